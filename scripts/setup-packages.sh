@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests need. Idempotent.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+
+need_update=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+    need_update=1
+fi
+SRC=/etc/apt/sources.list.d/orvn-deb-src.sources
+if [ ! -f "$SRC" ]; then
+    $SUDO tee "$SRC" >/dev/null <<'SRCEOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRCEOF
+    need_update=1
+fi
+PKGS="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
+ wine wine32:i386 wine64 xvfb xauth x11-apps cmake ninja-build nasm meson pkg-config
+ libz-mingw-w64-dev libsimpleini-dev googletest dpkg-dev"
+missing=0
+for p in $PKGS; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || { missing=1; break; }
+done
+if [ $missing = 1 ] || [ $need_update = 1 ]; then
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $PKGS
+fi

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "cBaseThread.h"
+#include "cBaseWindow.h"
+#include "cStopwatch.h"
+#include "cTimerThread.h"
+#include "ReadyHandshake.h"
+
+namespace {
+
+class LoopThread : public cBaseThread {
+public:
+    uint32_t Run() override {
+        seen = GetCurrentThreadId();
+        if (signal) ready.SignalReady();
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {}
+        return 7;
+    }
+    bool signal = true;
+    DWORD seen = 0;
+    ReadyHandshake ready;
+};
+
+TEST(BaseThread, StartsRecordsItsIdAndStops) {
+    LoopThread t;
+    ASSERT_TRUE(t.StartThread());
+    ASSERT_TRUE(t.ready.WaitReady(t.thread));
+    EXPECT_EQ(t.threadId, t.seen);
+    EXPECT_TRUE(t.StopThread());
+    EXPECT_EQ(t.thread, nullptr);
+}
+
+TEST(BaseThread, StopRightAfterStartDoesNotHang) {
+    for (int i = 0; i < 50; ++i) {
+        LoopThread t;
+        ASSERT_TRUE(t.StartThread());
+        ASSERT_TRUE(t.StopThread(10000)) << "round " << i;
+    }
+}
+
+// A thread that makes its queue late: the first WM_QUIT finds no queue and is
+// lost, so only a stopper that posts again ends it.
+unsigned __stdcall LateQueue(void* started) {
+    SetEvent(static_cast<HANDLE>(started));
+    Sleep(150);
+    basethread::MakeQueue();
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {}
+    return 0;
+}
+
+TEST(BaseThread, StopPostsAgainWhenTheFirstQuitWasLost) {
+    HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = basethread::Start(&LateQueue, started);
+    ASSERT_NE(thread, nullptr);
+    WaitForSingleObject(started, INFINITE);
+    EXPECT_FALSE(PostThreadMessageW(GetThreadId(thread), WM_QUIT, 0, 0)) << "the thread has no queue yet";
+    EXPECT_TRUE(basethread::Stop(thread, GetThreadId(thread), 10000));
+    EXPECT_EQ(thread, nullptr);
+    CloseHandle(started);
+}
+
+class DeafThread : public cBaseThread {
+public:
+    uint32_t Run() override {
+        while (!release) Sleep(5);
+        return 0;
+    }
+    std::atomic<bool> release{false};
+};
+
+TEST(BaseThread, BoundedStopReportsAThreadThatDoesNotEnd) {
+    DeafThread t;
+    ASSERT_TRUE(t.StartThread());
+    const DWORD t0 = GetTickCount();
+    EXPECT_FALSE(t.StopThread(100));
+    EXPECT_GE(GetTickCount() - t0, 90u);
+    EXPECT_NE(t.thread, nullptr) << "a thread that still runs keeps its handle";
+    t.release = true;
+    EXPECT_TRUE(t.StopThread());
+}
+
+class EarlyExit : public cBaseThread {
+public:
+    uint32_t Run() override { return 3; }
+};
+
+TEST(ReadyHandshake, WaitReturnsWhenTheThreadDiesWithoutSignalling) {
+    EarlyExit t;
+    ReadyHandshake never;
+    ASSERT_TRUE(t.StartThread());
+    EXPECT_FALSE(never.WaitReady(t.thread));
+    EXPECT_TRUE(t.StopThread());
+}
+
+TEST(ReadyHandshake, WaitWithoutAThreadReturnsAtOnce) {
+    ReadyHandshake h;
+    EXPECT_FALSE(h.WaitReady(nullptr));
+    h.SignalReady();
+    EXPECT_TRUE(h.WaitReady(nullptr));
+}
+
+TEST(ReadyHandshake, ResetAllowsASecondStart) {
+    LoopThread t;
+    for (int round = 0; round < 2; ++round) {
+        t.ready.Reset();
+        EXPECT_FALSE(t.ready.IsReady());
+        ASSERT_TRUE(t.StartThread());
+        EXPECT_TRUE(t.ready.WaitReady(t.thread));
+        EXPECT_TRUE(t.StopThread());
+    }
+}
+
+// Counts WM_TIMER 256 on the test thread.
+class TickCounter : public cBaseWindow {
+public:
+    LRESULT WndProc(HWND h, UINT m, WPARAM w, LPARAM l) override {
+        if (m == WM_TIMER) {
+            if (w == cTimerThread::kTimerId) ++ticks;
+            else ++otherIds;
+            return 0;
+        }
+        return cBaseWindow::WndProc(h, m, w, l);
+    }
+    int ticks = 0;
+    int otherIds = 0;
+};
+
+// Pumps this thread's messages for `ms`.
+void Pump(DWORD ms) {
+    const DWORD end = GetTickCount() + ms;
+    MSG msg;
+    while (static_cast<int>(end - GetTickCount()) > 0) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+}
+
+struct TimerCase {
+    int32_t periodMs;
+    int minTicks;  // over one second
+    int maxTicks;
+};
+
+class TimerRate : public testing::TestWithParam<TimerCase> {};
+
+TEST_P(TimerRate, PostsAboutOncePerPeriod) {
+    TickCounter w;
+    ASSERT_EQ(w.Create(GetModuleHandleW(nullptr)), 0);
+    cTimerThread timer;
+    ASSERT_EQ(timer.Start(w.hwnd), 0);
+    EXPECT_EQ(timer.periodMs, 100);
+    EXPECT_EQ(timer.mode, 0);
+    timer.periodMs = GetParam().periodMs;
+    Pump(50);
+    w.ticks = 0;
+    Pump(1000);
+    const int ticks = w.ticks;
+    EXPECT_TRUE(timer.Stop(5000));
+    EXPECT_GE(ticks, GetParam().minTicks);
+    EXPECT_LE(ticks, GetParam().maxTicks);
+    EXPECT_EQ(w.otherIds, 0);
+    DestroyWindow(w.hwnd);
+}
+
+// Wine's Sleep has about 1 ms resolution; the bounds leave room for a busy machine.
+INSTANTIATE_TEST_SUITE_P(Periods, TimerRate,
+                         testing::Values(TimerCase{100, 6, 12}, TimerCase{25, 20, 45},
+                                         TimerCase{1, 150, 1000000}, TimerCase{-5, 150, 1000000}));
+
+TEST(TimerThread, QuitEndsItWithinHalfAPeriod) {
+    TickCounter w;
+    ASSERT_EQ(w.Create(GetModuleHandleW(nullptr)), 0);
+    cTimerThread timer;
+    ASSERT_EQ(timer.Start(w.hwnd), 0);
+    timer.periodMs = 1000;
+    Pump(100);
+    const DWORD t0 = GetTickCount();
+    EXPECT_TRUE(timer.Stop(5000));
+    EXPECT_LT(GetTickCount() - t0, 900u);
+    EXPECT_EQ(timer.thread, nullptr);
+    DestroyWindow(w.hwnd);
+}
+
+TEST(Stopwatch, StartUsesAPendingStartOnce) {
+    cStopwatch sw;
+    sw.Init();
+    EXPECT_EQ(sw.stopped, 1);
+    EXPECT_GT(sw.frequency, 0);
+    sw.pendingStart = 12345;
+    sw.Start();
+    EXPECT_EQ(sw.start, 12345);
+    EXPECT_EQ(sw.last, 12345);
+    EXPECT_EQ(sw.pendingStart, 0);
+    EXPECT_EQ(sw.stopped, 0);
+    sw.Start();
+    EXPECT_GT(sw.start, 12345);
+    EXPECT_DOUBLE_EQ(sw.ElapsedAt(sw.start + sw.frequency * 2), 2.0);
+}
+
+}  // namespace

@@ -4,14 +4,13 @@
 
 wine_session_start() {
     if [ -z "${DISPLAY:-}" ]; then
-        local n
-        for n in $(seq 90 120); do
-            [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-        done
-        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        # Xvfb picks a free display itself, so parallel runs never share one.
+        local fdfile; fdfile=$(mktemp)
+        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
         ORVN_XVFB_PID=$!
-        export DISPLAY=":$n"
-        for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+        for _ in $(seq 1 100); do [ -s "$fdfile" ] && break; sleep 0.05; done
+        export DISPLAY=":$(head -1 "$fdfile")"
+        rm -f "$fdfile"
     fi
     wineserver -p 2>/dev/null || true  # one may run already for this prefix
     wine wineboot >/dev/null 2>&1 || true

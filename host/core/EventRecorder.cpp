@@ -1,5 +1,7 @@
 #include "EventRecorder.h"
 
+#include "SpinLock.h"
+
 #include <windows.h>
 
 #include <cstdarg>
@@ -12,15 +14,8 @@ int ProcessRole = 0;
 
 namespace {
 
-void SpinLock(volatile int32_t* word) {
-    while (InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(word), 1, 0) != 0) {
-        __builtin_ia32_pause();
-    }
-}
-
-void SpinUnlock(volatile int32_t* word) {
-    InterlockedExchange(reinterpret_cast<volatile LONG*>(word), 0);
-}
+using spin::Lock;
+using spin::Unlock;
 
 bool Usable(const EventLog* log) { return log && log->block && log->ring; }
 
@@ -33,7 +28,7 @@ void LogEventTo(EventLog* log, int tag, int code, const char* text) {
     const evlog::SlotRange range = evlog::SlotRangeForRole(ProcessRole);
     const uint32_t tid = GetCurrentThreadId();
 
-    SpinLock(&b->ringLock);
+    Lock(&b->ringLock);
     const int slot = evlog::ClaimSlot(b->threadSlots, range, tid);
     if ((code == 46 || code == 8)) evlog::ReleaseSlots(b->threadSlots, range, tid);
 
@@ -48,7 +43,7 @@ void LogEventTo(EventLog* log, int tag, int code, const char* text) {
     if (offset < 0 || offset >= evlog::kRingSize || offset + size >= evlog::kRingSize) offset = 0;
     evlog::EncodeRecord(log->ring + offset, tag, code, slot, elapsed, text, textLength);
     InterlockedExchange(reinterpret_cast<volatile LONG*>(&b->writeOffset), offset + size);
-    SpinUnlock(&b->ringLock);
+    Unlock(&b->ringLock);
 }
 
 void LogEvent(int tag, int code, const char* text) { LogEventTo(ActiveEventLog, tag, code, text); }
@@ -80,11 +75,11 @@ int LogEventFormatW(EventLog* log, int tag, int code, const wchar_t* format, ...
 }
 
 void LockJournal(EventLog* log) {
-    if (Usable(log)) SpinLock(&log->block->journalLock);
+    if (Usable(log)) Lock(&log->block->journalLock);
 }
 
 void UnlockJournal(EventLog* log) {
-    if (Usable(log)) SpinUnlock(&log->block->journalLock);
+    if (Usable(log)) Unlock(&log->block->journalLock);
 }
 
 void AppendJournalTo(EventLog* log, const wchar_t* text) {
@@ -101,17 +96,17 @@ void AppendJournalTo(EventLog* log, const wchar_t* text) {
     const int n = bytes;
 
     EventLogBlock* b = log->block;
-    SpinLock(&b->journalLock);
+    Lock(&b->journalLock);
     const int used = b->journalLength;
     if (n >= 11 && used + n < evlog::kJournalCapacity) {
         for (int i = 0; i < n; ++i) b->journal[used + i] = static_cast<uint8_t>(entry[i]) ^ evlog::kJournalMask;
         b->journalLength = static_cast<uint16_t>(used + n);
     }
-    SpinUnlock(&b->journalLock);
+    Unlock(&b->journalLock);
 }
 
 void AppendJournal(const wchar_t* text) { AppendJournalTo(ActiveEventLog, text); }
 
 void ForceReleaseRingLock(EventLog* log) {
-    if (Usable(log)) SpinUnlock(&log->block->ringLock);
+    if (Usable(log)) Unlock(&log->block->ringLock);
 }

@@ -44,11 +44,23 @@ int CountOwnWindows(HWND parent) {
     return n;
 }
 
+// Wine answers GetProcessHandleCount with 0, so the open handles are
+// counted by asking each handle value in the range in use.
+DWORD CountHandlesByProbing() {
+    constexpr uintptr_t kHighest = 0x10000;
+    DWORD n = 0;
+    for (uintptr_t value = 4; value < kHighest; value += 4) {
+        DWORD flags;
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) ++n;
+    }
+    return n;
+}
+
 }  // namespace
 
 ResourceCounts ResourceCounts::Take() {
     ResourceCounts c;
-    GetProcessHandleCount(GetCurrentProcess(), &c.handles);
+    if (!GetProcessHandleCount(GetCurrentProcess(), &c.handles) || c.handles == 0) c.handles = CountHandlesByProbing();
     c.threads = CountThreads();
     c.mappedViews = CountMappedViews();
     c.messageWindows = CountOwnWindows(HWND_MESSAGE);

@@ -114,3 +114,18 @@ TEST_F(HostDll, AUISideInASecondProcessFindsTheRunningEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+// The counts the lifecycle tests compare must see what a leak would leave.
+TEST(ResourceCounts, SeeOneMoreHandleAndView) {
+    const tb::ResourceCounts before = tb::ResourceCounts::Take();
+    UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr));
+    UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 4096));
+    const tb::ResourceCounts after = tb::ResourceCounts::Take();
+    EXPECT_EQ(after.handles, before.handles + 2);
+    EXPECT_EQ(after.mappedViews, before.mappedViews + 1);
+}
+
+}  // namespace

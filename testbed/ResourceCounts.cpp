@@ -60,11 +60,13 @@ DWORD CountHandlesByProbing() {
 
 ResourceCounts ResourceCounts::Take() {
     ResourceCounts c;
-    if (!GetProcessHandleCount(GetCurrentProcess(), &c.handles) || c.handles == 0) c.handles = CountHandlesByProbing();
-    c.threads = CountThreads();
-    c.mappedViews = CountMappedViews();
+    // Windows first: the first window call of a process connects it to its
+    // desktop, which itself opens handles and maps views.
     c.messageWindows = CountOwnWindows(HWND_MESSAGE);
     c.windows = CountOwnWindows(nullptr);
+    c.threads = CountThreads();
+    c.mappedViews = CountMappedViews();
+    if (!GetProcessHandleCount(GetCurrentProcess(), &c.handles) || c.handles == 0) c.handles = CountHandlesByProbing();
     return c;
 }
 

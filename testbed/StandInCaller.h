@@ -34,8 +34,8 @@ struct TextTables {
     ~TextTables();
     TextTables(const TextTables&) = delete;
     TextTables& operator=(const TextTables&) = delete;
-    CSimpleIniW fallback{true, false, true};
-    CSimpleIniW current{true, false, true};
+    CSimpleIniCaseW fallback{true, false, true};
+    CSimpleIniCaseW current{true, false, true};
 };
 
 struct Monitor {

@@ -10,4 +10,9 @@ std::unique_ptr<CSimpleIniCaseW> MakeTextTable(const char* iniText) {
     return table;
 }
 
+void CallerTextTables::InstallInto(InstanceBlock* instance) const {
+    instance->engineTextFallback = instance->uiTextFallback = fallback.get();
+    instance->engineTextCurrent = instance->uiTextCurrent = current.get();
+}
+
 }  // namespace tb

@@ -27,7 +27,7 @@ void cResourceArchive::Clear() { *this = cResourceArchive(); }
 
 void cResourceArchive::Open(int id, HMODULE module) {
     Clear();
-    HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+    HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(id), RT_RCDATA);
     if (!info) return;
     HGLOBAL loaded = LoadResource(module, info);
     if (!loaded) return;

@@ -56,7 +56,8 @@ void cSettingsFile::Load(const wchar_t* dataFolder) {
 Result cSettingsFile::Save() const {
     if (!doc_) return res::kOk;
     std::string bytes;
-    if (doc_->Save(bytes, false) < 0) return res::kFail;
+    // With the UTF-8 signature, as the document's own file writer puts it.
+    if (doc_->Save(bytes, true) < 0) return res::kFail;
     return WriteFileReplacing(path_.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 

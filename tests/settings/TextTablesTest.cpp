@@ -11,18 +11,17 @@ namespace {
 class TextTablesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        current = tb::MakeTextTable("[KQ]\nPlaylist = Liste\nEmpty =\nOnlyHere = Nur hier\n");
-        fallback = tb::MakeTextTable("[KQ]\nPlaylist = Playlist\nEmpty = Fallback\nOnlyFallback = Fallback only\n"
-                                     "BlankBoth =\n");
-        TextTableCurrent = current.get();
-        TextTableFallback = fallback.get();
+        TextTableCurrent = tables.current.get();
+        TextTableFallback = tables.fallback.get();
     }
     void TearDown() override {
         TextTableCurrent = nullptr;
         TextTableFallback = nullptr;
     }
     static std::wstring Text(const wchar_t* t) { return t ? t : L"<null>"; }
-    std::unique_ptr<CSimpleIniCaseW> current, fallback;
+    tb::CallerTextTables tables{
+        "[KQ]\nPlaylist = Playlist\nEmpty = Fallback\nOnlyFallback = Fallback only\nBlankBoth =\n",
+        "[KQ]\nPlaylist = Liste\nEmpty =\nOnlyHere = Nur hier\n"};
 };
 
 TEST_F(TextTablesTest, CurrentTableWinsWhenItHasAText) {
@@ -43,6 +42,15 @@ TEST_F(TextTablesTest, MissingEverywhereOrNullArgumentsGiveNull) {
     EXPECT_EQ(LookupText(nullptr, L"Playlist"), nullptr);
     EXPECT_EQ(LookupText(L"KQ", nullptr), nullptr);
     EXPECT_EQ(LookupText(L"kq", L"Playlist"), nullptr);  // names are case-sensitive
+}
+
+TEST_F(TextTablesTest, TablesTakenFromTheInstanceBlock) {
+    auto instance = std::make_unique<InstanceBlock>();
+    tables.InstallInto(instance.get());
+    TextTableCurrent = static_cast<CSimpleIniCaseW*>(instance->engineTextCurrent);
+    TextTableFallback = static_cast<CSimpleIniCaseW*>(instance->engineTextFallback);
+    EXPECT_EQ(Text(LookupText(L"KQ", L"Playlist")), L"Liste");
+    EXPECT_EQ(instance->uiTextFallback, tables.fallback.get());
 }
 
 TEST_F(TextTablesTest, AbsentTablesCountAsTablesWithoutTheSection) {

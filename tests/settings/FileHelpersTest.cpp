@@ -4,26 +4,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
 #include "FileHelpers.h"
 #include "FixedTexts.h"
 #include "TestSupport.h"
 
 namespace {
-
-std::string ReadAll(const std::wstring& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::wstring& path, const std::string& bytes) {
-    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 std::string Le32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
 
@@ -33,7 +23,7 @@ TS_CHILD(count_up) {
     const int times = std::stoi(args.at(2));
     std::string values;
     for (int i = 0; i < times; ++i) values += std::to_string(IncrementCounterFile(args[0].c_str(), args[1].c_str())) + "\n";
-    WriteAll(args.at(3), values);
+    st::WriteFileBytes(args.at(3), values);
     return 0;
 }
 
@@ -46,35 +36,35 @@ protected:
 
 TEST_F(CounterFileTest, MissingFileStartsAtOne) {
     EXPECT_EQ(Increment(), 1);
-    EXPECT_EQ(ReadAll(file), Le32(1));
+    EXPECT_EQ(st::ReadFileBytes(file), Le32(1));
     EXPECT_EQ(Increment(), 2);
-    EXPECT_EQ(ReadAll(file), Le32(2));
+    EXPECT_EQ(st::ReadFileBytes(file), Le32(2));
 }
 
 TEST_F(CounterFileTest, ShortAndLongFilesAreReadAsFourBytes) {
-    WriteAll(file, std::string("\x05\x01", 2));
+    st::WriteFileBytes(file, std::string("\x05\x01", 2));
     EXPECT_EQ(Increment(), 0x106);
-    WriteAll(file, Le32(41) + "trailing");
+    st::WriteFileBytes(file, Le32(41) + "trailing");
     EXPECT_EQ(Increment(), 42);
-    EXPECT_EQ(ReadAll(file), Le32(42));
+    EXPECT_EQ(st::ReadFileBytes(file), Le32(42));
 }
 
 TEST_F(CounterFileTest, WrapsAsASignedNumber) {
-    WriteAll(file, Le32(0x7FFFFFFF));
+    st::WriteFileBytes(file, Le32(0x7FFFFFFF));
     EXPECT_EQ(Increment(), INT32_MIN);
-    WriteAll(file, Le32(0xFFFFFFFF));
+    st::WriteFileBytes(file, Le32(0xFFFFFFFF));
     EXPECT_EQ(Increment(), 0);
 }
 
 // A counter that stays held by someone else cannot be written: 0, not the
 // value a blind rewrite would hand out twice.
 TEST_F(CounterFileTest, CounterHeldThroughoutGivesZeroAndKeepsTheFile) {
-    WriteAll(file, Le32(7));
+    st::WriteFileBytes(file, Le32(7));
     HANDLE holder = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     EXPECT_EQ(Increment(), 0);
     CloseHandle(holder);
-    EXPECT_EQ(ReadAll(file), Le32(7));
+    EXPECT_EQ(st::ReadFileBytes(file), Le32(7));
 }
 
 TEST_F(CounterFileTest, CounterThatCannotBeOpenedGivesZero) {
@@ -83,7 +73,7 @@ TEST_F(CounterFileTest, CounterThatCannotBeOpenedGivesZero) {
 }
 
 TEST_F(CounterFileTest, WaitsForAnotherHolderInsteadOfFailing) {
-    WriteAll(file, Le32(10));
+    st::WriteFileBytes(file, Le32(10));
     HANDLE holder = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     HANDLE release = ts::StartThread([holder] {

@@ -1,19 +1,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "FileBytes.h"
 #include "FileReplace.h"
 #include "TestSupport.h"
 
 namespace {
-
-std::string ReadAll(const std::wstring& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 Result Write(const std::wstring& path, const std::string& text) {
     return WriteFileReplacing(path.c_str(), text.data(), static_cast<uint32_t>(text.size()));
@@ -47,9 +42,9 @@ protected:
 TEST_F(FileReplaceTest, CreatesAndReplacesWholeFiles) {
     ASSERT_EQ(Write(target, std::string(10000, 'x')), res::kOk);
     ASSERT_EQ(Write(target, "short"), res::kOk);
-    EXPECT_EQ(ReadAll(target), "short");
+    EXPECT_EQ(st::ReadFileBytes(target), "short");
     ASSERT_EQ(Write(target, ""), res::kOk);
-    EXPECT_EQ(ReadAll(target), "");
+    EXPECT_EQ(st::ReadFileBytes(target), "");
     EXPECT_EQ(CountFiles(dir.path()), 1);
 }
 
@@ -59,7 +54,7 @@ TEST_F(FileReplaceTest, LockedTargetFailsAndKeepsTheOldFile) {
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(res::Failed(Write(target, "new")));
     CloseHandle(lock);
-    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(st::ReadFileBytes(target), "old");
     EXPECT_EQ(CountFiles(dir.path()), 1);  // the temporary is gone
 }
 
@@ -87,7 +82,7 @@ TEST_F(FileReplaceTest, KilledWriterLeavesTheOldOrTheNewFileWhole) {
         TerminateProcess(child, 1);
         WaitForSingleObject(child, INFINITE);
         CloseHandle(child);
-        const std::string now = ReadAll(target);
+        const std::string now = st::ReadFileBytes(target);
         const bool whole = now == old || now == std::string(4 << 20, 'B');
         EXPECT_TRUE(whole) << "delay " << delay << ": " << now.size() << " bytes";
     }

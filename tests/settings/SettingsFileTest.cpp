@@ -1,24 +1,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <fstream>
 #include <string>
 
+#include "FileBytes.h"
 #include "FixedTexts.h"
 #include "TestSupport.h"
 #include "cSettingsFile.h"
 
 namespace {
-
-void WriteText(const std::wstring& path, const std::string& text) {
-    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-std::string ReadText(const std::wstring& path) {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class SettingsFileTest : public ::testing::Test {
 protected:
@@ -50,7 +40,7 @@ TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndSaveWritesAllFourKeys) {
 }
 
 TEST_F(SettingsFileTest, FileWithoutSectionSGivesDefaults) {
-    WriteText(SettingsPath(), "[Other]\nCurrentPlaylist = 7\nVolume = 5\nViewOption = 3\n");
+    st::WriteFileBytes(SettingsPath(), "[Other]\nCurrentPlaylist = 7\nVolume = 5\nViewOption = 3\n");
     const SettingsValues v = LoadAndRead();
     EXPECT_EQ(v.currentPlaylist, 0);
     EXPECT_EQ(v.volume, 10000);
@@ -76,17 +66,17 @@ TEST_F(SettingsFileTest, ValuesRoundTripThroughTheFile) {
     EXPECT_EQ(back.lastFolder, v.lastFolder);
     EXPECT_EQ(back.volume, 100250);
     EXPECT_EQ(back.viewOption, 4);
-    EXPECT_NE(ReadText(SettingsPath()).find("Volume = 100250"), std::string::npos);
+    EXPECT_NE(st::ReadFileBytes(SettingsPath()).find("Volume = 100250"), std::string::npos);
 }
 
 TEST_F(SettingsFileTest, LongPickerFolderIsCut) {
-    WriteText(SettingsPath(), "[S]\nLastFolder = " + std::string(40000, 'f') + "\n");
+    st::WriteFileBytes(SettingsPath(), "[S]\nLastFolder = " + std::string(40000, 'f') + "\n");
     const SettingsValues v = LoadAndRead();
     EXPECT_EQ(v.lastFolder, std::wstring(32766, L'f'));
 }
 
 TEST_F(SettingsFileTest, SaveReplacesTheOldFileAndLeavesNoTemporary) {
-    WriteText(SettingsPath(), "[S]\nViewOption = 2\n" + std::string(5000, ';') + "\n");
+    st::WriteFileBytes(SettingsPath(), "[S]\nViewOption = 2\n" + std::string(5000, ';') + "\n");
     SettingsValues v = LoadAndRead();
     v.viewOption = 9;
     settings.WriteSettings(v);
@@ -99,7 +89,7 @@ TEST_F(SettingsFileTest, SaveReplacesTheOldFileAndLeavesNoTemporary) {
 }
 
 TEST_F(SettingsFileTest, FailedSaveKeepsThePreviousFile) {
-    WriteText(SettingsPath(), "[S]\nViewOption = 2\n");
+    st::WriteFileBytes(SettingsPath(), "[S]\nViewOption = 2\n");
     SettingsValues v = LoadAndRead();
     v.viewOption = 9;
     settings.WriteSettings(v);
@@ -107,7 +97,7 @@ TEST_F(SettingsFileTest, FailedSaveKeepsThePreviousFile) {
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(res::Failed(settings.Save()));
     CloseHandle(lock);
-    EXPECT_EQ(ReadText(SettingsPath()), "[S]\nViewOption = 2\n");
+    EXPECT_EQ(st::ReadFileBytes(SettingsPath()), "[S]\nViewOption = 2\n");
 }
 
 TEST_F(SettingsFileTest, DataFolderTooLongForTheNameLoadsNothingAndSaveFails) {
@@ -133,7 +123,7 @@ class GetIntSettingTest : public SettingsFileTest, public ::testing::WithParamIn
 
 TEST_P(GetIntSettingTest, ParsesLikeWcstoul) {
     const IntCase& c = GetParam();
-    WriteText(SettingsPath(), c.value ? std::string("[S]\nK = ") + c.value + "\n" : "[S]\nOther = 1\n");
+    st::WriteFileBytes(SettingsPath(), c.value ? std::string("[S]\nK = ") + c.value + "\n" : "[S]\nOther = 1\n");
     settings.Load(dir.path().c_str());
     EXPECT_EQ(settings.GetIntSetting(L"K", 77), c.expected);
 }
@@ -155,7 +145,7 @@ struct VolumeCase {
 class VolumeSettingTest : public SettingsFileTest, public ::testing::WithParamInterface<VolumeCase> {};
 
 TEST_P(VolumeSettingTest, OnlyVolumesTheEngineUsesAreKept) {
-    WriteText(SettingsPath(), "[S]\nVolume = " + std::to_string(GetParam().stored) + "\n");
+    st::WriteFileBytes(SettingsPath(), "[S]\nVolume = " + std::to_string(GetParam().stored) + "\n");
     EXPECT_EQ(LoadAndRead().volume, GetParam().read);
 }
 

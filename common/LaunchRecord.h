@@ -50,3 +50,8 @@ constexpr int kModuleNameMax = 20;
 // within `capacity` bytes. Anything else could climb out of the installation
 // folder or name a system library, so neither side accepts it.
 bool IsSafeModuleName(const char* name, int capacity = kModuleNameMax + 1);
+
+// The entry `_` of the module that the launcher loads: the record and the
+// argument buffer (129 characters), both alive until it returns; its result
+// becomes the launcher's exit code.
+using LaunchEntry = int(ORVN_CALL*)(LaunchRecord* record, wchar_t* argument);

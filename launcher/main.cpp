@@ -3,8 +3,8 @@
 // module that a child token names) from the installation folder and calls
 // its entry. Every failure ends quietly with exit code 0.
 #include <windows.h>
-#include <shellapi.h>
 
+#include "ArgumentArray.h"
 #include "ChildTokenKey.h"
 #include "Forwarding.h"
 #include "Handles.h"
@@ -13,13 +13,6 @@
 #include "LaunchArgument.h"
 
 namespace {
-
-struct ArgumentArray {  // CommandLineToArgvW's array
-    int argc = 0;
-    wchar_t** argv = nullptr;
-    explicit ArgumentArray(const wchar_t* line) { argv = CommandLineToArgvW(line, &argc); }
-    ~ArgumentArray() { LocalFree(argv); }
-};
 
 int Launch() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);

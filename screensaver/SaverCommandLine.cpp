@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "BoundedFormat.h"
+
 namespace saver {
 
 namespace {
@@ -43,12 +45,7 @@ void LauncherArgument(const Command& command, wchar_t (&out)[kLauncherArgumentCh
 }
 
 bool LauncherCommandLine(const wchar_t* launcherPath, const wchar_t* argument, wchar_t (&out)[kCommandLineChars]) {
-    const int n = swprintf(out, kCommandLineChars, L"\"%ls\"%ls", launcherPath, argument);
-    if (n < 0 || n >= kCommandLineChars) {
-        out[0] = L'\0';
-        return false;
-    }
-    return true;
+    return FormatBounded(out, L"\"%ls\"%ls", launcherPath, argument);
 }
 
 }  // namespace saver

@@ -1,11 +1,11 @@
 #include "ChildCommandLine.h"
 
-#include <shellapi.h>
-
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
 
+#include "ArgumentArray.h"
+#include "BoundedFormat.h"
 #include "ChildToken.h"
 #include "ChildTokenKey.h"
 #include "EventRecorder.h"
@@ -13,13 +13,6 @@
 #include "KnownFolders.h"
 
 namespace {
-
-struct LocalArgs {  // the array of CommandLineToArgvW
-    wchar_t** argv = nullptr;
-    int argc = 0;
-    explicit LocalArgs(const wchar_t* line) { argv = CommandLineToArgvW(line, &argc); }
-    ~LocalArgs() { LocalFree(argv); }
-};
 
 void Refuse(const char* why) {
     LogEventFormat(ActiveEventLog, childline::kLogTag, childline::kEvRefused, "DPC!%s", why);
@@ -69,8 +62,7 @@ Result BuildChildCommandLineAt(const ChildLaunchSite& site, wchar_t* commandLine
     wchar_t symbols[token::kLength + 1];
     token::Encode(record, site.key, symbols);
     wchar_t line[childline::kCommandLineChars];
-    const int n = swprintf(line, childline::kCommandLineChars, L"\"%ls\" %ls", launcher, symbols);
-    if (n < 0 || n >= childline::kCommandLineChars) {
+    if (!FormatBounded(line, L"\"%ls\" %ls", launcher, symbols)) {
         Refuse("len");
         return res::FromWin32(ERROR_INSUFFICIENT_BUFFER);
     }
@@ -114,7 +106,7 @@ bool StartChildProcess(const wchar_t* commandLine, DWORD startFlags, PROCESS_INF
 }
 
 void LogChildCommandLineAt(const ChildLaunchSite* site, int tag, const wchar_t* commandLine) {
-    LocalArgs args(commandLine);
+    ArgumentArray args(commandLine);
     if (!args.argv) {
         LogEventFormatW(ActiveEventLog, tag, 329, L"DPC:%ls", commandLine);
         return;

@@ -87,17 +87,21 @@ Run Collect(HANDLE process, const std::wstring& reportPath) {
     return run;
 }
 
+bool StartProgram(const std::wstring& program, const std::wstring& arguments, DWORD flags,
+                  PROCESS_INFORMATION* process) {
+    const std::wstring line = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+    std::vector<wchar_t> buffer(line.begin(), line.end());
+    buffer.push_back(0);
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    return CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si,
+                          process) != FALSE;
+}
+
 Run RunProgram(const std::wstring& program, const std::wstring& arguments, int entryResult) {
     return RunWith(entryResult, [&]() -> HANDLE {
-        std::wstring line = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
-        std::vector<wchar_t> buffer(line.begin(), line.end());
-        buffer.push_back(0);
-        STARTUPINFOW si = {};
-        si.cb = sizeof si;
         PROCESS_INFORMATION pi = {};
-        if (!CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-            return nullptr;
-        }
+        if (!StartProgram(program, arguments, 0, &pi)) return nullptr;
         CloseHandle(pi.hThread);
         return pi.hProcess;
     });

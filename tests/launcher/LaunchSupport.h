@@ -24,6 +24,11 @@ struct Run {
     tb::StandInReport report = {};
 };
 
+// Starts `program` with the command line `"program" arguments` and the
+// given creation flags; the handles in `process` are the caller's to close.
+bool StartProgram(const std::wstring& program, const std::wstring& arguments, DWORD flags,
+                  PROCESS_INFORMATION* process);
+
 // Starts `program` with the command line `"program" arguments` (the
 // arguments as they stand, so a test can give any form), the stand-ins'
 // result set to `entryResult` and their report going to a file of this call's

@@ -229,8 +229,10 @@ TEST_F(Launcher, ALongerTokenArgumentIsCutTo128) {
 TEST_F(Launcher, BuiltChildCommandLineStartsTheLauncherWhichCallsTheNamedModule) {
     tb::CallerLog log;
     ASSERT_TRUE(log.Create(ts::UniqueName(L"log")));
-    ActiveEventLog = log.log();
-    ProcessRole = 2;
+    struct ActiveLog {  // never left pointing at this test's log
+        explicit ActiveLog(EventLog* l) { ActiveEventLog = l; ProcessRole = 2; }
+        ~ActiveLog() { ActiveEventLog = nullptr; ProcessRole = 0; }
+    } active(log.log());
     wchar_t line[childline::kCommandLineChars] = {};
     wchar_t tokenText[childline::kTokenChars] = {};
     ASSERT_EQ(BuildChildCommandLine(line, tokenText, kLaunchChild, kRoleChild, 0, 0x20000011, 3, L"inst-e2e", "tbchild"),
@@ -254,7 +256,6 @@ TEST_F(Launcher, BuiltChildCommandLineStartsTheLauncherWhichCallsTheNamedModule)
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].code, 6);
     EXPECT_EQ(records[1].text, "5|3|5|0|20000011|tbchild");
-    ActiveEventLog = nullptr;
 }
 
 TEST(StartChildProcess, RefusesLinesWithoutAQuotedProgram) {

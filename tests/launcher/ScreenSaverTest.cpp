@@ -280,15 +280,9 @@ TEST_F(ScreenSaver, PreviewForNoWindowEndsAtOnce) {
 TEST_F(ScreenSaver, PreviewRunsInTheGivenParentUntilItGoesAway) {
     ParentWindow parent(152, 112);
     ASSERT_NE(parent.hwnd(), nullptr);
-    const std::wstring saver = lt::Installed(install::kScreenSaverFile);
-    std::wstring line = L"\"" + saver + L"\" /p " +
-                        std::to_wstring(static_cast<unsigned>(reinterpret_cast<uintptr_t>(parent.hwnd())));
-    std::vector<wchar_t> buffer(line.begin(), line.end());
-    buffer.push_back(0);
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
+    const std::wstring window = std::to_wstring(static_cast<unsigned>(reinterpret_cast<uintptr_t>(parent.hwnd())));
     PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(saver.c_str(), buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_TRUE(lt::StartProgram(lt::Installed(install::kScreenSaverFile), L"/p " + window, 0, &pi));
     UniqueHandle process(pi.hProcess), thread(pi.hThread);
     HWND child = WaitForChild(parent.hwnd(), 10000);
     ASSERT_NE(child, nullptr);
@@ -369,15 +363,8 @@ TEST(SaverSetup, StartsTheSystemsRundll32AndExitsWithZero) {
     link.CompletionKey = job.get();
     link.CompletionPort = port.get();
     ASSERT_TRUE(SetInformationJobObject(job.get(), JobObjectAssociateCompletionPortInformation, &link, sizeof link));
-    const std::wstring setup = lt::Installed(L"saversetup.exe");
-    std::wstring line = L"\"" + setup + L"\" ignored arguments";
-    std::vector<wchar_t> buffer(line.begin(), line.end());
-    buffer.push_back(0);
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(setup.c_str(), buffer.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
-                               nullptr, &si, &pi));
+    ASSERT_TRUE(lt::StartProgram(lt::Installed(L"saversetup.exe"), L"ignored arguments", CREATE_SUSPENDED, &pi));
     UniqueHandle process(pi.hProcess), thread(pi.hThread);
     ASSERT_TRUE(AssignProcessToJobObject(job.get(), process.get()));
     ResumeThread(thread.get());

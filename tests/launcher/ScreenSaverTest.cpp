@@ -387,10 +387,9 @@ TEST(SaverSetup, StartsTheSystemsRundll32AndExitsWithZero) {
             UniqueHandle child(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
             wchar_t image[MAX_PATH] = {};
             DWORD size = MAX_PATH;
+            // The notice comes as the process is made, long before it can end.
             if (child && QueryFullProcessImageNameW(child.get(), 0, image, &size)) {
                 sawRundll32 = sawRundll32 || _wcsicmp(image, rundll32.c_str()) == 0;
-            } else {
-                sawRundll32 = true;  // gone already; the accounting below still counts it
             }
         }
         if (message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) break;
@@ -398,8 +397,9 @@ TEST(SaverSetup, StartsTheSystemsRundll32AndExitsWithZero) {
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
     ASSERT_TRUE(QueryInformationJobObject(job.get(), JobObjectBasicAccountingInformation, &accounting,
                                           sizeof accounting, nullptr));
-    EXPECT_EQ(accounting.TotalProcesses, 2u) << "saversetup and the one it started";
-    EXPECT_TRUE(sawRundll32);
+    // Wine's rundll32 may start helpers of its own (a desktop without a display).
+    EXPECT_GE(accounting.TotalProcesses, 2u) << "saversetup and the one it started";
+    EXPECT_TRUE(sawRundll32) << "rundll32 from " << std::string(rundll32.begin(), rundll32.end());
 }
 
 }  // namespace

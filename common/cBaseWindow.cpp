@@ -28,7 +28,7 @@ LRESULT Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace basewindow {
 
-Result CreateMessageWindow(HMODULE module, wchar_t (&className)[20], WNDPROC proc, void* self) {
+Result RegisterWindowClass(HMODULE module, wchar_t (&className)[20], WNDPROC proc) {
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = proc;
@@ -47,7 +47,12 @@ Result CreateMessageWindow(HMODULE module, wchar_t (&className)[20], WNDPROC pro
         swprintf(className, 20, L"c%x", static_cast<unsigned>(counter.LowPart & 0x7FFF));
         registered = RegisterClassExW(&wc) != 0;
     }
+    return res::kOk;
+}
 
+Result CreateMessageWindow(HMODULE module, wchar_t (&className)[20], WNDPROC proc, void* self) {
+    const Result registered = RegisterWindowClass(module, className, proc);
+    if (res::Failed(registered)) return registered;
     HWND hwnd = CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, self);
     return hwnd ? res::kOk : res::FromWin32(GetLastError());
 }

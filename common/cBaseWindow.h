@@ -8,6 +8,11 @@
 #include "Result.h"
 
 namespace basewindow {
+// Registers a class for `proc` under `className`, or under a generated "c%x"
+// name (written back) when it is empty or taken. Style 0, the arrow cursor,
+// no icon, no background brush.
+Result RegisterWindowClass(HMODULE module, wchar_t (&className)[20], WNDPROC proc);
+
 // Registers a class for `proc` under `className` (or a generated "c%x" name
 // when it is empty or taken) and creates a message-only window whose creation
 // parameter is `self`. Shared by both window bases.

@@ -489,3 +489,46 @@ TEST_F(SandwichTest, GdiObjectsStayFlatOverTwentyRestarts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SandwichTest, AHungShellHoldsUpNeitherTheFadeNorTheStop) {
+    ExitFadeSeconds = 0.3;
+    auto s = Make(kHostWallpaper);
+    ASSERT_TRUE(s->Start());
+    s->Cover();
+    shell_.Hang(6000);
+    Sleep(50);
+    const double t0 = Seconds();
+    s->BeginFadeOut();
+    s->WaitFadeOut();
+    const double t1 = Seconds();
+    s->Stop();
+    const double t2 = Seconds();
+    s->EndFadeOut();
+    const double t3 = Seconds();
+    // Each wait is bounded on its own: the whole stop ends well before the
+    // shell answers again.
+    EXPECT_LT(t1 - t0, 0.3 + 2.0 + 0.5);
+    EXPECT_LT(t2 - t1, 0.5 + 0.5);
+    EXPECT_LT(t3 - t2, 0.3 + 2.0 + 0.5);
+    EXPECT_LT(t3 - t0, 5.5);
+}
+
+TEST_F(SandwichTest, DestroyingTheObjectMidFadeEndsBothThreads) {
+    ExitFadeSeconds = 1.0;
+    auto s = Make(kHostWallpaper);
+    ASSERT_TRUE(s->Start());
+    s->BeginFadeOut();
+    ASSERT_TRUE(WaitFor([&] { return s->fadeWindow() && IsWindow(s->fadeWindow()); }));
+    HANDLE threads[2];
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), s->cBaseThread::thread, GetCurrentProcess(), &threads[0], 0,
+                                FALSE, DUPLICATE_SAME_ACCESS));
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), s->cBaseThread2::thread, GetCurrentProcess(), &threads[1], 0,
+                                FALSE, DUPLICATE_SAME_ACCESS));
+    s.reset();
+    EXPECT_EQ(WaitForMultipleObjects(2, threads, TRUE, 0), WAIT_OBJECT_0);
+    for (HANDLE t : threads) CloseHandle(t);
+}
+
+}  // namespace

@@ -85,9 +85,13 @@ public:
     UniqueMemoryDC captureDC;
     double fadeSeconds = 10.0;
 
+    // Takes the image of captureWindow at rect anew (nothing without a
+    // parent or in the black-background mode); the window thread does this
+    // as it creates the window.
+    void Capture(HWND parent);
+
 private:
     void CreateDesktopWindow();
-    void Capture(HWND parent);
     // Copies the captured image into `dc` from 0,0; nothing without one.
     void PaintCapture(HDC dc);
     void PaintBlack(HDC dc, const RECT& area);

@@ -2,20 +2,23 @@
 
 #include <winternl.h>
 
-#include "Handles.h"
-
 namespace tb {
 
-std::vector<uint32_t> ReadWindowPixels(HWND hwnd, int x, int y, int w, int h) {
-    if (w <= 0 || h <= 0) return {};
+UniqueGdiObject MakeDib32(int w, int h, void** bits) {
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
     bi.bmiHeader.biWidth = w;
     bi.bmiHeader.biHeight = -h;
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
+    *bits = nullptr;
+    return UniqueGdiObject(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0));
+}
+
+std::vector<uint32_t> ReadWindowPixels(HWND hwnd, int x, int y, int w, int h) {
+    if (w <= 0 || h <= 0) return {};
     void* bits = nullptr;
-    UniqueGdiObject dib(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    UniqueGdiObject dib = MakeDib32(w, h, &bits);
     UniqueMemoryDC mem(CreateCompatibleDC(nullptr));
     WindowDC source(hwnd);
     if (!dib || !mem || !source || !bits) return {};

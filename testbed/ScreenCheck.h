@@ -7,7 +7,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "Handles.h"
+
 namespace tb {
+
+// A 32-bit top-down DIB section of w x h; its pixels (0x00RRGGBB) in `bits`.
+UniqueGdiObject MakeDib32(int w, int h, void** bits);
 
 // The pixels (0xRRGGBB, row by row) of the client area (x, y, w, h) of
 // `hwnd`, read through BitBlt from its window DC (which also reads a covered

@@ -2,6 +2,7 @@
 
 #include <process.h>
 
+#include "ScreenCheck.h"
 #include "cBaseWindow.h"
 
 namespace tb {
@@ -71,15 +72,9 @@ LRESULT CALLBACK StandInShell::CaptureProc(HWND hwnd, UINT message, WPARAM wPara
 
 bool StandInShell::MakeWindows() {
     const int w = area_.right - area_.left, h = area_.bottom - area_.top;
-    // The pattern, by desktop pixel, in a 32-bit top-down DIB.
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
+    // The pattern, by desktop pixel.
     void* bits = nullptr;
-    pattern_.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    pattern_ = MakeDib32(w, h, &bits);
     patternDC_.reset(CreateCompatibleDC(nullptr));
     if (!pattern_ || !patternDC_ || !bits) return false;
     auto* px = static_cast<uint32_t*>(bits);

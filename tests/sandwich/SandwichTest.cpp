@@ -347,22 +347,21 @@ class HangingSandwich : public cSandwich {
 public:
     using cSandwich::cSandwich;
     LRESULT WndProc(HWND h, UINT m, WPARAM w, LPARAM l) override {
-        if (m == kHangMessage) {
-            SetEvent(entered.get());
-            Sleep(static_cast<DWORD>(w));
-            return 0;
-        }
-        return cSandwich::WndProc(h, m, w, l);
+        return Hangs(m, w) ? 0 : cSandwich::WndProc(h, m, w, l);
     }
     LRESULT WndProc2(HWND h, UINT m, WPARAM w, LPARAM l) override {
-        if (m == kHangMessage) {
-            SetEvent(entered.get());
-            Sleep(static_cast<DWORD>(w));
-            return 0;
-        }
-        return cSandwich::WndProc2(h, m, w, l);
+        return Hangs(m, w) ? 0 : cSandwich::WndProc2(h, m, w, l);
     }
     UniqueHandle entered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+
+private:
+    // kHangMessage blocks the window's thread for wParam milliseconds.
+    bool Hangs(UINT m, WPARAM w) {
+        if (m != kHangMessage) return false;
+        SetEvent(entered.get());
+        Sleep(static_cast<DWORD>(w));
+        return true;
+    }
 };
 
 TEST_F(SandwichTest, StopEndsAWindowThreadThatDoesNotAnswer) {

@@ -53,15 +53,21 @@ const uint8_t* HandleTable() {
     return peb ? *reinterpret_cast<const uint8_t* const*>(peb + kPebHandleTable) : nullptr;
 }
 
+bool EntryHolds(const uint8_t* table, uintptr_t handle) {
+    const uint8_t* entry = table + (handle & 0xFFFF) * kEntrySize;
+    const uint16_t unique = static_cast<uint16_t>(entry[kUniqueAt] | entry[kUniqueAt + 1] << 8);
+    return entry[kTypeAt] != 0 && unique == (handle >> 16);
+}
+
+// Another thread may take the freed entry at once, but never under the same
+// handle value.
 bool LayoutHolds(const uint8_t* table) {
     HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
     if (!brush) return false;
     const auto value = reinterpret_cast<uintptr_t>(brush);
-    const uint8_t* entry = table + (value & 0xFFFF) * kEntrySize;
-    const uint16_t unique = static_cast<uint16_t>(entry[kUniqueAt] | entry[kUniqueAt + 1] << 8);
-    const bool live = entry[kTypeAt] != 0 && unique == (value >> 16);
+    const bool live = EntryHolds(table, value);
     DeleteObject(brush);
-    return live && entry[kTypeAt] == 0;
+    return live && !EntryHolds(table, value);
 }
 
 }  // namespace

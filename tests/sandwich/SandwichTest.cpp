@@ -49,6 +49,17 @@ double Seconds() {
     return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
 }
 
+// The cursor's show count of `thread`'s input (0: shown, -1: hidden once).
+// Read by sharing that input for a moment, not from the foreground window,
+// which other programs on the same desktop may hold.
+int CursorCountOf(DWORD thread) {
+    if (!AttachThreadInput(GetCurrentThreadId(), thread, TRUE)) return 1000;
+    const int count = ShowCursor(TRUE) - 1;
+    ShowCursor(FALSE);
+    AttachThreadInput(GetCurrentThreadId(), thread, FALSE);
+    return count;
+}
+
 class SandwichTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -72,6 +83,14 @@ protected:
         ExitFadeSeconds = savedFade_;
         ActiveEventLog = nullptr;
         ProcessRole = 0;
+    }
+
+    // Start, and wait for the window thread's loop-entered event, which it
+    // logs just after it gave the ready hand-shake.
+    bool Started(cSandwich& s) {
+        const bool live = s.Start();
+        WaitFor([&] { return Logged(37); });
+        return live;
     }
 
     std::unique_ptr<cSandwich> Make(int32_t mode) {
@@ -122,17 +141,8 @@ class SandwichModes : public SandwichTest, public ::testing::WithParamInterface<
 
 TEST_P(SandwichModes, SitsUnderTheParentShowingItsImage) {
     const ModeCase& c = GetParam();
-    CURSORINFO before = {sizeof(before)};
-    ASSERT_TRUE(GetCursorInfo(&before));
-    ASSERT_TRUE(before.flags & CURSOR_SHOWING);
-
-    // The cursor shown is the one of the foreground window's input, which a
-    // child window shares with its parent's thread.
-    BOOL foreground = FALSE;
-    shell_.OnShell([&] { foreground = SetForegroundWindow(shell_.parent()); });
-    ASSERT_TRUE(foreground);
     auto s = Make(c.mode);
-    ASSERT_TRUE(s->Start());
+    ASSERT_TRUE(Started(*s));
     const HWND w = s->window();
     EXPECT_EQ(GetAncestor(w, GA_PARENT), shell_.parent());
     EXPECT_EQ(GetWindowLongW(w, GWL_STYLE) & (WS_CHILD | WS_CLIPSIBLINGS | WS_VISIBLE),
@@ -156,9 +166,7 @@ TEST_P(SandwichModes, SitsUnderTheParentShowingItsImage) {
         EXPECT_EQ(Mismatches(px, kRect.width, kRect.height, [](int, int) { return kBlack; }), 0);
     }
 
-    CURSORINFO during = {sizeof(during)};
-    ASSERT_TRUE(GetCursorInfo(&during));
-    EXPECT_EQ((during.flags & CURSOR_SHOWING) == 0, c.hidesCursor);
+    EXPECT_EQ(CursorCountOf(s->cBaseThread::threadId), c.hidesCursor ? -1 : 0);
 
     const auto created = Records(320);
     ASSERT_EQ(created.size(), 1u);
@@ -181,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, SandwichModes,
 TEST_F(SandwichTest, WithoutAParentIsAToolPopupWithNothingCapturedAndNoFade) {
     instance_->desktopParent = nullptr;
     auto s = Make(kHostWallpaper);
-    ASSERT_TRUE(s->Start());
+    ASSERT_TRUE(Started(*s));
     const HWND w = s->window();
     EXPECT_EQ(GetAncestor(w, GA_PARENT), GetDesktopWindow());
     EXPECT_TRUE(GetWindowLongW(w, GWL_STYLE) & WS_POPUP);
@@ -219,7 +227,7 @@ TEST_F(SandwichTest, IndexedInstancesNameTheirClassAndATakenNameIsRedrawn) {
 
 TEST_F(SandwichTest, CoverTurnsTheImageBlack) {
     auto s = Make(kHostWallpaper);
-    ASSERT_TRUE(s->Start());
+    ASSERT_TRUE(Started(*s));
     ASSERT_EQ(Mismatches(WindowPixels(s->window()), kRect.width, kRect.height, PatternInRect), 0);
     s->Cover();
     EXPECT_EQ(s->covered, 1);
@@ -246,7 +254,7 @@ TEST_F(SandwichTest, AFailedWindowIsLoggedAndTheThreadStillGivesReady) {
 TEST_F(SandwichTest, FadeOutRisesInStepsThenPaintsTheImageOntoTheParent) {
     ExitFadeSeconds = 0.3;
     auto s = Make(kHostWallpaper);
-    ASSERT_TRUE(s->Start());
+    ASSERT_TRUE(Started(*s));
     s->Cover();
 
     const double t0 = Seconds();
@@ -314,7 +322,7 @@ TEST_F(SandwichTest, FadeOutRisesInStepsThenPaintsTheImageOntoTheParent) {
 TEST_F(SandwichTest, BothWindowsPaintTheImageAtOnceWithoutSpoilingIt) {
     ExitFadeSeconds = 2.0;
     auto s = Make(kHostWallpaper);
-    ASSERT_TRUE(s->Start());
+    ASSERT_TRUE(Started(*s));
     s->BeginFadeOut();
     ASSERT_TRUE(WaitFor([&] { return s->fadeWindow() && IsWindow(s->fadeWindow()); }));
     const HWND windows[2] = {s->window(), s->fadeWindow()};
@@ -371,7 +379,7 @@ TEST_F(SandwichTest, StopEndsAWindowThreadThatDoesNotAnswer) {
     params_->instanceIndex = 0x5151;
     HangingSandwich s(params_.get());
     s.rect = kRect;
-    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(Started(s));
     PostMessageW(s.window(), kHangMessage, 20000, 0);
     ASSERT_EQ(WaitForSingleObject(s.entered.get(), 5000), WAIT_OBJECT_0);
 
@@ -384,7 +392,7 @@ TEST_F(SandwichTest, StopEndsAWindowThreadThatDoesNotAnswer) {
     EXPECT_EQ(Codes(), (std::vector<int>{320, 37, 321, 316, 322}));
 
     // A later start still works (the ended thread may have held the capture).
-    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(Started(s));
     EXPECT_EQ(Mismatches(WindowPixels(s.window()), kRect.width, kRect.height, PatternInRect), 0);
     s.Stop();
 }
@@ -394,7 +402,7 @@ TEST_F(SandwichTest, FadeWaitsAreBoundedByTheFadeLengthPlusTwoSeconds) {
     ExitFadeSeconds = 0.3;
     HangingSandwich s(params_.get());
     s.rect = kRect;
-    ASSERT_TRUE(s.Start());
+    ASSERT_TRUE(Started(s));
     s.BeginFadeOut();
     ASSERT_TRUE(WaitFor([&] { return s.fadeWindow() && IsWindow(s.fadeWindow()); }));
     PostMessageW(s.fadeWindow(), kHangMessage, 30000, 0);
@@ -421,7 +429,7 @@ TEST_F(SandwichTest, FadeWaitsAreBoundedByTheFadeLengthPlusTwoSeconds) {
 
 TEST_F(SandwichTest, ReparentsItsOwnWindowWhenTheParentChanged) {
     auto s = Make(kHostWallpaper);
-    ASSERT_TRUE(s->Start());
+    ASSERT_TRUE(Started(*s));
     EXPECT_EQ(s->CheckParent(), cSandwich::ParentState::kInPlace);
 
     HWND other = nullptr;
@@ -441,7 +449,7 @@ TEST_F(SandwichTest, ReparentsItsOwnWindowWhenTheParentChanged) {
 
 TEST_F(SandwichTest, NeverReparentsAHandleThatNamesSomeoneElsesWindow) {
     auto s = Make(kHostWallpaper);
-    ASSERT_TRUE(s->Start());
+    ASSERT_TRUE(Started(*s));
     const HWND own = s->window();
     // Our window is gone and its handle value now names another window.
     const HWND foreign = shell_.captureWindow();
@@ -457,7 +465,7 @@ TEST_F(SandwichTest, NeverReparentsAHandleThatNamesSomeoneElsesWindow) {
 
 TEST_F(SandwichTest, AShellRestartIsRecoveredWithAFreshCapture) {
     auto s = Make(kHostWallpaper);
-    ASSERT_TRUE(s->Start());
+    ASSERT_TRUE(Started(*s));
     const HGDIOBJ oldBitmap = s->captureBitmap.get();
     const HDC oldDC = s->captureDC.get();
 
@@ -476,15 +484,21 @@ TEST_F(SandwichTest, AShellRestartIsRecoveredWithAFreshCapture) {
 
 TEST_F(SandwichTest, GdiObjectsStayFlatOverTwentyRestarts) {
     auto s = Make(kHostWallpaper);
-    ASSERT_TRUE(s->Start());
-    s->Restart();  // the first restart warms caches (class DCs, stock objects)
+    ASSERT_TRUE(Started(*s));
+    // Warm-up: Wine's cache of window DCs grows by a few while threads paint.
+    for (int i = 0; i < 3; ++i) s->Restart();
     const int before = tb::GdiObjectCount();
     ASSERT_GT(before, 0);
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(s->Restart()) << "restart " << i;
-    EXPECT_EQ(tb::GdiObjectCount(), before);
+    // A capture left behind would add two objects per restart.
+    EXPECT_NEAR(tb::GdiObjectCount(), before, 4);
     s->Stop();
+    const HGDIOBJ bitmap = s->captureBitmap.get();
+    const HDC dc = s->captureDC.get();
+    ASSERT_NE(GetObjectType(bitmap), 0u) << "the capture stays until the next start";
     s.reset();
-    EXPECT_EQ(tb::GdiObjectCount(), before - 2) << "the capture (bitmap and DC) goes with the object";
+    EXPECT_EQ(GetObjectType(bitmap), 0u) << "the capture goes with the object";
+    EXPECT_EQ(GetObjectType(dc), 0u);
 }
 
 }  // namespace
@@ -494,7 +508,7 @@ namespace {
 TEST_F(SandwichTest, AHungShellHoldsUpNeitherTheFadeNorTheStop) {
     ExitFadeSeconds = 0.3;
     auto s = Make(kHostWallpaper);
-    ASSERT_TRUE(s->Start());
+    ASSERT_TRUE(Started(*s));
     s->Cover();
     shell_.Hang(6000);
     Sleep(50);
@@ -517,7 +531,7 @@ TEST_F(SandwichTest, AHungShellHoldsUpNeitherTheFadeNorTheStop) {
 TEST_F(SandwichTest, DestroyingTheObjectMidFadeEndsBothThreads) {
     ExitFadeSeconds = 1.0;
     auto s = Make(kHostWallpaper);
-    ASSERT_TRUE(s->Start());
+    ASSERT_TRUE(Started(*s));
     s->BeginFadeOut();
     ASSERT_TRUE(WaitFor([&] { return s->fadeWindow() && IsWindow(s->fadeWindow()); }));
     HANDLE threads[2];

@@ -15,15 +15,7 @@ using std::min;
 
 #include "Handles.h"
 
-struct MemoryDCTraits {  // a DC of CreateCompatibleDC
-    using Type = HDC;
-    static Type Empty() { return nullptr; }
-    static bool Valid(Type h) { return h != nullptr; }
-    static void Close(Type h) { DeleteDC(h); }
-};
-using UniqueMemoryDC = UniqueResource<MemoryDCTraits>;
-
-struct GdiObjectTraits {  // bitmaps, brushes, fonts of GDI
+struct GdiObjectTraits {  // bitmaps, brushes, pens, fonts, regions
     using Type = HGDIOBJ;
     static Type Empty() { return nullptr; }
     static bool Valid(Type h) { return h != nullptr; }
@@ -31,20 +23,15 @@ struct GdiObjectTraits {  // bitmaps, brushes, fonts of GDI
 };
 using UniqueGdiObject = UniqueResource<GdiObjectTraits>;
 
-// Selects an object into a DC for the scope and puts the old one back.
-class SelectedObject {
-public:
-    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(SelectObject(dc, object)) {}
-    ~SelectedObject() { SelectObject(dc_, old_); }
-    SelectedObject(const SelectedObject&) = delete;
-    SelectedObject& operator=(const SelectedObject&) = delete;
-
-private:
-    HDC dc_;
-    HGDIOBJ old_;
+struct MemoryDCTraits {  // a DC made by CreateCompatibleDC or CreateDCW
+    using Type = HDC;
+    static Type Empty() { return nullptr; }
+    static bool Valid(Type h) { return h != nullptr; }
+    static void Close(Type h) { DeleteDC(h); }
 };
+using UniqueMemoryDC = UniqueResource<MemoryDCTraits>;
 
-// A window's screen DC (GetDC / ReleaseDC).
+// A window's DC from GetDC, released to that window.
 class WindowDC {
 public:
     explicit WindowDC(HWND hwnd) : hwnd_(hwnd), dc_(GetDC(hwnd)) {}
@@ -52,10 +39,29 @@ public:
     WindowDC(const WindowDC&) = delete;
     WindowDC& operator=(const WindowDC&) = delete;
     HDC get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
 
 private:
     HWND hwnd_;
     HDC dc_;
+};
+
+// An object selected into a DC, the previous selection restored on scope
+// exit (a bitmap still selected cannot be deleted).
+class SelectedObject {
+public:
+    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc) {
+        HGDIOBJ previous = dc && object ? SelectObject(dc, object) : nullptr;
+        previous_ = previous == HGDI_ERROR ? nullptr : previous;
+    }
+    ~SelectedObject() { if (previous_) SelectObject(dc_, previous_); }
+    SelectedObject(const SelectedObject&) = delete;
+    SelectedObject& operator=(const SelectedObject&) = delete;
+    explicit operator bool() const { return previous_ != nullptr; }
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
 };
 
 // BeginPaint / EndPaint.

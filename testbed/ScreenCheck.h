@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Handles.h"
+#include "GdiHandles.h"
 
 namespace tb {
 

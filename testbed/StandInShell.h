@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "Handles.h"
+#include "GdiHandles.h"
 
 namespace tb {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "EngineParams.h"
-#include "Handles.h"
+#include "GdiHandles.h"
 #include "ReadyHandshake.h"
 #include "cBaseThread.h"
 #include "cBaseWindow.h"

@@ -319,28 +319,36 @@ TEST_F(SandwichTest, FadeOutRisesInStepsThenPaintsTheImageOntoTheParent) {
     EXPECT_EQ(Codes(), (std::vector<int>{320, 37, 323, 324, 321, 38, 322, 325}));
 }
 
-TEST_F(SandwichTest, BothWindowsPaintTheImageAtOnceWithoutSpoilingIt) {
-    ExitFadeSeconds = 2.0;
+TEST_F(SandwichTest, BothWindowsPaintingAtOnceKeepTheImage) {
+    ExitFadeSeconds = 3.0;
     auto s = Make(kHostWallpaper);
     ASSERT_TRUE(Started(*s));
     s->BeginFadeOut();
     ASSERT_TRUE(WaitFor([&] { return s->fadeWindow() && IsWindow(s->fadeWindow()); }));
-    const HWND windows[2] = {s->window(), s->fadeWindow()};
+    // The fade window paints from the capture over and over...
     std::atomic<bool> stop{false};
-    HANDLE painters[2];
-    for (int i = 0; i < 2; ++i) {
-        const HWND w = windows[i];
-        painters[i] = ts::StartThread([&stop, w] {
-            while (!stop) RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        });
+    const HWND fade = s->fadeWindow();
+    HANDLE painter = ts::StartThread([&stop, fade] {
+        while (!stop) RedrawWindow(fade, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    });
+    // ...while the desktop-level window repaints over green each time: a
+    // paint that found the capture DC busy leaves the green.
+    UniqueGdiObject green(CreateSolidBrush(RGB(0, 255, 0)));
+    int spoiled = 0;
+    for (int i = 0; i < 150; ++i) {
+        {
+            WindowDC dc(s->window());
+            RECT all = {0, 0, kRect.width, kRect.height};
+            FillRect(dc.get(), &all, static_cast<HBRUSH>(green.get()));
+        }
+        RedrawWindow(s->window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        const auto px = tb::ReadWindowPixels(s->window(), 0, 0, kRect.width, kRect.height);
+        spoiled += Mismatches(px, kRect.width, kRect.height, PatternInRect) != 0;
     }
-    Sleep(300);
     stop = true;
-    WaitForMultipleObjects(2, painters, TRUE, INFINITE);
-    for (HANDLE p : painters) CloseHandle(p);
-    // Painted one last time from the shared capture: still the image.
-    EXPECT_EQ(Mismatches(WindowPixels(s->window()), kRect.width, kRect.height, PatternInRect), 0);
-    EXPECT_TRUE(s->captureBitmap);
+    WaitForSingleObject(painter, INFINITE);
+    CloseHandle(painter);
+    EXPECT_EQ(spoiled, 0);
     s->WaitFadeOut();
     s->Stop();
     s->EndFadeOut();

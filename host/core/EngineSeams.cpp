@@ -34,6 +34,7 @@ void DeleteArchive(cResourceArchive*) {}
 void OpenLibrary(cSrcHost&) {}
 void RefreshLibrary(cSrcHost&) {}
 void ReleaseShuffle(cSrcHost&) {}
+void ReleaseLibraryTexts(cSrcHost&) {}
 void RefreshOverlayTexts(cMediaLayer*) {}
 
 }  // namespace seam

@@ -30,6 +30,8 @@ void OpenLibrary(cSrcHost& host);
 void RefreshLibrary(cSrcHost& host);
 // Frees the library's shuffle order after the engine thread ended.
 void ReleaseShuffle(cSrcHost& host);
+// Frees the texts the library owns, as the engine object goes.
+void ReleaseLibraryTexts(cSrcHost& host);
 // Tells the overlays of a layer to prepare their texts again.
 void RefreshOverlayTexts(cMediaLayer* layer);
 }  // namespace seam

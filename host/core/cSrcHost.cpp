@@ -145,6 +145,7 @@ cSrcHost::~cSrcHost() {
     if (archive281) seam::DeleteArchive(archive281);
     archive281 = nullptr;
     LogEventFormat(ActiveEventLog, logTag, 32, "ix:%d", instanceIndex);
+    seam::ReleaseLibraryTexts(*this);
 }
 
 // ------------------------------------------------------- table entries

@@ -69,9 +69,9 @@ public:
     static int PoolMax(Pool pool);
 
 protected:
-    // Over a main block whose pool counts are already in place.
-    // Binding and unbinding forget what this process derived from the
-    // blocks (views and hints); unbind before the views are unmapped.
+    // Binding (over a main block whose pool counts are in place) and
+    // unbinding forget what this process derived from the blocks (views and
+    // hints); unbind before the views are unmapped.
     void Bind(EngineSharedBlock* shared);
     void Unbind();
 
@@ -113,9 +113,11 @@ private:
     wchar_t placeholderText_[1] = {};
 
     // Derived, process-local hints that keep allocation from rescanning
-    // blocks. Each is trusted only while the block's free counter still
-    // reads as this process last left it; another process's change makes
-    // it fall back to a full scan, so the result never depends on them.
+    // blocks. Each is trusted only while the block's counters still read as
+    // this process last left them; another process's change makes it fall
+    // back to a full scan. (Only a free and a reuse by the other side in
+    // between could make it pass over the first fit; what is stored stays
+    // right either way.)
     struct ScanHint {
         uint16_t from = 0;        // no free record below this slot
         uint16_t freeSeen = 0xFFFF;

@@ -174,6 +174,17 @@ TEST_F(EngineObject, DestroyWithoutStartStopsNoThreadAndStillReleases) {
     ui.Close();
 }
 
+TEST_F(EngineObject, RunOnceRefreshesTheLibraryWithoutAThread) {
+    ASSERT_EQ(engine::RunOnce(log_.log(), &params()), res::kOk);
+    std::vector<int> codes;
+    for (auto& e : Events())
+        if (e.first == 13) codes.push_back(e.second);
+    EXPECT_EQ(codes, (std::vector<int>{27, 28, 29, 153, 57, 31, 32, 30}));
+    EXPECT_EQ(params().engineObject, nullptr);
+    EXPECT_EQ(params().sharedBlock, nullptr);
+    EXPECT_FALSE(MainExists());
+}
+
 TEST_F(EngineObject, StartLogsItsStepsAndTheThreadItsOwn) {
     cSrcHost* host = engine::Create(log_.log(), &params());
     ASSERT_NE(host, nullptr);

@@ -87,6 +87,20 @@ TEST_F(HostDll, AFailedMappingIsReportedNotWrittenThrough) {
     table_->Start(nullptr);
 }
 
+TEST_F(HostDll, AMonitorCountAbove32IsClampedAtStart) {
+    builder_.Monitors({{10, 20, 110, 120, 3}}).MonitorCount(5000);
+    params().monitorBlock.previewScale = 77;
+    InstanceBlock* const instance = params().engineInstance;
+    cSrcHost* engine = table_->Create(log_.log(), &params());
+    ASSERT_NE(engine, nullptr);
+    table_->Start(engine);
+    EXPECT_EQ(params().monitorBlock.monitorCount, 32);
+    EXPECT_EQ(params().monitorBlock.monitors[0].left, 10) << "the zeroed entries pull the box to 0";
+    EXPECT_EQ(params().monitorBlock.previewScale, 77) << "nothing past the 32 entries is rebased";
+    EXPECT_EQ(params().engineInstance, instance);
+    table_->Destroy(engine);
+}
+
 // The UI side in a second process: it maps the caller's InstanceBlock and
 // the engine's shared blocks by name, waits for the engine, and reaches the
 // engine thread by the id it finds there.

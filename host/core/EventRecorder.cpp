@@ -28,14 +28,17 @@ void LogEventTo(EventLog* log, int tag, int code, const char* text) {
     const evlog::SlotRange range = evlog::SlotRangeForRole(ProcessRole);
     const uint32_t tid = GetCurrentThreadId();
 
-    Lock(&b->ringLock);
-    const int slot = evlog::ClaimSlot(b->threadSlots, range, tid);
-    if ((code == 46 || code == 8)) evlog::ReleaseSlots(b->threadSlots, range, tid);
-
+    // The counter is read before the lock so the lock is held only for the
+    // copy; a writer overtaken meanwhile sees no elapsed time, never a wrong one.
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
+
+    Lock(&b->ringLock);
+    const int slot = evlog::ClaimSlot(b->threadSlots, range, tid);
+    if (code == 46 || code == 8) evlog::ReleaseSlots(b->threadSlots, range, tid);
+
     const int elapsed = evlog::ElapsedByte(now.QuadPart, b->lastCounter, b->counterFrequency);
-    b->lastCounter = now.QuadPart;
+    if (now.QuadPart > b->lastCounter) b->lastCounter = now.QuadPart;
 
     const int size = evlog::RecordSize(elapsed, text != nullptr, textLength);
     int offset = InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&b->writeOffset), 0, 0);

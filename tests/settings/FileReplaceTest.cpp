@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "FileBytes.h"
+#include "FileReplace.h"
+#include "TestSupport.h"
+
+namespace {
+
+Result Write(const std::wstring& path, const std::string& text) {
+    return WriteFileReplacing(path.c_str(), text.data(), static_cast<uint32_t>(text.size()));
+}
+
+int CountFiles(const std::wstring& dir) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    int n = 0;
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
+    } while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return n;
+}
+
+// Rewrites the target over and over until it is killed: old and new
+// contents differ in length and in every byte.
+TS_CHILD(replace_forever) {
+    const std::string big(4 << 20, 'B');
+    for (;;) WriteFileReplacing(args.at(0).c_str(), big.data(), static_cast<uint32_t>(big.size()));
+}
+
+class FileReplaceTest : public ::testing::Test {
+protected:
+    ts::TempDir dir;
+    std::wstring target = dir.File(L"list.bin");
+};
+
+TEST_F(FileReplaceTest, CreatesAndReplacesWholeFiles) {
+    ASSERT_EQ(Write(target, std::string(10000, 'x')), res::kOk);
+    ASSERT_EQ(Write(target, "short"), res::kOk);
+    EXPECT_EQ(st::ReadFileBytes(target), "short");
+    ASSERT_EQ(Write(target, ""), res::kOk);
+    EXPECT_EQ(st::ReadFileBytes(target), "");
+    EXPECT_EQ(CountFiles(dir.path()), 1);
+}
+
+TEST_F(FileReplaceTest, LockedTargetFailsAndKeepsTheOldFile) {
+    ASSERT_EQ(Write(target, "old"), res::kOk);
+    HANDLE lock = CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(res::Failed(Write(target, "new")));
+    CloseHandle(lock);
+    EXPECT_EQ(st::ReadFileBytes(target), "old");
+    EXPECT_EQ(CountFiles(dir.path()), 1);  // the temporary is gone
+}
+
+// (A read-only target is no test here: the tests run as root, and Wine
+// maps the read-only attribute to permissions that root ignores.)
+TEST_F(FileReplaceTest, TargetThatIsAFolderFailsAndStays) {
+    ASSERT_TRUE(CreateDirectoryW(target.c_str(), nullptr));
+    EXPECT_TRUE(res::Failed(Write(target, "new")));
+    EXPECT_NE(GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(CountFiles(dir.path()), 0);
+}
+
+TEST_F(FileReplaceTest, MissingFolderFailsWithAWin32Result) {
+    const Result r = Write(dir.File(L"absent\\list.bin"), "x");
+    EXPECT_EQ(r, res::FromWin32(ERROR_PATH_NOT_FOUND));
+}
+
+TEST_F(FileReplaceTest, KilledWriterLeavesTheOldOrTheNewFileWhole) {
+    const std::string old(1 << 20, 'A');
+    ASSERT_EQ(Write(target, old), res::kOk);
+    for (DWORD delay : {5u, 30u, 80u}) {
+        HANDLE child = ts::StartChild("replace_forever", {target});
+        ASSERT_NE(child, nullptr);
+        Sleep(delay);
+        TerminateProcess(child, 1);
+        WaitForSingleObject(child, INFINITE);
+        CloseHandle(child);
+        const std::string now = st::ReadFileBytes(target);
+        const bool whole = now == old || now == std::string(4 << 20, 'B');
+        EXPECT_TRUE(whole) << "delay " << delay << ": " << now.size() << " bytes";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The playlist store's allocation, strings and lists, apart from how its
+// blocks are mapped: cStore maps them by name, the unit tests keep them on
+// the heap. Every operation runs with the store lock held by the caller;
+// the store takes no lock itself.
+//
+// What is read from shared memory is checked before use: a bad index, slot,
+// string offset or pool count is treated like a block that cannot be mapped
+// (storeError is set) and readers get a placeholder record of this process,
+// so nothing is read or written out of bounds and the real record 0 is never
+// handed out by mistake.
+#pragma once
+
+#include <cstdint>
+
+#include "EngineSharedBlock.h"
+#include "StoreRecords.h"
+
+class cStoreCore {
+public:
+    enum Pool { kLinkPool = 0, kStringPool = 1, kItemPool = 2 };
+
+    cStoreCore() = default;
+    virtual ~cStoreCore() = default;
+    cStoreCore(const cStoreCore&) = delete;
+    cStoreCore& operator=(const cStoreCore&) = delete;
+
+    EngineSharedBlock* shared() const { return shared_; }
+
+    // The next block of a pool: created, zeroed (a string block gets its
+    // empty header), then counted in EngineSharedBlock. False when the pool
+    // is full or the block could not be made.
+    bool AddLinkBlock() { return AddBlock(kLinkPool) != nullptr; }
+    bool AddStringBlock() { return AddBlock(kStringPool) != nullptr; }
+    bool AddItemBlock() { return AddBlock(kItemPool) != nullptr; }
+
+    // Records. An index below 0 stands for no record and yields nothing.
+    StoreLink* AllocLink(int32_t* index);      // {-1, -1, 0}; null on failure
+    void FreeLink(int32_t index);
+    StoreLink* GetLink(int32_t index);
+
+    int32_t AddString(const wchar_t* text);    // -1 when it cannot be stored
+    void FreeString(int32_t index);
+    const wchar_t* GetString(int32_t index);   // null for -1
+
+    // A zeroed record with next -1. When none can be had, the placeholder
+    // and index -1, so a caller that fills it in harms nothing.
+    StoreItem* AllocItem(int32_t* index);
+    int32_t FreeItem(int32_t index);           // its next index
+    StoreItem* GetItem(int32_t index);
+
+    // Lists; positions count from 0. Walks stop after `count` records.
+    void ListInsertAt(StoreList* list, int position, StoreItem* record, int32_t index);
+    void ListAppend(StoreList* list, StoreItem* record, int32_t index);
+    StoreItem* ListAt(StoreList* list, int position, int32_t* index);
+    StoreItem* ListFind(StoreList* list, int32_t id, int32_t* index);
+    int ListIndexOf(StoreList* list, int32_t id);
+    int32_t ListRemoveAt(StoreList* list, int position);
+    int32_t ListRemove(StoreList* list, int32_t id);
+    int32_t ListPrevId(StoreList* list, int32_t id);
+    int32_t ListNextId(StoreList* list, int32_t id);
+
+    // Sets storeError (atomic exchange); the store never clears it.
+    void SetStoreError();
+
+    // The pool's block count as read from EngineSharedBlock, 0 when it is
+    // out of range (which sets storeError).
+    int PoolCount(Pool pool);
+
+    static int PoolMax(Pool pool);
+
+protected:
+    // Over a main block whose pool counts are already in place.
+    void Bind(EngineSharedBlock* shared) { shared_ = shared; }
+    void Unbind() { shared_ = nullptr; }
+    void ForgetHints();
+
+    // The view of block `block` (< PoolCount) of a pool, mapped on first
+    // use; null when it cannot be mapped.
+    virtual void* MapBlock(Pool pool, int block) = 0;
+    // Creates block `block` of the pool (zeroed, full size) and maps it;
+    // null on failure.
+    virtual void* CreateBlock(Pool pool, int block) = 0;
+
+    // A block that exists by the count, mapped; null (and storeError) when
+    // the number is out of range or mapping fails.
+    void* Block(Pool pool, int block);
+
+private:
+    struct ScanHint;
+    template <class T> typename T::Record* AllocRecord(ScanHint* hints, int32_t* index);
+    template <class T> typename T::Record* RecordAt(int32_t index, typename T::Record* placeholder);
+    template <class T> typename T::Record* FreeRecord(int32_t index, ScanHint* hints);
+    void* AddBlock(Pool pool);
+    StoreItem* ItemPlaceholder();
+    StoreLink* LinkPlaceholder();
+    StoreItem* WalkNext(StoreItem* record);
+    bool ValidSlotEntry(uint32_t entry) const;
+    void AppendString(StringBlock* b, int block, int slot, const wchar_t* text, int need);
+
+    EngineSharedBlock* shared_ = nullptr;
+
+    // Process-local placeholders handed to readers when a record cannot be had.
+    StoreItem placeholderItem_ = {};
+    StoreLink placeholderLink_ = {};
+    wchar_t placeholderText_[1] = {};
+
+    // Derived, process-local hints that keep allocation from rescanning
+    // blocks. Each is trusted only while the block's free counter still
+    // reads as this process last left it; another process's change makes
+    // it fall back to a full scan, so the result never depends on them.
+    struct ScanHint {
+        uint16_t from = 0;        // no free record below this slot
+        uint16_t freeSeen = 0xFFFF;
+    };
+    struct StringHint {
+        uint16_t maxFree = 0;     // no free slot longer than this
+        uint16_t freeSeen = 0xFFFF;
+        uint16_t slotsSeen = 0xFFFF;
+    };
+    ScanHint linkHints_[store::kMaxLinkBlocks];
+    ScanHint itemHints_[store::kMaxItemBlocks];
+    StringHint stringHints_[store::kMaxStringBlocks];
+};

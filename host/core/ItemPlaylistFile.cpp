@@ -44,6 +44,8 @@ bool Parse(const uint8_t* data, size_t size, Playlist& out) {
     for (int32_t e = 0; e < counts.entryCount; ++e) {
         EntryRecord er;
         if (!r.Record(&er, sizeof(EntryRecord))) return false;
+        // Ids start at 1; the store takes a negative id for a free record.
+        if (er.id < 1) return r.Fail();
         Entry entry;
         entry.id = er.id;
         entry.flags = er.flags;
@@ -62,6 +64,7 @@ bool Parse(const uint8_t* data, size_t size, Playlist& out) {
     for (int32_t i = 0; i < counts.itemCount; ++i) {
         ItemRecord ir;
         if (!r.Record(&ir, sizeof(ItemRecord))) return false;
+        if (ir.id < 1) return r.Fail();
         Item item;
         item.id = ir.id;
         item.parentEntryId = static_cast<int32_t>(ir.parentAndFlags & kParentMask);

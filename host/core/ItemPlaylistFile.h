@@ -93,9 +93,10 @@ struct Playlist {
 };
 
 // True when the bytes are a whole item playlist; `out` is complete then and
-// unspecified otherwise. Besides the framing's bounds, an entry path that is
-// empty or not absolute, a text the store cannot hold, or an item count that
-// differs from the items present is a mismatch.
+// unspecified otherwise. Besides the framing's bounds, an entry or item id
+// below 1, an entry path that is empty or not absolute, a text the store
+// cannot hold, or an item count that differs from the items present is a
+// mismatch.
 bool Parse(const uint8_t* data, size_t size, Playlist& out);
 
 // Streams a file: Begin, then every entry with its removed names, then

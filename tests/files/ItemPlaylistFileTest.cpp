@@ -132,7 +132,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ItemPlaylistRejects, testing::Values(
     Patch{"entry record of 13 bytes", 592, {13, 0}},
     Patch{"entry path of 32,768 units", 604, {0x00, 0x80}},
     Patch{"entry path relative", 608, {'v', 0, '\\', 0}},
-    Patch{"entry path empty", 608, {0, 0}}));
+    Patch{"entry path empty", 608, {0, 0}},
+    Patch{"entry id 0", 596, {0, 0, 0, 0}},
+    Patch{"item id -1", 644, {0xFF, 0xFF, 0xFF, 0xFF}}));
 
 TEST(ItemPlaylistFile, HugeCountsEndAtTheEndOfTheBytes) {
     Bytes file = GoldenPlaylist();

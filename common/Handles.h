@@ -56,3 +56,11 @@ struct ModuleTraits {
     static void Close(Type h) { FreeLibrary(h); }
 };
 using UniqueModule = UniqueResource<ModuleTraits>;
+
+struct FindTraits {  // a FindFirstFileW search
+    using Type = HANDLE;
+    static Type Empty() { return INVALID_HANDLE_VALUE; }
+    static bool Valid(Type h) { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+    static void Close(Type h) { FindClose(h); }
+};
+using UniqueFind = UniqueResource<FindTraits>;

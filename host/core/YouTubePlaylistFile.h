@@ -1,0 +1,34 @@
+// The YouTube list file (version 0x10005): header and settings records and
+// the list's URL. The items are fetched anew on every load.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Abi.h"
+#include "PlaylistRecords.h"
+
+#pragma pack(push, 1)
+struct UrlRecord {
+    uint16_t pathUnits;                // N of the URL text that follows
+    uint8_t reserved[6];
+};
+ORVN_SIZE_IS(UrlRecord, 8);
+#pragma pack(pop)
+
+namespace youtubefile {
+
+constexpr int kMaxUrlUnits = 261;      // a URL of up to 259 characters
+
+struct List {
+    PlaylistHeader header = {};
+    PlaylistSettings settings = {};
+    std::wstring url;
+};
+
+bool Parse(const uint8_t* data, size_t size, List& out);
+std::vector<uint8_t> Build(const PlaylistHeader& header, const PlaylistSettings& settings, const wchar_t* url,
+                           int urlLength);
+
+}  // namespace youtubefile

@@ -1,0 +1,298 @@
+// cLibrary: attach, folders and file names, the lock helpers, the current
+// playlist's load, save and unload, and the removal of records.
+#include "cLibrary.h"
+
+#include <windows.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <cwchar>
+
+#include "EngineParams.h"
+#include "EngineSharedBlock.h"
+#include "EventRecorder.h"
+#include "FileHelpers.h"
+#include "FileReplace.h"
+#include "Handles.h"
+#include "ItemPlaylistFile.h"
+#include "MediaKind.h"
+#include "StoreLock.h"
+#include "cStoreCore.h"
+
+namespace {
+
+// Fixed names of the library's folders and files.
+constexpr const wchar_t* kLibrarySubfolders[] = {L"Orvn", L"Library", L"Playlists"};
+constexpr const wchar_t* kListFileName = L"playlists.opl";
+constexpr const wchar_t* kPlaylistFileFormat = L"opl%08X";  // prefix + eight hex digits = 11 characters
+constexpr const wchar_t* kViewFileFormat = L"v%08X.ovs";
+
+constexpr int kEventUnload = 34;
+constexpr int kEventUnloaded = 35;
+constexpr int kEventError = 2;
+
+void CopyTruncated(wchar_t* out, const wchar_t* in, int chars) {
+    int i = 0;
+    for (; in && i < chars && in[i]; ++i) out[i] = in[i];
+    out[i] = 0;
+}
+
+void SetAtomic(volatile int32_t* flag, int32_t value) { InterlockedExchange(reinterpret_cast<volatile LONG*>(flag), value); }
+
+}  // namespace
+
+void cLibrary::Attach(cStoreCore* store, EngineParams* params, InstanceBlock* instance, const wchar_t* libraryBase) {
+    store_ = store;
+    params_ = params;
+    instance_ = instance;
+    shared_ = store->shared();
+    instanceIndex_ = params->instanceIndex;
+    CopyTruncated(dataFolder_, params->dataFolder, kPathChars - 1);
+
+    libraryFolder_[0] = 0;
+    if (libraryBase) {
+        CopyTruncated(libraryFolder_, libraryBase, kPathChars - 1);
+    } else {
+        PWSTR local = nullptr;
+        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)))
+            CopyTruncated(libraryFolder_, local, kPathChars - 1);
+        CoTaskMemFree(local);
+    }
+    ioEnabled_ = itemfile::IsAbsolutePath(dataFolder_) && itemfile::IsAbsolutePath(libraryFolder_);
+    if (ioEnabled_) {
+        for (const wchar_t* sub : kLibrarySubfolders) {
+            PathAppendW(libraryFolder_, sub);
+            CreateDirectoryW(libraryFolder_, nullptr);  // a folder that cannot be made is used as it is
+        }
+        CopyTruncated(listFile_, dataFolder_, kPathChars - 1);
+        PathAppendW(listFile_, kListFileName);
+    } else {
+        // Relative paths would land in whatever the current folder is.
+        libraryFolder_[0] = 0;
+        listFile_[0] = 0;
+        LogEvent(kLogSource, kEventError, "ERR: no absolute base folder, playlist files off");
+    }
+}
+
+void cLibrary::LockExclusive() { storelock::LockExclusive(&shared_->storeLock); }
+void cLibrary::LockShared() { storelock::LockShared(&shared_->storeLock); }
+void cLibrary::UnlockExclusive() { storelock::UnlockExclusive(&shared_->storeLock); }
+void cLibrary::UnlockShared() { storelock::UnlockShared(&shared_->storeLock); }
+
+bool cLibrary::GetPlaylistFilePath(wchar_t* out, int32_t number) const {
+    out[0] = 0;
+    if (!ioEnabled_) return false;
+    wchar_t name[16];
+    swprintf(name, 16, kPlaylistFileFormat, static_cast<unsigned>(number));
+    CopyTruncated(out, libraryFolder_, kPathChars - 1);
+    return PathAppendW(out, name) != FALSE;
+}
+
+bool cLibrary::GetViewFilePath(wchar_t* out, int32_t number) const {
+    out[0] = 0;
+    if (!ioEnabled_) return false;
+    wchar_t name[16];
+    swprintf(name, 16, kViewFileFormat, static_cast<unsigned>(number));
+    CopyTruncated(out, dataFolder_, kPathChars - 1);
+    return PathAppendW(out, name) != FALSE;
+}
+
+std::wstring cLibrary::CounterPath(const wchar_t* name) const {
+    wchar_t path[kPathChars];
+    CopyTruncated(path, libraryFolder_, kPathChars - 1);
+    PathAppendW(path, name);
+    return path;
+}
+
+StoreItem* cLibrary::FindPlaylistEntry(int32_t number, int32_t* index) {
+    int32_t ignored;
+    return store_->ListFind(&shared_->playlistList, number, index ? index : &ignored);
+}
+
+int cLibrary::GetPlaylistType(int32_t number) {
+    const StoreItem* e = FindPlaylistEntry(number, nullptr);
+    return e ? e->text2 : 0;
+}
+
+bool cLibrary::WriteWholeFile(const wchar_t* path, const std::vector<uint8_t>& bytes) {
+    if (!ioEnabled_ || !path || !*path || shared_->storeError) return false;
+    return WriteFileReplacing(path, bytes.data(), static_cast<uint32_t>(bytes.size())) == res::kOk;
+}
+
+bool cLibrary::WriteNewFile(const wchar_t* path, const std::vector<uint8_t>& bytes) {
+    if (!ioEnabled_ || !path || !*path) return false;
+    bool written;
+    {
+        UniqueHandle file(CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+        if (!file) return false;  // never over another playlist's file
+        DWORD n = 0;
+        written = WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) &&
+                  n == bytes.size();
+    }
+    if (!written) DeleteFileW(path);  // a new file cut short would only be rejected later
+    return written;
+}
+
+bool cLibrary::LoadViewState() {
+    memset(&shared_->viewState, 0, sizeof(ViewState));
+    wchar_t path[kPathChars];
+    if (GetPlaylistType(shared_->currentPlaylist) == 0 || !GetViewFilePath(path, shared_->currentPlaylist)) return false;
+    return LoadViewFile(path);
+}
+
+void cLibrary::SaveViewState() {
+    if (shared_->storeError || shared_->currentPlaylist < 0) return;
+    wchar_t path[kPathChars];
+    if (GetPlaylistType(shared_->currentPlaylist) != 0 && GetViewFilePath(path, shared_->currentPlaylist))
+        SaveViewFile(path);
+}
+
+Result cLibrary::LoadPlaylist() {
+    FreeShuffleOrder();
+    const StoreList empty = {store::kNone, store::kNone, 0};
+    shared_->itemList = empty;
+    shared_->entryList = empty;
+    shared_->rootFolderList = empty;
+    shared_->treeNodeList = empty;
+    shared_->folderStateList = empty;
+    memset(&shared_->playlistSettings, 0, sizeof(PlaylistSettings));
+    shared_->lastEntryId = 0;
+    shared_->lastItemId = 0;
+    shared_->playlistDirty = 0;
+    shared_->progressPending = 0;
+    shared_->progressCount = 0;
+
+    Result r = res::kFail;
+    wchar_t path[kPathChars];
+    if (GetPlaylistFilePath(path, shared_->currentPlaylist)) {
+        switch (GetPlaylistType(shared_->currentPlaylist)) {
+        case PLT_ITEMS:
+        case PLT_FOLDER:
+        case PLT_ZIP: r = LoadItemsPlaylistFile(path); break;
+        case PLT_YOUTUBE: r = LoadYouTubePlaylistFile(path); break;
+        default: break;  // folder trees come with their own file
+        }
+    }
+    SetAtomic(&shared_->playlistLoaded, 1);
+    return r;
+}
+
+Result cLibrary::SavePlaylist() {
+    if (!shared_->playlistDirty || shared_->storeError || shared_->currentPlaylist < 0) return res::kOk;
+    bool written = true;
+    wchar_t path[kPathChars];
+    const int type = GetPlaylistType(shared_->currentPlaylist);
+    if (FindPlaylistEntry(shared_->currentPlaylist, nullptr)) {
+        if (!GetPlaylistFilePath(path, shared_->currentPlaylist)) return res::kFail;
+        switch (type) {
+        case PLT_ITEMS:
+        case PLT_FOLDER:
+        case PLT_ZIP: written = SaveItemsPlaylistFile(path); break;
+        case PLT_YOUTUBE: written = SaveYouTubePlaylistFile(path); break;
+        case PLT_TREE: written = false; break;  // its writer comes with the folder-tree file
+        default: break;
+        }
+    }
+    // A failed save keeps the flag, so the next round tries again.
+    if (!written) return res::kFail;
+    shared_->playlistDirty = 0;
+    return res::kOk;
+}
+
+void cLibrary::UnloadPlaylist() {
+    LogEvent(kLogSource, kEventUnload, nullptr);
+    SetAtomic(&shared_->playlistLoaded, 0);
+    FreeShuffleOrder();
+    ClearList(&shared_->itemList);
+    ClearEntries(&shared_->entryList);
+    ClearList(&shared_->rootFolderList);
+    LogEvent(kLogSource, kEventUnloaded, nullptr);
+}
+
+void cLibrary::ClearList(StoreList* list) {
+    int32_t index = list->first;
+    for (int32_t n = list->count; index >= 0 && n > 0; --n) {
+        StoreItem* r = store_->GetItem(index);
+        if (r->text2 >= 0) store_->FreeString(r->text2);
+        if (r->text >= 0) store_->FreeString(r->text);
+        index = store_->FreeItem(index);
+    }
+    *list = {store::kNone, store::kNone, 0};
+}
+
+int32_t cLibrary::RemoveEntry(int32_t entryIndex) {
+    StoreItem* e = store_->GetItem(entryIndex);
+    if (e->text >= 0) store_->FreeString(e->text);
+    if (e->text2 >= 0) {
+        ClearList(store_->GetLink(e->text2));
+        store_->FreeLink(e->text2);
+    }
+    return store_->FreeItem(entryIndex);
+}
+
+void cLibrary::ClearEntries(StoreList* list) {
+    int32_t index = list->first;
+    for (int32_t n = list->count; index >= 0 && n > 0; --n) index = RemoveEntry(index);
+    *list = {store::kNone, store::kNone, 0};
+}
+
+StoreItem* cLibrary::FindEntry(int32_t entryId, int32_t* index) {
+    if (entryId <= 0) return nullptr;
+    return store_->ListFind(&shared_->entryList, entryId, index);
+}
+
+void cLibrary::RemoveItem(int32_t itemId) {
+    const int32_t index = store_->ListRemove(&shared_->itemList, itemId);
+    if (index < 0) {
+        shared_->playlistDirty = 1;
+        return;
+    }
+    SetAtomic(&shared_->shuffleValid, 0);
+    StoreItem* item = store_->GetItem(index);
+    MediaKind kind;
+    memcpy(&kind, item->item.mediaKind, sizeof kind);
+    if (kind.source == SRC_URL && !IsWebVideo(kind) && instance_ && item->text >= 0) {
+        // The downloaded copy of a URL item is named by the hash of its URL.
+        wchar_t cache[kPathChars + 80];
+        CopyTruncated(cache, instance_->cacheFolder, kPathChars - 1);
+        wchar_t hash[65];
+        MakeHashName(hash, store_->GetString(item->text), 16);
+        if (cache[0] && PathAppendW(cache, hash)) DeleteFileW(cache);
+    }
+    if (item->text2 >= 0) store_->FreeString(item->text2);
+    item->text2 = store::kNone;
+
+    int32_t entryIndex = store::kNone;
+    StoreItem* entry = FindEntry(item->item.parentEntry, &entryIndex);
+    if (entry) {
+        if (entry->text2 < 0) {
+            int32_t link = store::kNone;
+            if (!store_->AllocLink(&link)) {
+                // No list for the removed name: the item still goes, freed once.
+                if (item->text >= 0) store_->FreeString(item->text);
+                store_->FreeItem(index);
+                shared_->playlistDirty = 1;
+                return;
+            }
+            entry->text2 = link;
+        }
+        // Its path becomes a removed name, so expanding the entry skips it.
+        item->next = store::kNone;
+        store_->ListAppend(store_->GetLink(entry->text2), item, index);
+        for (int32_t i = shared_->itemList.first, n = shared_->itemList.count; i >= 0 && n > 0; --n) {
+            const StoreItem* other = store_->GetItem(i);
+            if (other->item.parentEntry == item->item.parentEntry) {
+                shared_->playlistDirty = 1;
+                return;
+            }
+            i = other->next;
+        }
+        store_->ListRemove(&shared_->entryList, entry->id);
+        RemoveEntry(entryIndex);
+    } else {
+        if (item->text >= 0) store_->FreeString(item->text);
+        store_->FreeItem(index);
+    }
+    shared_->playlistDirty = 1;
+}

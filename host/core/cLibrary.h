@@ -1,0 +1,158 @@
+// The library object through which both sides work on the playlist store:
+// the library's folders and file names, loading and saving the current
+// playlist by its type, the current, previous and next item, the shuffle
+// order, the playlist list and the demo playlists. Every operation runs
+// with the store lock held by the caller; none takes it itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PlaylistRecords.h"
+#include "Result.h"
+#include "StoreRecords.h"
+#include "cWideString.h"
+
+class cStoreCore;
+struct EngineParams;
+struct EngineSharedBlock;
+struct InstanceBlock;
+
+namespace itemfile { struct Playlist; }
+
+class cLibrary {
+public:
+    static constexpr int kLogSource = 22;
+    static constexpr int kPathChars = 260;
+    static constexpr int kSampleCount = 5;
+    static constexpr int kSampleChars = 127;
+
+    cLibrary() = default;
+    ~cLibrary() = default;
+    cLibrary(const cLibrary&) = delete;
+    cLibrary& operator=(const cLibrary&) = delete;
+
+    // Binds the object and builds its folders and file paths. The library
+    // folder lies below LocalAppData, or below `libraryBase` when given.
+    // A data or library folder that is empty or not absolute turns file
+    // I/O off for the session (logged), rather than reading and writing
+    // relative to the current folder.
+    void Attach(cStoreCore* store, EngineParams* params, InstanceBlock* instance,
+                const wchar_t* libraryBase = nullptr);
+    bool fileIoEnabled() const { return ioEnabled_; }
+    const wchar_t* libraryFolder() const { return libraryFolder_; }
+    const wchar_t* dataFolder() const { return dataFolder_; }
+    const wchar_t* playlistListPath() const { return listFile_; }
+
+    void LockExclusive();
+    void LockShared();
+    void UnlockExclusive();
+    void UnlockShared();
+
+    // False (and `out` empty) while file I/O is off.
+    bool GetPlaylistFilePath(wchar_t* out, int32_t playlistNumber) const;
+    bool GetViewFilePath(wchar_t* out, int32_t playlistNumber) const;
+    int GetPlaylistType(int32_t playlistNumber);
+
+    // The current playlist.
+    bool LoadViewState();
+    void SaveViewState();
+    Result LoadPlaylist();
+    // res::kOk when nothing needed writing or the file was written;
+    // playlistDirty is cleared only then.
+    Result SavePlaylist();
+    void UnloadPlaylist();
+    void ClearList(StoreList* list);
+    void ClearEntries(StoreList* list);
+    int32_t RemoveEntry(int32_t entryIndex);
+    void RemoveItem(int32_t itemId);
+
+    // Navigation.
+    int32_t SetCurrentItem(int32_t itemId);
+    StoreItem* GetItemAt(int position);
+    StoreItem* FindItem(int32_t itemId);
+    int32_t FirstItemId();
+    void StepBack();
+    void StepForward();
+    int32_t NextItemId();
+    void BuildShuffleOrder();
+    const std::vector<int32_t>& shuffleOrder() const { return shuffleOrder_; }
+
+    // View files and item playlists.
+    bool LoadViewFile(const wchar_t* path);
+    bool SaveViewFile(const wchar_t* path);
+    Result LoadItemsPlaylistFile(const wchar_t* path);
+    bool SaveItemsPlaylistFile(const wchar_t* path);
+    bool CreateItemsPlaylistFile(int32_t playlistNumber, const wchar_t* name);
+    bool CreateFolderPlaylistFile(int32_t playlistNumber, const wchar_t* name, const wchar_t* folderPath, bool isZip);
+    bool CreateDemoItemsPlaylistFile(int32_t playlistNumber, const wchar_t* name);
+
+    // YouTube lists: the file here; the import through the helper child
+    // comes later and adds no items yet.
+    Result LoadYouTubePlaylistFile(const wchar_t* path);
+    bool SaveYouTubePlaylistFile(const wchar_t* path);
+    bool CreateYouTubePlaylistFile(int32_t playlistNumber, const wchar_t* url, const wchar_t* name);
+    Result ImportYouTubeList();
+    const wchar_t* listUrl() const { return listUrl_.text(); }
+
+    // The playlist list.
+    bool ReadPlaylistHeader(PlaylistHeader* out, int32_t playlistNumber, uint32_t* version);
+    bool WritePlaylistHeader(const PlaylistHeader& header, int32_t playlistNumber, uint32_t version);
+    bool LoadPlaylistList();
+    bool SavePlaylistList();
+    void ClearPlaylistList();
+    void ScanPlaylistFiles();
+    void ValidatePlaylists();
+    int32_t NewPlaylistNumber();
+    void ResetNameCounter();
+    int32_t AddPlaylistEntry(const wchar_t* name, uint8_t type);
+    void LoadSamples(const void* text, uint32_t size);
+    const wchar_t* sampleText(int i) const { return samples_[i]; }
+    int32_t CreateDemoPlaylists();
+    void ImportLegacyPlaylists();
+    void ImportLegacyPlaylist(const wchar_t* name, const wchar_t* legacyPath);
+    // The legacy list below LocalAppData, or below `base` for tests.
+    void SetLegacyBase(const wchar_t* base) { legacyBase_ = base ? base : L""; }
+
+    // Expands a folder or zip entry into items; the expansion of folders and
+    // zipped folders comes later, so this adds nothing yet.
+    Result ExpandEntry(StoreItem* entry, bool isNew);
+
+    const wchar_t* currentItemText() const { return currentItem_.text(); }
+    void SetCurrentItemText(const wchar_t* text) { currentItem_.Assign(text); }
+
+    EngineSharedBlock* shared() const { return shared_; }
+    cStoreCore* store() const { return store_; }
+
+private:
+    bool WriteWholeFile(const wchar_t* path, const std::vector<uint8_t>& bytes);
+    bool WriteNewFile(const wchar_t* path, const std::vector<uint8_t>& bytes);
+    Result FillFromPlaylist(const itemfile::Playlist& p);
+    StoreItem* FindEntry(int32_t entryId, int32_t* index);
+    StoreItem* FindPlaylistEntry(int32_t number, int32_t* index);
+    void AppendPlaylistEntry(int32_t number, int32_t name, int32_t type);
+    void FreeShuffleOrder();
+    void CheckShuffleOrder();
+    int32_t FallBackToFirst(int32_t id);
+    void RecomputeNeighbours();
+    bool PlaylistFileExists(int32_t number) const;
+    std::wstring CounterPath(const wchar_t* name) const;
+
+    cStoreCore* store_ = nullptr;
+    EngineParams* params_ = nullptr;
+    InstanceBlock* instance_ = nullptr;
+    EngineSharedBlock* shared_ = nullptr;
+    int32_t instanceIndex_ = -1;
+    bool ioEnabled_ = false;
+
+    cWideString currentItem_;
+    cWideString listUrl_;
+    std::vector<int32_t> shuffleOrder_;
+    int shuffleLength_ = 0;            // the item count the order was built for
+    wchar_t samples_[kSampleCount][kSampleChars + 1] = {};
+    wchar_t libraryFolder_[kPathChars] = {};
+    wchar_t dataFolder_[kPathChars] = {};
+    wchar_t listFile_[kPathChars] = {};
+    std::wstring legacyBase_;
+};

@@ -1,0 +1,301 @@
+// cLibrary: the view file, the item playlist and the YouTube list file,
+// between the files and the store. A file is read whole and parsed into a
+// scratch result first, so a file that does not match changes nothing; a
+// save is built in memory and replaces the old file in one step.
+#include <windows.h>
+
+#include <cstring>
+
+#include "EngineSharedBlock.h"
+#include "EventRecorder.h"
+#include "ItemPlaylistFile.h"
+#include "MediaKind.h"
+#include "TextTables.h"
+#include "ViewFile.h"
+#include "YouTubePlaylistFile.h"
+#include "cLibrary.h"
+#include "cRecordFile.h"
+#include "cStoreCore.h"
+
+namespace {
+
+enum Event {
+    kViewReadStart = 249, kViewRead = 250, kViewReadFailed = 251,
+    kViewWriteStart = 252, kViewWritten = 253, kViewNothing = 254, kViewWriteFailed = 255,
+    kItemsReadStart = 256, kItemsRead = 257, kItemsReadFailed = 258,
+    kItemsWriteStart = 259, kItemsWritten = 260, kItemsWriteFailed = 261,
+    kExpandFailed = 103,
+    kListReadStart = 268, kListRead = 269, kListReadFailed = 270,
+    kListWriteStart = 271, kListWritten = 272, kListWriteFailed = 273,
+};
+
+constexpr uint8_t kNewImageOption = 16;  // byte 2 of the settings of new playlists
+
+int Length(const wchar_t* s) { return s ? static_cast<int>(wcslen(s)) : 0; }
+
+// The demo playlist's four items: sample references and their kinds.
+struct DemoItem {
+    const wchar_t* path;
+    uint8_t source, media;
+    const wchar_t* titleKey;
+};
+constexpr const wchar_t* kSampleSection = L"KQ";
+constexpr DemoItem kDemoItems[] = {
+    {L"*0", SRC_FILE, MEDIA_VIDEO, L"Smpl_Title0"},
+    {L"*1", SRC_FILE, MEDIA_GIF, L"Smpl_Title1"},
+    {L"*2", SRC_URL, MEDIA_WEB_VIDEO, L"Smpl_Title2"},
+    {L"*3", SRC_URL, MEDIA_WEB_VIDEO, L"Smpl_Title3"},
+};
+
+}  // namespace
+
+bool cLibrary::LoadViewFile(const wchar_t* path) {
+    LogEvent(kLogSource, kViewReadStart, nullptr);
+    std::vector<uint8_t> bytes;
+    ViewState view;
+    std::wstring text;
+    const bool read = cRecordFile::ReadAll(path, bytes) && viewfile::Parse(bytes.data(), bytes.size(), view, text);
+    if (!read) {
+        memset(&view, 0, sizeof view);
+        text.clear();
+    }
+    memcpy(&shared_->viewState, &view, sizeof view);
+    currentItem_.Assign(text.c_str());
+    LogEvent(kLogSource, read ? kViewRead : kViewReadFailed, nullptr);
+    return read;
+}
+
+bool cLibrary::SaveViewFile(const wchar_t* path) {
+    LogEvent(kLogSource, kViewWriteStart, nullptr);
+    if (shared_->itemList.count == 0 || currentItem_.length() == 0) {
+        LogEvent(kLogSource, kViewNothing, nullptr);
+        if (ioEnabled_ && path && *path) DeleteFileW(path);
+        return true;
+    }
+    ViewState view;
+    memcpy(&view, &shared_->viewState, sizeof view);
+    const std::vector<uint8_t> bytes =
+        viewfile::Build(view, currentItem_.text(), static_cast<int>(currentItem_.length()));
+    shared_->viewState.savedPathLength = view.savedPathLength;
+    // A failed write leaves the previous view file, which still reads.
+    const bool written = WriteWholeFile(path, bytes);
+    LogEvent(kLogSource, written ? kViewWritten : kViewWriteFailed, nullptr);
+    return written;
+}
+
+Result cLibrary::FillFromPlaylist(const itemfile::Playlist& p) {
+    memcpy(&shared_->playlistHeader, &p.header, sizeof(PlaylistHeader));
+    memcpy(&shared_->playlistSettings, &p.settings, sizeof(PlaylistSettings));
+    shared_->lastEntryId = p.lastEntryId;
+    shared_->lastItemId = p.lastItemId;
+    // Any record or text the store cannot give fails the whole load.
+    auto text = [&](const std::wstring& s, int32_t* index) {
+        *index = store_->AddString(s.c_str());
+        return *index >= 0 && !shared_->storeError;
+    };
+    for (const auto& e : p.entries) {
+        int32_t index;
+        StoreItem* r = store_->AllocItem(&index);
+        if (index < 0) return res::kFail;
+        r->id = e.id;
+        r->text = store::kNone;
+        r->text2 = store::kNone;
+        r->entry.flags = e.flags;
+        r->entry.kindMask = e.kindMask;
+        if (!(e.flags & itemfile::kEntryZip)) r->entry.pathLength = static_cast<uint16_t>(e.path.size());
+        store_->ListAppend(&shared_->entryList, r, index);
+        if (!text(e.path, &r->text)) return res::kFail;
+        if (e.removed.empty()) continue;
+        int32_t link;
+        StoreLink* names = store_->AllocLink(&link);
+        if (!names) return res::kStoreAllocFailed;
+        r->text2 = link;
+        for (const auto& name : e.removed) {
+            int32_t ni;
+            StoreItem* n = store_->AllocItem(&ni);
+            if (ni < 0) return res::kFail;
+            n->id = 0;
+            n->text = store::kNone;
+            n->text2 = store::kNone;
+            store_->ListAppend(store_->GetLink(link), n, ni);
+            if (!text(name, &n->text)) return res::kFail;
+        }
+    }
+    for (const auto& i : p.items) {
+        int32_t index;
+        StoreItem* r = store_->AllocItem(&index);
+        if (index < 0) return res::kFail;
+        r->id = i.id;
+        r->text = store::kNone;
+        r->text2 = store::kNone;
+        r->item.parentEntry = i.parentEntryId;
+        memcpy(r->item.mediaKind, i.mediaKind, 4);
+        memcpy(r->item.settings, i.settings, 16);
+        r->item.flags = i.flags;
+        store_->ListAppend(&shared_->itemList, r, index);
+        if (!text(i.path, &r->text) || !text(i.title, &r->text2)) return res::kFail;
+        shared_->progressCount = shared_->progressCount + 1;
+    }
+    return res::kOk;
+}
+
+Result cLibrary::LoadItemsPlaylistFile(const wchar_t* path) {
+    LogEvent(kLogSource, kItemsReadStart, nullptr);
+    itemfile::Playlist p;
+    {
+        std::vector<uint8_t> bytes;
+        if (!cRecordFile::ReadAll(path, bytes) || !itemfile::Parse(bytes.data(), bytes.size(), p)) {
+            LogEvent(kLogSource, kItemsReadFailed, nullptr);
+            UnloadPlaylist();
+            return res::kFail;
+        }
+    }
+    // The store could not take it all: back to empty, as for a bad file.
+    const Result filled = FillFromPlaylist(p);
+    if (filled != res::kOk) {
+        LogEvent(kLogSource, kItemsReadFailed, nullptr);
+        UnloadPlaylist();
+        return filled;
+    }
+    for (int32_t i = shared_->entryList.first, n = shared_->entryList.count; i >= 0 && n > 0; --n) {
+        StoreItem* entry = store_->GetItem(i);
+        const int32_t next = entry->next;
+        if (ExpandEntry(entry, false) == res::kCancelled) {
+            LogEvent(kLogSource, kExpandFailed, nullptr);
+            return res::kCancelled;
+        }
+        i = next;
+    }
+    LogEvent(kLogSource, kItemsRead, nullptr);
+    return res::kOk;
+}
+
+Result cLibrary::ExpandEntry(StoreItem*, bool) { return res::kOk; }
+
+bool cLibrary::SaveItemsPlaylistFile(const wchar_t* path) {
+    LogEvent(kLogSource, kItemsWriteStart, nullptr);
+    itemfile::Writer w;
+    const StoreList& entries = shared_->entryList;
+    const StoreList& items = shared_->itemList;
+    const PlaylistCounts counts = {entries.count, shared_->lastEntryId, items.count, shared_->lastItemId};
+    PlaylistHeader header;
+    PlaylistSettings settings;
+    memcpy(&header, &shared_->playlistHeader, sizeof header);
+    memcpy(&settings, &shared_->playlistSettings, sizeof settings);
+    w.Begin(header, settings, counts);
+    // A chain shorter than its count would make a file the reader rejects:
+    // such a save fails and the old file stays.
+    bool complete = true;
+    int32_t i = entries.first;
+    for (int32_t n = 0; n < entries.count; ++n) {
+        if (i < 0) { complete = false; break; }
+        const StoreItem* e = store_->GetItem(i);
+        StoreLink* names = e->text2 >= 0 ? store_->GetLink(e->text2) : nullptr;
+        const int removed = names && names->count > 0 ? names->count : 0;
+        const wchar_t* p = store_->GetString(e->text);
+        w.Entry(e->id, e->entry.flags, e->entry.kindMask, p, Length(p), removed);
+        int32_t ni = names ? names->first : store::kNone;
+        for (int k = 0; k < removed; ++k) {
+            if (ni < 0) { complete = false; break; }
+            const StoreItem* name = store_->GetItem(ni);
+            const wchar_t* t = store_->GetString(name->text);
+            w.RemovedName(t, Length(t));
+            ni = name->next;
+        }
+        i = e->next;
+    }
+    i = items.first;
+    for (int32_t n = 0; complete && n < items.count; ++n) {
+        if (i < 0) { complete = false; break; }
+        const StoreItem* r = store_->GetItem(i);
+        const wchar_t* p = store_->GetString(r->text);
+        const wchar_t* t = store_->GetString(r->text2);
+        w.Item(r->id, r->item.parentEntry, r->item.flags, r->item.mediaKind, r->item.settings, p, Length(p), t,
+               Length(t));
+        i = r->next;
+    }
+    const bool written = complete && WriteWholeFile(path, w.bytes());
+    LogEvent(kLogSource, written ? kItemsWritten : kItemsWriteFailed, nullptr);
+    return written;
+}
+
+bool cLibrary::CreateItemsPlaylistFile(int32_t number, const wchar_t* name) {
+    itemfile::Playlist p;
+    p.header = itemfile::MakeHeader(name, PLT_ITEMS);
+    p.settings.imageMode = kNewImageOption;
+    wchar_t path[kPathChars];
+    return GetPlaylistFilePath(path, number) && WriteNewFile(path, itemfile::Build(p));
+}
+
+bool cLibrary::CreateFolderPlaylistFile(int32_t number, const wchar_t* name, const wchar_t* folderPath, bool isZip) {
+    itemfile::Playlist p;
+    p.header = itemfile::MakeHeader(name, isZip ? PLT_ZIP : PLT_FOLDER);
+    p.settings.imageMode = kNewImageOption;
+    p.lastEntryId = 1;
+    itemfile::Entry e;
+    e.id = 1;
+    e.flags = isZip ? itemfile::kEntryZip : 0;
+    e.kindMask = itemfile::kAllKinds;
+    e.path = folderPath ? folderPath : L"";
+    p.entries.push_back(std::move(e));
+    wchar_t path[kPathChars];
+    return GetPlaylistFilePath(path, number) && WriteNewFile(path, itemfile::Build(p));
+}
+
+bool cLibrary::CreateDemoItemsPlaylistFile(int32_t number, const wchar_t* name) {
+    itemfile::Playlist p;
+    p.header = itemfile::MakeHeader(name, PLT_ITEMS);
+    p.lastItemId = 4;
+    int32_t id = 0;
+    for (const DemoItem& d : kDemoItems) {
+        itemfile::Item item;
+        item.id = ++id;
+        item.path = d.path;
+        item.mediaKind[0] = d.source;
+        item.mediaKind[1] = d.media;
+        const wchar_t* title = LookupText(kSampleSection, d.titleKey);
+        item.hasTitle = title != nullptr;
+        if (title) item.title = title;
+        p.items.push_back(std::move(item));
+    }
+    wchar_t path[kPathChars];
+    return GetPlaylistFilePath(path, number) && WriteNewFile(path, itemfile::Build(p));
+}
+
+Result cLibrary::LoadYouTubePlaylistFile(const wchar_t* path) {
+    LogEvent(kLogSource, kListReadStart, nullptr);
+    youtubefile::List list;
+    std::vector<uint8_t> bytes;
+    if (!cRecordFile::ReadAll(path, bytes) || !youtubefile::Parse(bytes.data(), bytes.size(), list)) {
+        LogEvent(kLogSource, kListReadFailed, nullptr);
+        return res::kFail;
+    }
+    memcpy(&shared_->playlistHeader, &list.header, sizeof(PlaylistHeader));
+    memcpy(&shared_->playlistSettings, &list.settings, sizeof(PlaylistSettings));
+    listUrl_.Assign(list.url.c_str());
+    LogEvent(kLogSource, kListRead, nullptr);
+    return ImportYouTubeList();
+}
+
+// The import through the helper child comes with its own change; until
+// then a YouTube list loads with no items.
+Result cLibrary::ImportYouTubeList() { return res::kOk; }
+
+bool cLibrary::SaveYouTubePlaylistFile(const wchar_t* path) {
+    LogEvent(kLogSource, kListWriteStart, nullptr);
+    PlaylistHeader header;
+    PlaylistSettings settings;
+    memcpy(&header, &shared_->playlistHeader, sizeof header);
+    memcpy(&settings, &shared_->playlistSettings, sizeof settings);
+    const bool written =
+        WriteWholeFile(path, youtubefile::Build(header, settings, listUrl_.text(), static_cast<int>(listUrl_.length())));
+    LogEvent(kLogSource, written ? kListWritten : kListWriteFailed, nullptr);
+    return written;
+}
+
+bool cLibrary::CreateYouTubePlaylistFile(int32_t number, const wchar_t* url, const wchar_t* name) {
+    wchar_t path[kPathChars];
+    return GetPlaylistFilePath(path, number) &&
+           WriteNewFile(path, youtubefile::Build(itemfile::MakeHeader(name, PLT_YOUTUBE), PlaylistSettings{}, url,
+                                                 Length(url)));
+}

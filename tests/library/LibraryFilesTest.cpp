@@ -1,0 +1,316 @@
+#include "LibraryFixture.h"
+
+#include <random>
+
+#include "GoldenBytes.h"
+#include "ItemPlaylistFile.h"
+#include "YouTubePlaylistFile.h"
+
+namespace {
+
+using lt::Bytes;
+using lt::Library;
+
+// A folder entry with one removed name and two items, all texts present,
+// as the writer makes it from the store.
+Bytes GoldenPlaylist() {
+    golden::File f;
+    f.head(0x10003).header(L"Mix", 1);
+    f.rec(32).u8(0).u8(0).u8(16).zeros(29);
+    f.rec(16).u32(1).u32(1).u32(2).u32(9);
+    f.rec(12).u32(1).u32(1).u16(6).u8(0).u8(7).units(L"C:\\v").zeros(4);
+    f.u16(8).u16(0).units(L"\\x.mp4").zeros(4);
+    f.rec(32).u32(1).u32(0x05000001).u8(1).u8(1).u8(0).u8(0).u16(8).u16(2);
+    for (int i = 0; i < 16; ++i) f.u8(static_cast<uint8_t>(i + 1));
+    f.units(L"\\a.mp4").zeros(4).units(L"a").zeros(2);
+    f.rec(32).u32(9).u32(0).u8(2).u8(4).u8(0).u8(0).u16(12).u16(2).zeros(16);
+    f.units(L"https://h/w").zeros(2).zeros(4);
+    return f;
+}
+
+class Files : public Library {
+protected:
+    void SetUp() override {
+        Library::SetUp();
+        AddPlaylist(7, PLT_ITEMS);
+    }
+};
+
+TEST_F(Files, LoadsTheGoldenPlaylistIntoTheStoreAndSavesItBack) {
+    const Bytes golden = GoldenPlaylist();
+    lt::WriteBytes(PlaylistPath(7), golden);
+    ASSERT_EQ(lib_.LoadPlaylist(), res::kOk);
+    EXPECT_EQ(shared()->playlistLoaded, 1);
+    EXPECT_STREQ(shared()->playlistHeader.name, L"Mix");
+    EXPECT_EQ(shared()->lastItemId, 9);
+    EXPECT_EQ(shared()->progressCount, 2);
+    ASSERT_EQ(ItemIds(), (std::vector<int32_t>{1, 9}));
+    const StoreItem* item = store_.GetItem(shared()->itemList.first);
+    EXPECT_STREQ(store_.GetString(item->text), L"\\a.mp4");
+    EXPECT_STREQ(store_.GetString(item->text2), L"a");
+    EXPECT_EQ(item->item.parentEntry, 1);
+    EXPECT_EQ(item->item.flags, 5);
+    EXPECT_EQ(item->item.settings[15], 16);
+    const StoreItem* entry = store_.GetItem(shared()->entryList.first);
+    EXPECT_EQ(entry->entry.pathLength, 4);
+    EXPECT_EQ(entry->entry.kindMask, 7);
+    ASSERT_GE(entry->text2, 0);
+    EXPECT_EQ(store_.GetLink(entry->text2)->count, 1);
+    EXPECT_TRUE(Logged(256) && Logged(257));
+
+    shared()->playlistDirty = 1;
+    ASSERT_EQ(lib_.SavePlaylist(), res::kOk);
+    EXPECT_EQ(shared()->playlistDirty, 0);
+    EXPECT_EQ(lt::ReadBytes(PlaylistPath(7)), golden) << "byte for byte";
+    EXPECT_TRUE(Logged(259) && Logged(260));
+}
+
+TEST_F(Files, MissingTitleReadsAsEmpty) {
+    itemfile::Playlist p;
+    p.header = itemfile::MakeHeader(L"P", PLT_ITEMS);
+    itemfile::Item item;
+    item.id = 1;
+    item.path = L"C:\\a.mp4";
+    item.hasTitle = false;
+    p.items.push_back(item);
+    lt::WriteBytes(PlaylistPath(7), itemfile::Build(p));
+    ASSERT_EQ(lib_.LoadPlaylist(), res::kOk);
+    EXPECT_STREQ(store_.GetString(store_.GetItem(shared()->itemList.first)->text2), L"");
+}
+
+TEST_F(Files, NotInTheListFailsButCountsAsLoaded) {
+    shared()->currentPlaylist = 99;
+    EXPECT_EQ(lib_.LoadPlaylist(), res::kFail);
+    EXPECT_EQ(shared()->playlistLoaded, 1);
+}
+
+TEST_F(Files, TreeTypeFailsUntilItsFileExists) {
+    AddPlaylist(8, PLT_TREE);
+    EXPECT_EQ(lib_.LoadPlaylist(), res::kFail);
+    shared()->playlistDirty = 1;
+    EXPECT_NE(lib_.SavePlaylist(), res::kOk);
+    EXPECT_EQ(shared()->playlistDirty, 1);
+}
+
+// Every cut and 10,000 random changes of the golden file: rejected whole
+// (the store as it was, the playlist unloaded) or read into a playlist that
+// saves and loads again; the file is never left open.
+TEST_F(Files, TruncationsAndMutationsLeaveNothingBehind) {
+    const Bytes whole = GoldenPlaylist();
+    const std::wstring path = PlaylistPath(7);
+    const lt::Usage baseline = lt::UsageOf(store_);
+    auto check = [&](const Bytes& file, const char* what, size_t n) {
+        lt::WriteBytes(path, file);
+        const Result r = lib_.LoadPlaylist();
+        ASSERT_TRUE(lt::NoHandleOpen(path)) << what << n;
+        if (r != res::kOk) {
+            ASSERT_EQ(r, res::kFail) << what << n;
+            ASSERT_EQ(shared()->itemList.count, 0) << what << n;
+            ASSERT_EQ(shared()->entryList.count, 0) << what << n;
+            ASSERT_EQ(lt::UsageOf(store_), baseline) << what << n;
+            return;
+        }
+        shared()->playlistDirty = 1;
+        ASSERT_EQ(lib_.SavePlaylist(), res::kOk);
+        const Bytes saved = lt::ReadBytes(path);
+        lib_.UnloadPlaylist();
+        ASSERT_EQ(lt::UsageOf(store_), baseline) << what << n;
+        // What was saved reads back and would be saved the same again.
+        itemfile::Playlist again;
+        ASSERT_TRUE(itemfile::Parse(saved.data(), saved.size(), again)) << what << n;
+        ASSERT_EQ(itemfile::Build(again), saved) << what << n;
+        ASSERT_EQ(lib_.LoadPlaylist(), res::kOk) << what << n;
+        ASSERT_EQ(static_cast<size_t>(shared()->itemList.count), again.items.size()) << what << n;
+        lib_.UnloadPlaylist();
+        ASSERT_EQ(lt::UsageOf(store_), baseline) << what << n;
+    };
+    for (size_t n = 0; n < whole.size(); ++n) {
+        check(Bytes(whole.begin(), whole.begin() + static_cast<long>(n)), "cut at ", n);
+        if (HasFatalFailure()) return;
+    }
+    std::mt19937 rng(424242);
+    for (int round = 0; round < 10000; ++round) {
+        Bytes file = whole;
+        for (int c = 0; c < 1 + static_cast<int>(rng() % 4); ++c) file[rng() % file.size()] = static_cast<uint8_t>(rng());
+        check(file, "mutation ", static_cast<size_t>(round));
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Bytes the store cannot take fail the load and give every record back.
+TEST_F(Files, StoreThatCannotGrowFailsTheLoadWhole) {
+    itemfile::Playlist p;
+    p.header = itemfile::MakeHeader(L"P", PLT_ITEMS);
+    for (int i = 0; i < 2000; ++i) {  // more than one item block holds
+        itemfile::Item item;
+        item.id = i + 1;
+        item.path = L"C:\\a.mp4";
+        p.items.push_back(item);
+    }
+    lt::WriteBytes(PlaylistPath(7), itemfile::Build(p));
+    const lt::Usage baseline = lt::UsageOf(store_);
+    store_.creationFails = true;
+    EXPECT_NE(lib_.LoadPlaylist(), res::kOk);
+    EXPECT_EQ(shared()->itemList.count, 0);
+    EXPECT_EQ(lt::UsageOf(store_), baseline);
+}
+
+// A save that cannot replace the file leaves the old one readable and the
+// playlist dirty, so the next round tries again. (Wine's MoveFileExW
+// replaces a read-only target, so the target is held open instead.)
+TEST_F(Files, FailingDiskKeepsTheOldFileAndTheDirtyFlag) {
+    const Bytes golden = GoldenPlaylist();
+    const std::wstring path = PlaylistPath(7);
+    lt::WriteBytes(path, golden);
+    ASSERT_EQ(lib_.LoadPlaylist(), res::kOk);
+    lib_.RemoveItem(9);
+    {
+        lt::LockedFile lock(path);
+        EXPECT_NE(lib_.SavePlaylist(), res::kOk);
+    }
+    EXPECT_EQ(shared()->playlistDirty, 1);
+    EXPECT_TRUE(Logged(261));
+    EXPECT_EQ(lt::ReadBytes(path), golden);
+    lib_.UnloadPlaylist();
+    EXPECT_EQ(lib_.LoadPlaylist(), res::kOk) << "the previous file still reads";
+    EXPECT_EQ(shared()->itemList.count, 2);
+}
+
+TEST_F(Files, StoreErrorWritesNothing) {
+    lt::WriteBytes(PlaylistPath(7), GoldenPlaylist());
+    ASSERT_EQ(lib_.LoadPlaylist(), res::kOk);
+    DeleteFileW(PlaylistPath(7).c_str());
+    shared()->playlistDirty = 1;
+    shared()->storeError = 1;
+    lib_.SavePlaylist();
+    EXPECT_EQ(shared()->playlistDirty, 1);
+    EXPECT_EQ(GetFileAttributesW(PlaylistPath(7).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(Files, NewFolderPlaylistHasOneEntryAndNoItems) {
+    ASSERT_TRUE(lib_.CreateFolderPlaylistFile(8, L"Clips", L"C:\\clips", false));
+    const Bytes file = lt::ReadBytes(PlaylistPath(8));
+    itemfile::Playlist p;
+    ASSERT_TRUE(itemfile::Parse(file.data(), file.size(), p));
+    EXPECT_EQ(p.header.type, PLT_FOLDER);
+    EXPECT_EQ(p.settings.imageMode, 16);
+    EXPECT_EQ(p.lastEntryId, 1);
+    ASSERT_EQ(p.entries.size(), 1u);
+    EXPECT_EQ(p.entries[0].kindMask, 7);
+    EXPECT_TRUE(p.items.empty());
+    AddPlaylist(8, PLT_FOLDER);
+    EXPECT_EQ(lib_.LoadPlaylist(), res::kOk);
+    EXPECT_EQ(shared()->entryList.count, 1);
+}
+
+TEST_F(Files, NewFileNeverReplacesAnother) {
+    const Bytes golden = GoldenPlaylist();
+    lt::WriteBytes(PlaylistPath(7), golden);
+    EXPECT_FALSE(lib_.CreateItemsPlaylistFile(7, L"New"));
+    EXPECT_FALSE(lib_.CreateDemoItemsPlaylistFile(7, L"New"));
+    EXPECT_EQ(lt::ReadBytes(PlaylistPath(7)), golden);
+    ASSERT_TRUE(lib_.CreateItemsPlaylistFile(8, L"New"));
+    const Bytes expected = golden::File().head(0x10003).header(L"New", 1).rec(32).u8(0).u8(0).u8(16).zeros(29)
+                               .rec(16).zeros(16);
+    EXPECT_EQ(lt::ReadBytes(PlaylistPath(8)), expected);
+}
+
+TEST_F(Files, YouTubeListLoadsItsUrlAndSavesItBack) {
+    AddPlaylist(9, PLT_YOUTUBE);
+    ASSERT_TRUE(lib_.CreateYouTubePlaylistFile(9, L"https://y/list", L"Yt"));
+    const Bytes created = lt::ReadBytes(PlaylistPath(9));
+    EXPECT_EQ(lib_.LoadPlaylist(), res::kOk);
+    EXPECT_STREQ(lib_.listUrl(), L"https://y/list");
+    EXPECT_EQ(shared()->playlistHeader.type, PLT_YOUTUBE);
+    shared()->playlistDirty = 1;
+    ASSERT_EQ(lib_.SavePlaylist(), res::kOk);
+    EXPECT_EQ(lt::ReadBytes(PlaylistPath(9)), created);
+}
+
+class ViewFiles : public Files {};
+
+Bytes GoldenView() {
+    golden::File f;
+    f.head(0x10002).rec(52).u32(7).u32(1000).u32(0x41480000).u8(1).u8(1).u8(0).u8(0).zeros(16);
+    f.u16(12).u8(0).u8(1).zeros(3).u8(1).u32(0x12345678).u32(3).u32(4).units(L"C:\\v\\a.mp4").zeros(4);
+    return f;
+}
+
+TEST_F(ViewFiles, RestoreAndSaveByteForByte) {
+    const Bytes golden = GoldenView();
+    lt::WriteBytes(ViewPath(7), golden);
+    ASSERT_TRUE(lib_.LoadViewState());
+    EXPECT_EQ(shared()->viewState.shuffleSeed, 0x12345678);
+    EXPECT_STREQ(lib_.currentItemText(), L"C:\\v\\a.mp4");
+    EXPECT_TRUE(Logged(249) && Logged(250));
+    AddItem(1, L"C:\\v\\a.mp4");
+    DeleteFileW(ViewPath(7).c_str());
+    lib_.SaveViewState();
+    EXPECT_EQ(lt::ReadBytes(ViewPath(7)), golden);
+    EXPECT_TRUE(Logged(252) && Logged(253));
+}
+
+TEST_F(ViewFiles, RejectedFileLeavesZerosAndNoPath) {
+    Bytes bad = GoldenView();
+    bad[8] = 53;
+    lt::WriteBytes(ViewPath(7), bad);
+    shared()->viewState.shuffleSeed = 5;
+    lib_.SetCurrentItemText(L"old");
+    EXPECT_FALSE(lib_.LoadViewState());
+    const ViewState zero = {};
+    EXPECT_EQ(memcmp(&shared()->viewState, &zero, sizeof zero), 0);
+    EXPECT_STREQ(lib_.currentItemText(), L"");
+    EXPECT_TRUE(Logged(251));
+    EXPECT_TRUE(lt::NoHandleOpen(ViewPath(7)));
+}
+
+TEST_F(ViewFiles, NoItemsDeletesTheFile) {
+    lt::WriteBytes(ViewPath(7), GoldenView());
+    lib_.SetCurrentItemText(L"C:\\v\\a.mp4");
+    lib_.SaveViewState();
+    EXPECT_EQ(GetFileAttributesW(ViewPath(7).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(Logged(254));
+}
+
+TEST_F(ViewFiles, FailedSaveKeepsThePreviousView) {
+    const Bytes golden = GoldenView();
+    lt::WriteBytes(ViewPath(7), golden);
+    AddItem(1, L"C:\\v\\b.mp4");
+    lib_.SetCurrentItemText(L"C:\\v\\b.mp4");
+    {
+        lt::LockedFile lock(ViewPath(7));
+        EXPECT_FALSE(lib_.SaveViewFile(ViewPath(7).c_str()));
+    }
+    EXPECT_EQ(lt::ReadBytes(ViewPath(7)), golden);
+    EXPECT_TRUE(Logged(255));
+}
+
+// Folders that are not absolute turn file I/O off instead of writing into
+// the current folder.
+TEST_F(Library, RelativeOrEmptyDataFolderTurnsFileIoOff) {
+    for (const wchar_t* folder : {L"", L"data", L"\\data"}) {
+        wcscpy(params_->dataFolder, folder);
+        cLibrary lib;
+        lib.Attach(&store_, params_.get(), instance_.get(), dir_.path().c_str());
+        EXPECT_FALSE(lib.fileIoEnabled());
+        wchar_t path[260];
+        EXPECT_FALSE(lib.GetPlaylistFilePath(path, 1));
+        EXPECT_EQ(path[0], 0);
+        EXPECT_EQ(lib.NewPlaylistNumber(), 0);
+    }
+    EXPECT_TRUE(lib_.fileIoEnabled());
+    EXPECT_TRUE(Logged(2));
+}
+
+TEST_F(Library, PathsHaveTheirFixedForms) {
+    const std::wstring p = PlaylistPath(0x1A);
+    const std::wstring name = p.substr(p.rfind(L'\\') + 1);
+    EXPECT_EQ(name.size(), 11u);
+    EXPECT_EQ(name.substr(3), L"0000001A");
+    EXPECT_EQ(p.compare(0, dir_.path().size(), dir_.path()), 0);
+    const std::wstring v = ViewPath(0x1A);
+    EXPECT_EQ(v.compare(0, wcslen(params_->dataFolder), params_->dataFolder), 0);
+    EXPECT_LE(v.size() - v.rfind(L'\\') - 1, 15u);
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// The playlist store's allocation, strings and lists, apart from how its
+// blocks are mapped: cStore maps them by name, the unit tests keep them on
+// the heap. Every operation runs with the store lock held by the caller;
+// the store takes no lock itself.
+//
+// What is read from shared memory is checked before use: a bad index, slot,
+// string offset or pool count is treated like a block that cannot be mapped
+// (storeError is set) and readers get a placeholder record of this process,
+// so nothing is read or written out of bounds and the real record 0 is never
+// handed out by mistake.
+#pragma once
+
+#include <cstdint>
+
+#include "EngineSharedBlock.h"
+#include "StoreRecords.h"
+
+class cStoreCore {
+public:
+    enum Pool { kLinkPool = 0, kStringPool = 1, kItemPool = 2 };
+
+    cStoreCore() = default;
+    virtual ~cStoreCore() = default;
+    cStoreCore(const cStoreCore&) = delete;
+    cStoreCore& operator=(const cStoreCore&) = delete;
+
+    EngineSharedBlock* shared() const { return shared_; }
+
+    // The next block of a pool: created, zeroed (a string block gets its
+    // empty header), then counted in EngineSharedBlock. False when the pool
+    // is full or the block could not be made.
+    bool AddLinkBlock() { return AddBlock(kLinkPool) != nullptr; }
+    bool AddStringBlock() { return AddBlock(kStringPool) != nullptr; }
+    bool AddItemBlock() { return AddBlock(kItemPool) != nullptr; }
+
+    // Records. An index below 0 stands for no record and yields nothing.
+    StoreLink* AllocLink(int32_t* index);      // {-1, -1, 0}; null on failure
+    void FreeLink(int32_t index);
+    StoreLink* GetLink(int32_t index);
+
+    int32_t AddString(const wchar_t* text);    // -1 when it cannot be stored
+    void FreeString(int32_t index);
+    const wchar_t* GetString(int32_t index);   // null for -1
+
+    // A zeroed record with next -1. When none can be had, the placeholder
+    // and index -1, so a caller that fills it in harms nothing.
+    StoreItem* AllocItem(int32_t* index);
+    int32_t FreeItem(int32_t index);           // its next index
+    StoreItem* GetItem(int32_t index);
+
+    // Lists; positions count from 0. Walks stop after `count` records.
+    void ListInsertAt(StoreList* list, int position, StoreItem* record, int32_t index);
+    void ListAppend(StoreList* list, StoreItem* record, int32_t index);
+    StoreItem* ListAt(StoreList* list, int position, int32_t* index);
+    StoreItem* ListFind(StoreList* list, int32_t id, int32_t* index);
+    int ListIndexOf(StoreList* list, int32_t id);
+    int32_t ListRemoveAt(StoreList* list, int position);
+    int32_t ListRemove(StoreList* list, int32_t id);
+    int32_t ListPrevId(StoreList* list, int32_t id);
+    int32_t ListNextId(StoreList* list, int32_t id);
+
+    // Sets storeError (atomic exchange); the store never clears it.
+    void SetStoreError();
+
+    // The pool's block count as read from EngineSharedBlock, 0 when it is
+    // out of range (which sets storeError).
+    int PoolCount(Pool pool);
+
+    static int PoolMax(Pool pool);
+
+protected:
+    // Binding (over a main block whose pool counts are in place) and
+    // unbinding forget what this process derived from the blocks (views and
+    // hints); unbind before the views are unmapped.
+    void Bind(EngineSharedBlock* shared);
+    void Unbind();
+
+    // The view of block `block` (< PoolCount) of a pool, mapped on first
+    // use; null when it cannot be mapped.
+    virtual void* MapBlock(Pool pool, int block) = 0;
+    // Creates block `block` of the pool (zeroed, full size) and maps it;
+    // null on failure.
+    virtual void* CreateBlock(Pool pool, int block) = 0;
+
+    // A block that exists by the count, mapped; null (and storeError) when
+    // the number is out of range or mapping fails.
+    void* Block(Pool pool, int block);
+
+private:
+    struct ScanHint;
+    template <class T> typename T::Record* AllocRecord(ScanHint* hints, int32_t* index);
+    template <class T> typename T::Record* RecordAt(int32_t index, bool& failed);
+    template <class T> typename T::Record* FreeRecord(int32_t index, ScanHint* hints);
+    void* AddBlock(Pool pool);
+    StoreItem* ItemPlaceholder();
+    StoreLink* LinkPlaceholder();
+    StoreItem* WalkNext(StoreItem* record);
+    // GetItem for a walk: records of one list mostly share a block, so the
+    // last block's view is kept between steps.
+    struct WalkCache {
+        int block = -1;
+        ItemBlock* view = nullptr;
+    };
+    StoreItem* WalkItem(int32_t index, WalkCache& cache);
+    bool ValidSlotEntry(uint32_t entry) const;
+    void AppendString(StringBlock* b, int block, int slot, const wchar_t* text, int need);
+
+    EngineSharedBlock* shared_ = nullptr;
+
+    // Process-local placeholders handed to readers when a record cannot be had.
+    StoreItem placeholderItem_ = {};
+    StoreLink placeholderLink_ = {};
+    wchar_t placeholderText_[1] = {};
+
+    // Derived, process-local hints that keep allocation from rescanning
+    // blocks. Each is trusted only while the block's counters still read as
+    // this process last left them; another process's change makes it fall
+    // back to a full scan. (Only a free and a reuse by the other side in
+    // between could make it pass over the first fit; what is stored stays
+    // right either way.)
+    struct ScanHint {
+        uint16_t from = 0;        // no free record below this slot
+        uint16_t freeSeen = 0xFFFF;
+    };
+    struct StringHint {
+        uint16_t maxFree = 0;     // no free slot longer than this
+        uint16_t freeSeen = 0xFFFF;
+        uint16_t slotsSeen = 0xFFFF;
+    };
+    void* volatile* ViewCache(Pool pool);
+    void ForgetProcessState();
+
+    // Views this process has mapped, so record access does not go through
+    // the mapping table each time; a block once mapped stays mapped.
+    void* volatile linkViews_[store::kMaxLinkBlocks] = {};
+    void* volatile stringViews_[store::kMaxStringBlocks] = {};
+    void* volatile itemViews_[store::kMaxItemBlocks] = {};
+
+    ScanHint linkHints_[store::kMaxLinkBlocks];
+    ScanHint itemHints_[store::kMaxItemBlocks];
+    StringHint stringHints_[store::kMaxStringBlocks];
+};

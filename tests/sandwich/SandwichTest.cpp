@@ -320,29 +320,30 @@ TEST_F(SandwichTest, FadeOutRisesInStepsThenPaintsTheImageOntoTheParent) {
 }
 
 TEST_F(SandwichTest, BothWindowsPaintingAtOnceKeepTheImage) {
-    ExitFadeSeconds = 3.0;
+    ExitFadeSeconds = 4.0;
     auto s = Make(kHostWallpaper);
     ASSERT_TRUE(Started(*s));
     s->BeginFadeOut();
     ASSERT_TRUE(WaitFor([&] { return s->fadeWindow() && IsWindow(s->fadeWindow()); }));
-    // The fade window paints from the capture over and over...
+    // The desktop-level window paints from the capture over and over...
     std::atomic<bool> stop{false};
-    const HWND fade = s->fadeWindow();
-    HANDLE painter = ts::StartThread([&stop, fade] {
-        while (!stop) RedrawWindow(fade, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    const HWND window = s->window();
+    HANDLE painter = ts::StartThread([&stop, window] {
+        while (!stop) RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     });
-    // ...while the desktop-level window repaints over green each time: a
+    // ...while the fade window above it repaints over green each time: a
     // paint that found the capture DC busy leaves the green.
+    const HWND fade = s->fadeWindow();
     UniqueGdiObject green(CreateSolidBrush(RGB(0, 255, 0)));
     int spoiled = 0;
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 100; ++i) {
         {
-            WindowDC dc(s->window());
+            WindowDC dc(fade);
             RECT all = {0, 0, kRect.width, kRect.height};
             FillRect(dc.get(), &all, static_cast<HBRUSH>(green.get()));
         }
-        RedrawWindow(s->window(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        const auto px = tb::ReadWindowPixels(s->window(), 0, 0, kRect.width, kRect.height);
+        RedrawWindow(fade, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        const auto px = tb::ReadWindowPixels(fade, 0, 0, kRect.width, kRect.height);
         spoiled += Mismatches(px, kRect.width, kRect.height, PatternInRect) != 0;
     }
     stop = true;

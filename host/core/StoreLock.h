@@ -42,26 +42,18 @@ inline void LockShared(volatile int32_t* word) {
 inline void UnlockShared(volatile int32_t* word) { InterlockedExchangeAdd(Word(word), -kReaderStep); }
 
 // Scope guards for code that holds the lock over one block.
-class ExclusiveGuard {
+template <void (*Take)(volatile int32_t*), void (*Release)(volatile int32_t*)>
+class Guard {
 public:
-    explicit ExclusiveGuard(volatile int32_t* word) : word_(word) { LockExclusive(word_); }
-    ~ExclusiveGuard() { UnlockExclusive(word_); }
-    ExclusiveGuard(const ExclusiveGuard&) = delete;
-    ExclusiveGuard& operator=(const ExclusiveGuard&) = delete;
+    explicit Guard(volatile int32_t* word) : word_(word) { Take(word_); }
+    ~Guard() { Release(word_); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
 
 private:
     volatile int32_t* word_;
 };
-
-class SharedGuard {
-public:
-    explicit SharedGuard(volatile int32_t* word) : word_(word) { LockShared(word_); }
-    ~SharedGuard() { UnlockShared(word_); }
-    SharedGuard(const SharedGuard&) = delete;
-    SharedGuard& operator=(const SharedGuard&) = delete;
-
-private:
-    volatile int32_t* word_;
-};
+using ExclusiveGuard = Guard<LockExclusive, UnlockExclusive>;
+using SharedGuard = Guard<LockShared, UnlockShared>;
 
 }  // namespace storelock

@@ -151,7 +151,6 @@ EngineSharedBlock* cStore::Create(const wchar_t* instanceName, int instanceIndex
     if (!existed)
         for (auto list : kSharedLists) block->*list = {kNone, kNone, 0};
     Bind(block);
-    ForgetHints();
     AddLinkBlock();
     AddStringBlock();
     AddItemBlock();
@@ -170,7 +169,6 @@ EngineSharedBlock* cStore::Open(const wchar_t* instanceName, int instanceIndex) 
     }
     auto* block = static_cast<EngineSharedBlock*>(mainView_.get());
     Bind(block);
-    ForgetHints();
     MapAllBlocks();
     __atomic_exchange_n(&block->reopenFlag, 0, __ATOMIC_SEQ_CST);
     LogEvent(kLogTag, 23, nullptr);
@@ -193,6 +191,7 @@ void cStore::Reopen() {
 }
 
 void cStore::Teardown() {
+    Unbind();
     AcquireSRWLockExclusive(&mapLock_);
     for (Pool pool : {kLinkPool, kStringPool, kItemPool}) {
         Pair* pairs = Pairs(pool);
@@ -203,7 +202,6 @@ void cStore::Teardown() {
         }
     }
     ReleaseSRWLockExclusive(&mapLock_);
-    Unbind();
     mainView_.reset();
     mainMapping_.reset();
 }

@@ -83,13 +83,27 @@ int cStoreCore::PoolCount(Pool pool) {
     return count;
 }
 
+void* volatile* cStoreCore::ViewCache(Pool pool) {
+    switch (pool) {
+    case kLinkPool: return linkViews_;
+    case kStringPool: return stringViews_;
+    default: return itemViews_;
+    }
+}
+
 void* cStoreCore::Block(Pool pool, int block) {
     if (block < 0 || block >= PoolCount(pool)) {
         SetStoreError();
         return nullptr;
     }
+    void* volatile* cached = &ViewCache(pool)[block];
+    if (void* view = __atomic_load_n(cached, __ATOMIC_ACQUIRE)) return view;
     void* view = MapBlock(pool, block);
-    if (!view) SetStoreError();
+    if (!view) {
+        SetStoreError();
+        return nullptr;
+    }
+    __atomic_store_n(cached, view, __ATOMIC_RELEASE);
     return view;
 }
 
@@ -101,6 +115,7 @@ void* cStoreCore::AddBlock(Pool pool) {
     if (n < 0 || n >= PoolMax(pool)) return nullptr;
     void* view = CreateBlock(pool, n);
     if (!view) return nullptr;
+    __atomic_store_n(&ViewCache(pool)[n], view, __ATOMIC_RELEASE);
     if (pool == kStringPool) {
         auto* b = static_cast<StringBlock*>(view);
         b->nextFreeOffset = kStringTextStart;
@@ -115,7 +130,21 @@ void* cStoreCore::AddBlock(Pool pool) {
     return view;
 }
 
-void cStoreCore::ForgetHints() {
+void cStoreCore::Bind(EngineSharedBlock* shared) {
+    ForgetProcessState();
+    shared_ = shared;
+}
+
+void cStoreCore::Unbind() {
+    shared_ = nullptr;
+    ForgetProcessState();
+}
+
+void cStoreCore::ForgetProcessState() {
+    for (Pool pool : {kLinkPool, kStringPool, kItemPool}) {
+        void* volatile* views = ViewCache(pool);
+        for (int b = 0; b < PoolMax(pool); ++b) __atomic_store_n(&views[b], nullptr, __ATOMIC_RELEASE);
+    }
     for (auto& h : linkHints_) h = ScanHint();
     for (auto& h : itemHints_) h = ScanHint();
     for (auto& h : stringHints_) h = StringHint();
@@ -190,18 +219,23 @@ typename T::Record* cStoreCore::AllocRecord(ScanHint* hints, int32_t* index) {
     return record;
 }
 
-// The record an index names, or the placeholder when the index is out of
-// range or its block cannot be mapped; null for "no record".
+// The record an index names; null for "no record", and null with `failed`
+// set when the index is out of range or its block cannot be mapped.
 template <class T>
-typename T::Record* cStoreCore::RecordAt(int32_t index, typename T::Record* placeholder) {
+typename T::Record* cStoreCore::RecordAt(int32_t index, bool& failed) {
+    failed = false;
     if (index < 0) return nullptr;
     const int slot = T::SlotOf(index);
     if (slot >= T::kCapacity) {
         SetStoreError();
-        return placeholder;
+        failed = true;
+        return nullptr;
     }
     auto* blk = static_cast<typename T::Block*>(Block(T::kPool, T::BlockOf(index)));
-    if (!blk) return placeholder;
+    if (!blk) {
+        failed = true;
+        return nullptr;
+    }
     return &T::Records(blk)[slot];
 }
 
@@ -240,7 +274,11 @@ StoreLink* cStoreCore::AllocLink(int32_t* index) {
 
 void cStoreCore::FreeLink(int32_t index) { FreeRecord<LinkTraits>(index, linkHints_); }
 
-StoreLink* cStoreCore::GetLink(int32_t index) { return RecordAt<LinkTraits>(index, LinkPlaceholder()); }
+StoreLink* cStoreCore::GetLink(int32_t index) {
+    bool failed;
+    StoreLink* link = RecordAt<LinkTraits>(index, failed);
+    return failed ? LinkPlaceholder() : link;
+}
 
 StoreItem* cStoreCore::AllocItem(int32_t* index) {
     int32_t none;
@@ -257,7 +295,11 @@ int32_t cStoreCore::FreeItem(int32_t index) {
     return item ? item->next : kNone;
 }
 
-StoreItem* cStoreCore::GetItem(int32_t index) { return RecordAt<ItemTraits>(index, ItemPlaceholder()); }
+StoreItem* cStoreCore::GetItem(int32_t index) {
+    bool failed;
+    StoreItem* item = RecordAt<ItemTraits>(index, failed);
+    return failed ? ItemPlaceholder() : item;
+}
 
 // --------------------------------------------------------------- strings
 
@@ -408,6 +450,17 @@ const wchar_t* cStoreCore::GetString(int32_t index) {
 
 // ----------------------------------------------------------------- lists
 
+StoreItem* cStoreCore::WalkItem(int32_t index, WalkCache& cache) {
+    const int block = ItemBlockOf(index), slot = ItemSlotOf(index);
+    if (block == cache.block && slot < kItemsPerBlock) return &cache.view->items[slot];
+    StoreItem* item = GetItem(index);
+    if (item != &placeholderItem_ && slot < kItemsPerBlock) {
+        cache.block = block;
+        cache.view = reinterpret_cast<ItemBlock*>(reinterpret_cast<char*>(item) - slot * sizeof(StoreItem));
+    }
+    return item;
+}
+
 StoreItem* cStoreCore::WalkNext(StoreItem* record) {
     return record->next < 0 ? nullptr : GetItem(record->next);
 }
@@ -467,8 +520,9 @@ StoreItem* cStoreCore::ListFind(StoreList* list, int32_t id, int32_t* index) {
     if (index) *index = kNone;
     const int limit = WalkLimit(list);
     int32_t at = list->first;
+    WalkCache cache;
     for (int i = 0; i < limit && at >= 0; ++i) {
-        StoreItem* record = GetItem(at);
+        StoreItem* record = WalkItem(at, cache);
         if (record->id == id) {
             if (index) *index = at;
             return record;
@@ -481,8 +535,9 @@ StoreItem* cStoreCore::ListFind(StoreList* list, int32_t id, int32_t* index) {
 int cStoreCore::ListIndexOf(StoreList* list, int32_t id) {
     const int limit = WalkLimit(list);
     int32_t at = list->first;
+    WalkCache cache;
     for (int i = 0; i < limit && at >= 0; ++i) {
-        StoreItem* record = GetItem(at);
+        StoreItem* record = WalkItem(at, cache);
         if (record->id == id) return i;
         at = record->next;
     }

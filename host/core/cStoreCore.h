@@ -69,10 +69,11 @@ public:
     static int PoolMax(Pool pool);
 
 protected:
-    // Over a main block whose pool counts are already in place.
-    void Bind(EngineSharedBlock* shared) { shared_ = shared; }
-    void Unbind() { shared_ = nullptr; }
-    void ForgetHints();
+    // Binding (over a main block whose pool counts are in place) and
+    // unbinding forget what this process derived from the blocks (views and
+    // hints); unbind before the views are unmapped.
+    void Bind(EngineSharedBlock* shared);
+    void Unbind();
 
     // The view of block `block` (< PoolCount) of a pool, mapped on first
     // use; null when it cannot be mapped.
@@ -88,12 +89,19 @@ protected:
 private:
     struct ScanHint;
     template <class T> typename T::Record* AllocRecord(ScanHint* hints, int32_t* index);
-    template <class T> typename T::Record* RecordAt(int32_t index, typename T::Record* placeholder);
+    template <class T> typename T::Record* RecordAt(int32_t index, bool& failed);
     template <class T> typename T::Record* FreeRecord(int32_t index, ScanHint* hints);
     void* AddBlock(Pool pool);
     StoreItem* ItemPlaceholder();
     StoreLink* LinkPlaceholder();
     StoreItem* WalkNext(StoreItem* record);
+    // GetItem for a walk: records of one list mostly share a block, so the
+    // last block's view is kept between steps.
+    struct WalkCache {
+        int block = -1;
+        ItemBlock* view = nullptr;
+    };
+    StoreItem* WalkItem(int32_t index, WalkCache& cache);
     bool ValidSlotEntry(uint32_t entry) const;
     void AppendString(StringBlock* b, int block, int slot, const wchar_t* text, int need);
 
@@ -105,9 +113,11 @@ private:
     wchar_t placeholderText_[1] = {};
 
     // Derived, process-local hints that keep allocation from rescanning
-    // blocks. Each is trusted only while the block's free counter still
-    // reads as this process last left it; another process's change makes
-    // it fall back to a full scan, so the result never depends on them.
+    // blocks. Each is trusted only while the block's counters still read as
+    // this process last left them; another process's change makes it fall
+    // back to a full scan. (Only a free and a reuse by the other side in
+    // between could make it pass over the first fit; what is stored stays
+    // right either way.)
     struct ScanHint {
         uint16_t from = 0;        // no free record below this slot
         uint16_t freeSeen = 0xFFFF;
@@ -117,6 +127,15 @@ private:
         uint16_t freeSeen = 0xFFFF;
         uint16_t slotsSeen = 0xFFFF;
     };
+    void* volatile* ViewCache(Pool pool);
+    void ForgetProcessState();
+
+    // Views this process has mapped, so record access does not go through
+    // the mapping table each time; a block once mapped stays mapped.
+    void* volatile linkViews_[store::kMaxLinkBlocks] = {};
+    void* volatile stringViews_[store::kMaxStringBlocks] = {};
+    void* volatile itemViews_[store::kMaxItemBlocks] = {};
+
     ScanHint linkHints_[store::kMaxLinkBlocks];
     ScanHint itemHints_[store::kMaxItemBlocks];
     StringHint stringHints_[store::kMaxStringBlocks];

@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <set>
-#include <utility>
 #include <vector>
 
 #include "cStoreCore.h"
@@ -32,7 +30,6 @@ public:
     ItemBlock* items(int b) { return static_cast<ItemBlock*>(blocks_[kItemPool][b]); }
     int created(Pool pool) const { return static_cast<int>(blocks_[pool].size()); }
 
-    std::set<std::pair<int, int>> unmappable;  // {pool, block}
     bool creationFails = false;
 
     bool storeError() const { return block_->storeError != 0; }
@@ -40,7 +37,7 @@ public:
 
 protected:
     void* MapBlock(Pool pool, int b) override {
-        if (unmappable.count({pool, b}) || b >= created(pool)) return nullptr;
+        if (b >= created(pool)) return nullptr;  // counted but never made
         return blocks_[pool][b];
     }
     void* CreateBlock(Pool pool, int b) override {

@@ -290,6 +290,37 @@ TEST(StoreRecords, RandomItemAllocationsMatchTheRules) {
     EXPECT_FALSE(s.storeError());
 }
 
+// What another process does to a block shows only in the block itself; the
+// allocator's own shortcuts must not hide it.
+TEST(StoreOtherSide, AStringTheOtherSideFreedIsFoundForAnExactFit) {
+    HeapStore s;
+    const int32_t ten = s.AddString(L"123456789");
+    const int32_t two = s.AddString(L"y");
+    s.FreeString(two);
+    EXPECT_EQ(s.AddString(L"12345"), 2) << "no free slot fits: appended";
+    StringBlock* b = s.strings(0);
+    b->slots[StringSlotOf(ten)] |= kSlotFree;  // freed by the other side
+    b->freeSlots++;
+    EXPECT_EQ(s.AddString(L"abcdefghi"), ten);
+}
+
+TEST(StoreOtherSide, AnItemTheOtherSideFreedIsReusedFirst) {
+    HeapStore s;
+    int32_t a, b, c, d, got;
+    s.AllocItem(&a)->id = 1;
+    s.AllocItem(&b)->id = 2;
+    s.AllocItem(&c)->id = 3;
+    s.AllocItem(&d)->id = 4;
+    s.FreeItem(c);
+    s.AllocItem(&got);
+    ASSERT_EQ(got, c);
+    ItemBlock* blk = s.items(0);
+    blk->items[ItemSlotOf(a)].id = -1;  // freed by the other side
+    blk->freeCount++;
+    s.AllocItem(&got);
+    EXPECT_EQ(got, a);
+}
+
 // ----------------------------------------------- damage and failures
 
 TEST(StoreDamage, AnIndexOutOfRangeGivesAPlaceholderNotRecordZero) {
@@ -350,17 +381,21 @@ TEST(StoreDamage, APoolCountOutOfRangeStopsAllocation) {
 
 TEST(StoreDamage, ABlockThatCannotBeMappedSetsStoreError) {
     HeapStore s;
-    int32_t index;
-    s.AllocItem(&index)->id = 5;
-    s.unmappable.insert({cStoreCore::kItemPool, 0});
-    s.unmappable.insert({cStoreCore::kLinkPool, 0});
-    StoreItem* p = s.GetItem(index);
-    EXPECT_NE(p, &s.items(0)->items[0]);
+    // Counted as existing, but no block 1 can be mapped.
+    s.block()->itemBlockCount = 2;
+    s.block()->linkBlockCount = 2;
+    StoreItem* p = s.GetItem(ItemIndex(1, 0));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->next, kNone);
     EXPECT_TRUE(s.storeError());
-    EXPECT_EQ(s.AllocLink(&index), nullptr);
+    int32_t index;
+    for (int i = 0; i < kLinksPerBlock; ++i) s.AllocLink(&index);
+    EXPECT_EQ(s.AllocLink(&index), nullptr) << "block 0 is full and block 1 cannot be had";
     EXPECT_EQ(index, kNone);
+    for (int i = 0; i < kItemsPerBlock; ++i) s.AllocItem(&index);
     EXPECT_EQ(s.AllocItem(&index)->next, kNone);
     EXPECT_EQ(index, kNone);
+    EXPECT_EQ(s.created(cStoreCore::kItemPool), 1);
 }
 
 TEST(StoreDamage, AFullPoolGivesNoRecordAndSetsStoreError) {

@@ -1,0 +1,226 @@
+#include "cSrcHost.h"
+
+#include <objidl.h>  // PROPID, which the lean Windows headers leave out
+#include <gdiplus.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cwchar>
+
+#include "EngineSeams.h"
+#include "EventRecorder.h"
+#include "HostGlobals.h"
+#include "StoreLock.h"
+
+namespace {
+
+HMODULE OwnModule() {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&OwnModule), &module);
+    return module;
+}
+
+void Exchange(volatile int32_t* word, int32_t value) { __atomic_exchange_n(word, value, __ATOMIC_SEQ_CST); }
+
+}  // namespace
+
+MonitorBounds RebaseMonitors(MonitorBlock& block) {
+    block.monitorCount = std::clamp<int32_t>(block.monitorCount, 0, kMaxMonitors);
+    int32_t left = engine::kNoBoundsStart, top = engine::kNoBoundsStart;
+    int32_t right = -engine::kNoBoundsStart, bottom = -engine::kNoBoundsStart;
+    for (int i = 0; i < block.monitorCount; ++i) {
+        const MonitorEntry& m = block.monitors[i];
+        left = std::min(left, m.left);
+        top = std::min(top, m.top);
+        right = std::max(right, m.right);
+        bottom = std::max(bottom, m.bottom);
+    }
+    for (int i = 0; i < block.monitorCount; ++i) {
+        MonitorEntry& m = block.monitors[i];
+        m.left -= left;
+        m.right -= left;
+        m.top -= top;
+        m.bottom -= top;
+    }
+    return {left, top, right - left, bottom - top};
+}
+
+// ------------------------------------------------------------- base part
+
+cSrcHostBase::cSrcHostBase(EngineParams* p) : params(p) {
+    params->engineModule = OwnModule();
+    instance = params->engineInstance;
+    instanceIndex = params->instanceIndex;
+    volumeSerial = seam::SystemVolumeSerial();
+    srand(volumeSerial);
+    layerCounter = (instanceIndex + 1) * 256;
+    HostMode = instance ? instance->mode : kHostWallpaper;
+    LogEventFormat(ActiveEventLog, logTag, 27, "ix:%d", instanceIndex);
+}
+
+cSrcHostBase::~cSrcHostBase() {
+    StopThread();  // only when the stop entry was bypassed
+    LogEventFormat(ActiveEventLog, logTag, 30, "%d", instanceIndex);
+}
+
+void cSrcHostBase::ClearEngineAlive() {
+    params->engineThreadId = 0;
+    if (shared_) {
+        Exchange(&shared_->engineReady, 0);
+        __atomic_store_n(&shared_->engineThreadId, 0u, __ATOMIC_SEQ_CST);
+    }
+}
+
+void cSrcHostBase::Start() {
+    LogEvent(logTag, 55, nullptr);
+    if (instance) seam::SetTextTables(instance->engineTextFallback, instance->engineTextCurrent);
+    bounds = RebaseMonitors(params->monitorBlock);
+    OpenLibrary();
+    if (!thread) {
+        ready.Reset();
+        if (StartThread()) ready.WaitReady(thread);
+    }
+    LogEvent(logTag, 56, nullptr);
+}
+
+uint32_t cSrcHostBase::Run() {
+    LogEvent(logTag, 45, nullptr);
+    params->engineThreadId = GetCurrentThreadId();
+    wcsncpy(settingsPath, params->dataFolder, 259);
+    settingsPath[259] = L'\0';
+    const size_t used = wcslen(settingsPath);
+    if (used && settingsPath[used - 1] != L'\\') wcsncat(settingsPath, L"\\", 260 - wcslen(settingsPath));
+    wcsncat(settingsPath, L"01-s", 260 - wcslen(settingsPath));
+    settings = seam::LoadSettings(settingsPath);
+    ready.SignalReady();
+    MessageLoop();
+    seam::SaveSettings(settings, settingsPath);
+    settings = nullptr;
+    ClearEngineAlive();
+    LogEvent(logTag, 46, nullptr);
+    return 0;
+}
+
+// ------------------------------------------------------------ the engine
+
+cSrcHost::cSrcHost(EngineParams* p) : cSrcHostBase(p) {
+    loopWatch.Init();
+    LogEventFormat(ActiveEventLog, logTag, 28, "ixx:%d", instanceIndex);
+}
+
+Result cSrcHost::Construct() {
+    archive281 = seam::OpenArchive(params->engineModule, 281);
+    params->engineObject = this;
+    const wchar_t* name = instance ? instance->instanceName : L"";
+    wchar_t bounded[sizeof instance->instanceName / sizeof(wchar_t) + 1] = {};
+    wcsncpy(bounded, name, sizeof instance->instanceName / sizeof(wchar_t));
+    EngineSharedBlock* block = store.Create(bounded, instanceIndex);
+    if (!block) {
+        // Nothing may keep a pointer to an object that is about to go.
+        params->engineObject = nullptr;
+        return res::kFail;
+    }
+    shared_ = block;
+    params->sharedBlock = block;
+    block->engineModule = params->engineModule;
+    ClearEngineAlive();  // a block another engine left may still say "ready"
+
+    Gdiplus::GdiplusStartupInput input;
+    input.GdiplusVersion = 1;
+    input.DebugEventCallback = nullptr;
+    input.SuppressBackgroundThread = FALSE;
+    input.SuppressExternalCodecs = FALSE;
+    if (Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr) != Gdiplus::Ok) gdiplusToken = 0;
+    LogEventFormat(ActiveEventLog, logTag, 29, "ix:%d", instanceIndex);
+    return res::kOk;
+}
+
+cSrcHost::~cSrcHost() {
+    LogEventFormat(ActiveEventLog, logTag, 31, "ix:%d", instanceIndex);
+    if (gdiplusToken) Gdiplus::GdiplusShutdown(gdiplusToken);
+    gdiplusToken = 0;
+    store.Destroy();
+    shared_ = nullptr;
+    if (archive281) seam::DeleteArchive(archive281);
+    archive281 = nullptr;
+    LogEventFormat(ActiveEventLog, logTag, 32, "ix:%d", instanceIndex);
+    seam::ReleaseLibraryTexts(*this);
+}
+
+// ------------------------------------------------------- table entries
+
+namespace engine {
+
+cSrcHost* Create(EventLog* log, EngineParams* params) {
+    ActiveEventLog = log;
+    ProcessRole = 2;
+    if (!params) return nullptr;
+    auto* host = new cSrcHost(params);
+    if (res::Failed(host->Construct())) {
+        delete host;
+        params->engineObject = nullptr;
+        params->sharedBlock = nullptr;
+        return nullptr;
+    }
+    return host;
+}
+
+void Destroy(cSrcHost* host) {
+    if (!host) return;
+    LogEvent(host->logTag, 57, nullptr);
+    host->stopFlag = 1;
+    if (host->thread) host->StopThread(INFINITE);
+    host->ReleaseLibrary();
+    EngineParams* params = host->params;
+    delete host;
+    // The caller must not take the pointers of a destroyed engine for live ones.
+    params->sharedBlock = nullptr;
+    params->engineObject = nullptr;
+}
+
+void Start(cSrcHost* host) {
+    if (host) host->Start();
+}
+
+void SetTextTables(cSrcHost* host, void* fallback, void* current) {
+    seam::SetTextTables(fallback, current);
+    if (host) host->RefreshTexts();
+}
+
+Result RunOnce(EventLog* log, EngineParams* params) {
+    cSrcHost* host = Create(log, params);
+    if (!host) return res::kFail;
+    host->RefreshLibrary();
+    Destroy(host);
+    return res::kOk;
+}
+
+}  // namespace engine
+
+// ------------------------------------------------ library and texts
+
+void cSrcHost::OpenLibrary() {
+    LogEvent(logTag, 40, nullptr);
+    {
+        storelock::ExclusiveGuard lock(&shared_->storeLock);
+        seam::OpenLibrary(*this);
+    }
+    LogEvent(logTag, 41, nullptr);
+}
+
+void cSrcHost::RefreshLibrary() {
+    LogEvent(logTag, 153, nullptr);
+    if (instance) seam::SetTextTables(instance->engineTextFallback, instance->engineTextCurrent);
+    storelock::ExclusiveGuard lock(&shared_->storeLock);
+    seam::RefreshLibrary(*this);
+}
+
+void cSrcHost::ReleaseLibrary() {
+    seam::ReleaseShuffle(*this);
+    if (shared_) Exchange(&shared_->shuffleValid, 0);
+}
+
+void cSrcHost::RefreshTexts() {
+    if (currentLayer) seam::RefreshOverlayTexts(currentLayer);
+}

@@ -1,0 +1,83 @@
+// This file instantiates SimpleIni's members for the test bed.
+#define SI_IMPLEMENTATION
+#include "StandInCaller.h"
+
+#include <cstring>
+#include <cwchar>
+
+namespace tb {
+
+bool InstanceMapping::Create(const std::wstring& mappingName, const std::wstring& instanceName, int32_t mode) {
+    mapping_.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(InstanceBlock),
+                                      mappingName.c_str()));
+    if (!mapping_) return false;
+    view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(InstanceBlock)));
+    if (!view_) return false;
+    memset(view_.get(), 0, sizeof(InstanceBlock));
+    InstanceBlock* b = block();
+    b->mode = mode;
+    wcsncpy(b->instanceName, instanceName.c_str(), sizeof b->instanceName / sizeof(wchar_t) - 1);
+    return true;
+}
+
+bool InstanceMapping::Open(const std::wstring& mappingName) {
+    mapping_.reset(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, mappingName.c_str()));
+    if (!mapping_) return false;
+    view_.reset(MapViewOfFile(mapping_.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(InstanceBlock)));
+    return static_cast<bool>(view_);
+}
+
+TextTables::TextTables() {
+    fallback.LoadData("[engine]\nloading=Loading\nfailed=Cannot play this item\n");
+    current.LoadData("[engine]\nloading=Wird geladen\n");
+}
+
+TextTables::~TextTables() = default;
+
+EngineParamsBuilder& EngineParamsBuilder::Index(int32_t index) {
+    params_.instanceIndex = index;
+    return *this;
+}
+
+EngineParamsBuilder& EngineParamsBuilder::DataFolder(const std::wstring& folder) {
+    wcsncpy(params_.dataFolder, folder.c_str(), 259);
+    return *this;
+}
+
+EngineParamsBuilder& EngineParamsBuilder::Instance(InstanceBlock* instance) {
+    params_.engineInstance = instance;
+    params_.uiInstance = instance;
+    return *this;
+}
+
+EngineParamsBuilder& EngineParamsBuilder::Monitors(std::initializer_list<Monitor> monitors) {
+    int i = 0;
+    for (const Monitor& m : monitors) {
+        if (i >= kMaxMonitors) break;
+        params_.monitorBlock.monitors[i++] = {m.left, m.top, m.right, m.bottom, m.extra};
+    }
+    params_.monitorBlock.monitorCount = i;
+    return *this;
+}
+
+EngineParamsBuilder& EngineParamsBuilder::MonitorCount(int32_t count) {
+    params_.monitorBlock.monitorCount = count;
+    return *this;
+}
+
+bool HostLibrary::Load() {
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (!n || n >= MAX_PATH) return false;
+    wchar_t* slash = wcsrchr(path, L'\\');
+    if (!slash) return false;
+    wcscpy(slash + 1, L"host.dll");
+    module_.reset(LoadLibraryW(path));
+    if (!module_) return false;
+    b_ = reinterpret_cast<HostBFn>(reinterpret_cast<void*>(GetProcAddress(module_.get(), "_b")));
+    auto c = reinterpret_cast<HostCFn>(reinterpret_cast<void*>(GetProcAddress(module_.get(), "_c")));
+    engine_ = c ? c() : nullptr;
+    return b_ && engine_;
+}
+
+}  // namespace tb

@@ -1,0 +1,45 @@
+// A caller's set-up for one engine: a log, an InstanceBlock in a named
+// mapping, EngineParams over a data folder of this test, text tables.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "CallerLog.h"
+#include "EventRecorder.h"
+#include "StandInCaller.h"
+#include "TestSupport.h"
+#include "cStore.h"
+
+class EngineFixture : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(log_.Create(ts::UniqueName(L"log")));
+        instanceName_ = ts::UniqueName(L"inst");
+        instanceMapping_ = ts::UniqueName(L"instblock");
+        ASSERT_TRUE(instance_.Create(instanceMapping_, instanceName_));
+        instance_.block()->engineTextFallback = &tables_.fallback;
+        instance_.block()->engineTextCurrent = &tables_.current;
+        builder_.Index(0).DataFolder(data_.path()).Instance(instance_.block());
+        builder_.Monitors({{0, 0, 1920, 1080, 7}});
+    }
+    EngineParams& params() { return builder_.params(); }
+    std::wstring MainName() const { return store::BlockName(store::kMainPrefix, 0, 0, instanceName_.c_str()); }
+    bool MainExists() const {
+        UniqueHandle h(OpenFileMappingW(FILE_MAP_READ, FALSE, MainName().c_str()));
+        return static_cast<bool>(h);
+    }
+    // Maps a squatter under the main block's name, too small to be it.
+    UniqueHandle Squat() const {
+        return UniqueHandle(
+            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, MainName().c_str()));
+    }
+
+    tb::CallerLog log_;
+    ts::TempDir data_;
+    std::wstring instanceName_, instanceMapping_;
+    tb::InstanceMapping instance_;
+    tb::TextTables tables_;
+    tb::EngineParamsBuilder builder_;
+};

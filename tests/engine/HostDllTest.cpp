@@ -1,0 +1,145 @@
+// host.dll driven through _c from the stand-in caller, as the outside caller
+// drives it.
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+#include "ResourceCounts.h"
+#include "SharedOpener.h"
+
+namespace {
+
+class HostDll : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        ASSERT_TRUE(host_.Load());
+        table_ = host_.engine();
+    }
+    // One whole cycle as the caller runs it.
+    void Cycle() {
+        cSrcHost* engine = table_->Create(log_.log(), &params());
+        ASSERT_NE(engine, nullptr);
+        table_->SetTextTables(engine, &tables_.fallback, &tables_.current);
+        table_->Start(engine);
+        ASSERT_NE(params().engineThreadId, 0u);
+        table_->Destroy(engine);
+        ASSERT_EQ(params().engineObject, nullptr);
+        ASSERT_EQ(params().sharedBlock, nullptr);
+    }
+    static void ExpectSame(const tb::ResourceCounts& before, const tb::ResourceCounts& after) {
+        EXPECT_EQ(after.handles, before.handles) << before.Describe() << " / " << after.Describe();
+        EXPECT_EQ(after.threads, before.threads) << before.Describe() << " / " << after.Describe();
+        EXPECT_EQ(after.mappedViews, before.mappedViews) << before.Describe() << " / " << after.Describe();
+        EXPECT_EQ(after.messageWindows, before.messageWindows) << before.Describe() << " / " << after.Describe();
+        EXPECT_EQ(after.windows, before.windows) << before.Describe() << " / " << after.Describe();
+    }
+    tb::HostLibrary host_;
+    const EngineTable* table_ = nullptr;
+};
+
+TEST_F(HostDll, ExportsBAndTheEngineTable) {
+    EXPECT_EQ(host_.CallB(), 0);
+    ASSERT_NE(table_, nullptr);
+    EXPECT_NE(table_->RunOnce, nullptr);
+    EXPECT_NE(table_->Create, nullptr);
+    EXPECT_NE(table_->Destroy, nullptr);
+    EXPECT_NE(table_->Start, nullptr);
+    EXPECT_NE(table_->SetTextTables, nullptr);
+    EXPECT_EQ(GetProcAddress(host_.module(), "_f"), nullptr) << "the UI table comes with the library window";
+}
+
+TEST_F(HostDll, CreateStartStopDestroyFiftyTimesLeavesNothing) {
+    Cycle();  // first use settles what the platform sets up once per process
+    const tb::ResourceCounts before = tb::ResourceCounts::Take();
+    ASSERT_GT(before.handles, 0u) << "the counts must see something to be worth comparing";
+    ASSERT_GT(before.mappedViews, 0);
+    ASSERT_GT(before.threads, 0);
+    for (int i = 0; i < 50 && !HasFatalFailure(); ++i) Cycle();
+    ExpectSame(before, tb::ResourceCounts::Take());
+    EXPECT_FALSE(MainExists());
+    EXPECT_EQ(params().engineModule, host_.module());
+    int destroyed = 0;
+    for (auto& r : log_.Decode())
+        if (r.tag == 13 && r.code == 30) ++destroyed;
+    EXPECT_EQ(destroyed, 51);
+}
+
+TEST_F(HostDll, RunOnceLeavesNothingBehind) {
+    ASSERT_EQ(table_->RunOnce(log_.log(), &params()), 0);  // settle first use
+    const tb::ResourceCounts before = tb::ResourceCounts::Take();
+    EXPECT_EQ(table_->RunOnce(log_.log(), &params()), 0);
+    ExpectSame(before, tb::ResourceCounts::Take());
+    EXPECT_FALSE(MainExists());
+    EXPECT_EQ(params().engineObject, nullptr);
+    EXPECT_EQ(params().sharedBlock, nullptr);
+    EXPECT_EQ(params().engineThreadId, 0u);
+    for (auto& r : log_.Decode()) EXPECT_NE(r.code, 45) << "RunOnce starts no engine thread";
+}
+
+TEST_F(HostDll, AFailedMappingIsReportedNotWrittenThrough) {
+    UniqueHandle squatter = Squat();
+    ASSERT_TRUE(squatter);
+    EXPECT_EQ(table_->Create(log_.log(), &params()), nullptr);
+    EXPECT_EQ(params().engineObject, nullptr);
+    EXPECT_EQ(params().sharedBlock, nullptr);
+    EXPECT_EQ(table_->RunOnce(log_.log(), &params()), res::kFail);
+    table_->Destroy(nullptr);
+    table_->Start(nullptr);
+}
+
+TEST_F(HostDll, AMonitorCountAbove32IsClampedAtStart) {
+    builder_.Monitors({{10, 20, 110, 120, 3}}).MonitorCount(5000);
+    params().monitorBlock.previewScale = 77;
+    InstanceBlock* const instance = params().engineInstance;
+    cSrcHost* engine = table_->Create(log_.log(), &params());
+    ASSERT_NE(engine, nullptr);
+    table_->Start(engine);
+    EXPECT_EQ(params().monitorBlock.monitorCount, 32);
+    EXPECT_EQ(params().monitorBlock.monitors[0].left, 10) << "the zeroed entries pull the box to 0";
+    EXPECT_EQ(params().monitorBlock.previewScale, 77) << "nothing past the 32 entries is rebased";
+    EXPECT_EQ(params().engineInstance, instance);
+    table_->Destroy(engine);
+}
+
+// The UI side in a second process: it maps the caller's InstanceBlock and
+// the engine's shared blocks by name, waits for the engine, and reaches the
+// engine thread by the id it finds there.
+TS_CHILD(ui_side) {
+    tb::InstanceMapping instance;
+    if (!instance.Open(args.at(0))) return 2;
+    tb::SharedOpener ui;
+    if (!ui.Open(instance.block()->instanceName, 0)) return 3;
+    if (!ui.WaitEngineReady(20000)) return 4;
+    const DWORD engineThread = ui.shared()->engineThreadId;
+    if (!engineThread || ui.shared()->engineModule == nullptr) return 5;
+    if (ui.shared()->linkBlockCount != 1 || ui.shared()->itemList.first != store::kNone) return 6;
+    if (!PostThreadMessageW(engineThread, WM_NULL, 0, 0)) return 7;
+    ui.Close();
+    return 0;
+}
+
+TEST_F(HostDll, AUISideInASecondProcessFindsTheRunningEngine) {
+    cSrcHost* engine = table_->Create(log_.log(), &params());
+    ASSERT_NE(engine, nullptr);
+    table_->Start(engine);
+    EXPECT_EQ(ts::RunChild("ui_side", {instanceMapping_}), 0);
+    table_->Destroy(engine);
+    EXPECT_FALSE(MainExists());
+}
+
+}  // namespace
+
+namespace {
+
+// The counts the lifecycle tests compare must see what a leak would leave.
+TEST(ResourceCounts, SeeOneMoreHandleAndView) {
+    const tb::ResourceCounts before = tb::ResourceCounts::Take();
+    UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr));
+    UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 4096));
+    const tb::ResourceCounts after = tb::ResourceCounts::Take();
+    EXPECT_EQ(after.handles, before.handles + 2);
+    EXPECT_EQ(after.mappedViews, before.mappedViews + 1);
+}
+
+}  // namespace

@@ -31,10 +31,6 @@ void SaveSettings(void*, const wchar_t*) {}
 cResourceArchive* OpenArchive(void*, int) { return nullptr; }
 void DeleteArchive(cResourceArchive*) {}
 
-void OpenLibrary(cSrcHost&) {}
-void RefreshLibrary(cSrcHost&) {}
-void ReleaseShuffle(cSrcHost&) {}
-void ReleaseLibraryTexts(cSrcHost&) {}
 void RefreshOverlayTexts(cMediaLayer*) {}
 
 }  // namespace seam

@@ -43,10 +43,6 @@ cResourceArchive* OpenArchive(void* module, int resource) {
 
 void DeleteArchive(cResourceArchive* archive) { delete archive; }
 
-void OpenLibrary(cSrcHost&) {}
-void RefreshLibrary(cSrcHost&) {}
-void ReleaseShuffle(cSrcHost&) {}
-void ReleaseLibraryTexts(cSrcHost&) {}
 void RefreshOverlayTexts(cMediaLayer*) {}
 
 }  // namespace seam

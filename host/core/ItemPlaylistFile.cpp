@@ -1,5 +1,6 @@
 #include "ItemPlaylistFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "StoreRecords.h"
@@ -61,6 +62,9 @@ bool Parse(const uint8_t* data, size_t size, Playlist& out) {
         }
         out.entries.push_back(std::move(entry));
     }
+    // Room for as many items as the bytes left could hold, never more.
+    if (counts.itemCount > 0)
+        out.items.reserve(std::min<size_t>(static_cast<size_t>(counts.itemCount), (size - r.position()) / 36));
     for (int32_t i = 0; i < counts.itemCount; ++i) {
         ItemRecord ir;
         if (!r.Record(&ir, sizeof(ItemRecord))) return false;

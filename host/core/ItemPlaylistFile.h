@@ -111,6 +111,7 @@ public:
               const wchar_t* path, int pathLength, const wchar_t* title, int titleLength);
 
     std::vector<uint8_t>& bytes() { return w_.bytes(); }
+    void Reserve(size_t bytes) { w_.bytes().reserve(bytes); }
 
 private:
     rec::RecordWriter w_;

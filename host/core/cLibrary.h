@@ -77,6 +77,13 @@ public:
     void StepForward();
     int32_t NextItemId();
     void BuildShuffleOrder();
+    // Frees the order (the engine object, once its thread has ended).
+    void ReleaseShuffleOrder() { FreeShuffleOrder(); }
+    // Frees the two owned texts, as the owner goes.
+    void ReleaseTexts() {
+        currentItem_.Free();
+        listUrl_.Free();
+    }
     const std::vector<int32_t>& shuffleOrder() const { return shuffleOrder_; }
 
     // View files and item playlists.

@@ -182,6 +182,9 @@ bool cLibrary::SaveItemsPlaylistFile(const wchar_t* path) {
     PlaylistSettings settings;
     memcpy(&header, &shared_->playlistHeader, sizeof header);
     memcpy(&settings, &shared_->playlistSettings, sizeof settings);
+    // Room for typical paths and titles up front, so the buffer is not
+    // copied over and over while it grows.
+    w.Reserve(1024 + (static_cast<size_t>(items.count > 0 ? items.count : 0) + entries.count) * 256u);
     w.Begin(header, settings, counts);
     // A chain shorter than its count would make a file the reader rejects:
     // such a save fails and the old file stays.

@@ -15,6 +15,7 @@
 #include "Result.h"
 #include "cBaseThread.h"
 #include "cBaseWindow.h"
+#include "cLibrary.h"
 #include "cStopwatch.h"
 #include "cStore.h"
 
@@ -93,6 +94,7 @@ public:
     EngineSharedBlock* shared() const { return shared_; }
 
     cStore store;
+    cLibrary library;
     ULONG_PTR gdiplusToken = 0;
     cStopwatch loopWatch;
     cResourceArchive* archive281 = nullptr;

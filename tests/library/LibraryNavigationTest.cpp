@@ -111,7 +111,9 @@ TEST_P(RemovedNeighbours, FallBackToTheFirstItem) {
     GetParam().forward ? lib_.StepForward() : lib_.StepBack();
     EXPECT_NE(shared()->currentItemId, 0) << GetParam().what;
     EXPECT_TRUE(lib_.FindItem(shared()->currentItemId)) << GetParam().what;
-    if (!GetParam().shuffle) EXPECT_EQ(shared()->currentItemId, 1);
+    if (!GetParam().shuffle) {
+        EXPECT_EQ(shared()->currentItemId, 1);
+    }
 }
 INSTANTIATE_TEST_SUITE_P(Table, RemovedNeighbours, testing::Values(
     RemovedCase{"forward", true, false}, RemovedCase{"back", false, false},

@@ -1,0 +1,57 @@
+// The engine object's share of the library: opening it before the engine
+// thread starts and the run-once refresh. Both run with the store lock held
+// for writing by cSrcHost.
+#include "EngineSeams.h"
+#include "EngineSharedBlock.h"
+#include "HostGlobals.h"
+#include "cResourceArchive.h"
+#include "cSrcHost.h"
+
+namespace {
+
+void LoadSamples(cSrcHost& host) {
+    uint32_t size = 0;
+    void* text = host.archive281 ? host.archive281->ReadEntry("smpls", &size) : nullptr;
+    host.library.LoadSamples(text, text ? size : 0);
+    if (text) FreeArchiveBuffer(text);
+}
+
+}  // namespace
+
+namespace seam {
+
+void OpenLibrary(cSrcHost& host) {
+    cLibrary& lib = host.library;
+    lib.Attach(&host.store, host.params, host.instance);
+    lib.LoadPlaylistList();
+    lib.ScanPlaylistFiles();
+    lib.ValidatePlaylists();
+    LoadSamples(host);
+    if (host.shared()->playlistList.count == 0) {
+        lib.CreateDemoPlaylists();
+        // Saved at once: the demo playlists keep their place in the list even
+        // when the engine ends before its first timer round.
+        lib.SavePlaylistList();
+    }
+}
+
+void RefreshLibrary(cSrcHost& host) {
+    cLibrary& lib = host.library;
+    lib.Attach(&host.store, host.params, host.instance);
+    lib.ClearPlaylistList();
+    lib.ScanPlaylistFiles();
+    lib.ValidatePlaylists();
+    if (host.shared()->playlistList.count != 0) return;
+    LoadSamples(host);
+    lib.CreateDemoPlaylists();
+    if (host.params->legacyImportDone == 0 && HostMode == kHostWallpaper) {
+        lib.ImportLegacyPlaylists();
+        host.params->legacyImportDone = 1;
+    }
+}
+
+void ReleaseShuffle(cSrcHost& host) { host.library.ReleaseShuffleOrder(); }
+
+void ReleaseLibraryTexts(cSrcHost& host) { host.library.ReleaseTexts(); }
+
+}  // namespace seam

@@ -104,7 +104,7 @@ uint32_t cSrcHostBase::Run() {
 
 // ------------------------------------------------------------ the engine
 
-cSrcHost::cSrcHost(EngineParams* p) : cSrcHostBase(p) {
+cSrcHost::cSrcHost(EngineParams* p) : cSrcHostBase(p), sandwich(p) {
     loopWatch.Init();
     LogEventFormat(ActiveEventLog, logTag, 28, "ixx:%d", instanceIndex);
 }

@@ -16,11 +16,13 @@
 #include "cBaseThread.h"
 #include "cBaseWindow.h"
 #include "cLibrary.h"
+#include "cSandwich.h"
 #include "cStopwatch.h"
 #include "cStore.h"
 
 class cMediaLayer;
 class cResourceArchive;
+struct StoreItem;
 
 namespace engine {
 constexpr int kLogTag = 13;
@@ -106,6 +108,66 @@ public:
     uint8_t paused = 0;
     uint8_t nextReady = 0;
     uint8_t currentEnded = 0;
+    uint8_t quick = 0;                 // every new layer is created with it
+    cSandwich sandwich;
+
+    // Settings document <-> shared block (engine thread).
+    void ReadSettings();
+    void WriteSettings();
+
+    // Layer operations (cSrcHostLayers.cpp), engine thread, store lock held
+    // by the caller where they read the store.
+    cMediaLayer* CreateItemLayer(StoreItem* item, int32_t position, bool held, bool quickMode, bool chosen,
+                                 bool startLayer);
+    cMediaLayer* CreateEmptyLayer(bool quickMode, bool startLayer);
+    cMediaLayer* CreateResumeLayer(bool quickMode);
+    void RetireLayer(cMediaLayer* layer);
+    // Retire a slot's layer at once, or with a fade of `kind`; the slot is cleared.
+    void RetireNow(cMediaLayer*& slot);
+    void RetireFading(cMediaLayer*& slot, int32_t kind);
+    void RetireAll();
+    void PromoteNext(bool immediate);
+    void GoToItem(int32_t itemId, bool quickMode);
+    void DestroyRetiredLayers();
+    void PostToUi(UINT message, WPARAM wParam);
+    // currentItemId and its neighbours in itemList.
+    void Publish(int32_t itemId);
+    // The id of the first item, 0 when the list is empty.
+    int32_t FirstId();
+    StoreItem* FindListItem(int32_t itemId);
+    // The item of itemList whose path is `path`; null for an empty path.
+    StoreItem* FindItemByPath(const wchar_t* path);
+    void ClearHandshake() { nextReady = currentEnded = 0; }
+
+private:
+    // The loop's parts (cSrcHostLoop.cpp).
+    enum class Exit { kEnd, kDormant, kEndNoLoop };
+    bool StartUp();
+    WPARAM RunningLoop();
+    // True when the message ends the running loop.
+    bool Handle(const MSG& msg);
+    bool TimerRound();
+    Exit LeaveRunningLoop(WPARAM w);
+    bool DormantLoop();
+    bool HandleDormant(const MSG& msg, bool* resume);
+    void Resume();
+    void FinalTeardown();
+    void CloseOwnWindow();
+    // Saves a dirty playlist and playlist list under the shared lock, only
+    // while storeError is clear.
+    void SaveDirty();
+    void SelectPlaylist(int32_t number, bool first);
+    void ListChanged(bool running);
+    void PlaylistDeleted(bool running);
+    void NewShuffleSeed();
+    int32_t ResumeChoice(bool restored);
+    void VolumeStep(int command);
+    void ApplyVolume();
+    void EndAfterCancel();
+    bool PlaylistExists(int32_t number);
+    void SetQuick(bool on);
+    bool cancelled_ = false;           // a library load was cancelled: the thread ends
+    bool LayerNamed(LPARAM number, cMediaLayer* layer) const;
 };
 
 // The engine table's entries, also callable in-process.

@@ -112,7 +112,8 @@ TS_CHILD(ui_side) {
     if (!ui.WaitEngineReady(20000)) return 4;
     const DWORD engineThread = ui.shared()->engineThreadId;
     if (!engineThread || ui.shared()->engineModule == nullptr) return 5;
-    if (ui.shared()->linkBlockCount != 1 || ui.shared()->itemList.first != store::kNone) return 6;
+    // The engine thread has loaded the first of the demo playlists.
+    if (ui.shared()->linkBlockCount != 1 || ui.shared()->playlistList.count < 1) return 6;
     if (!PostThreadMessageW(engineThread, WM_NULL, 0, 0)) return 7;
     ui.Close();
     return 0;

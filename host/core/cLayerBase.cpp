@@ -6,6 +6,7 @@
 cLayerBase::~cLayerBase() { Destroy(); }
 
 uint32_t cLayerBase::Run() {
+    queued.SignalReady();
     DWORD fadeStart = 0;
     for (;;) {
         if (__atomic_load_n(&stopNow, __ATOMIC_SEQ_CST)) break;

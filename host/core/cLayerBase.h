@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ReadyHandshake.h"
 #include "cBaseThread.h"
 
 // The few LayerBlock values the engine reads and writes; the layer work puts
@@ -72,6 +73,10 @@ public:
     volatile uint8_t fadeOutRequested = 0;
     DWORD fadeMs = 1000;
     LayerValues block;
+    // Given once the thread has its queue: a message posted before that
+    // would be lost, so the engine waits for it (briefly) after the start.
+    ReadyHandshake queued;
+    static constexpr DWORD kQueueWaitMs = 2000;
 
 private:
     mutable SRWLOCK lock_ = SRWLOCK_INIT;

@@ -25,7 +25,11 @@ cMediaLayer* NewLayer(cSrcHost& host, bool quickMode, bool chosen, bool startLay
 }
 
 void StartLayer(cMediaLayer*& layer) {
-    if (layer->StartThread()) return;
+    layer->queued.Reset();
+    if (layer->StartThread()) {
+        layer->queued.WaitReadyFor(layer->thread, cLayerBase::kQueueWaitMs);
+        return;
+    }
     LogEvent(engine::kLogTag, 170, nullptr);
     delete layer;
     layer = nullptr;

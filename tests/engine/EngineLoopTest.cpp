@@ -1,0 +1,406 @@
+// The engine thread's loop driven as the UI side and the caller drive it:
+// thread messages to engineThreadId, MSG_UI_* seen by a recorder window,
+// events in the caller's log and the desktop-level window's pixels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+#include "EngineFixture.h"
+#include "EngineMessages.h"
+#include "HostGlobals.h"
+#include "ScreenCheck.h"
+#include "SharedOpener.h"
+#include "StandInShell.h"
+#include "UiRecorder.h"
+#include "cMediaLayer.h"
+#include "cSettingsFile.h"
+#include "cSrcHost.h"
+
+namespace {
+
+constexpr RECT kArea = {0, 0, 320, 240};
+
+bool WaitFor(const std::function<bool()>& done, DWORD ms = 5000) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms) return false;
+        Sleep(2);
+    }
+    return true;
+}
+
+int Mismatches(const std::vector<uint32_t>& px, int w, int h, const std::function<uint32_t(int, int)>& expect) {
+    if (px.size() != static_cast<size_t>(w) * h) return w * h;
+    int bad = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) bad += px[y * w + x] != expect(x, y);
+    return bad;
+}
+
+class EngineLoop : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        savedFade_ = ExitFadeSeconds;
+        ASSERT_TRUE(ui_.Start());
+        builder_.Monitors({{kArea.left, kArea.top, kArea.right, kArea.bottom, 0}});
+    }
+    void TearDown() override {
+        if (host_) engine::Destroy(host_);
+        host_ = nullptr;
+        ui_.Stop();
+        shell_.Stop();
+        ExitFadeSeconds = savedFade_;
+        HostMode = kHostWallpaper;
+    }
+
+    void WithShell() {
+        ASSERT_TRUE(shell_.Start(kArea));
+        instance_.block()->captureWindow = shell_.captureWindow();
+        instance_.block()->desktopParent = shell_.parent();
+    }
+
+    // Creates and starts the engine in `mode` and waits for its first
+    // MSG_UI_PLAYLIST_LOADED.
+    void StartEngine(int32_t mode = kHostWallpaper) {
+        instance_.block()->mode = mode;
+        host_ = engine::Create(log_.log(), &params());
+        ASSERT_NE(host_, nullptr);
+        shared()->uiWindow = ui_.window();
+        engine::Start(host_);
+        ASSERT_TRUE(WaitFor([&] { return shared()->engineReady != 0; }));
+        ASSERT_TRUE(ui_.WaitFor(MSG_UI_PLAYLIST_LOADED));
+        ASSERT_TRUE(WaitLogged(37));
+    }
+    EngineSharedBlock* shared() { return host_->shared(); }
+    void Post(UINT message, WPARAM w = 0, LPARAM l = 0) {
+        ASSERT_TRUE(PostThreadMessageW(shared()->engineThreadId, message, w, l));
+    }
+    int Logged(int code, int tag = engine::kLogTag) {
+        int n = 0;
+        for (auto& r : log_.Decode()) n += r.tag == tag && r.code == code;
+        return n;
+    }
+    bool WaitLogged(int code, int count = 1, int tag = engine::kLogTag, DWORD ms = 5000) {
+        return WaitFor([&] { return Logged(code, tag) >= count; }, ms);
+    }
+    // A message that makes a round trip through the engine thread, so what
+    // was posted before it has been handled.
+    void Settle() {
+        const int before = ui_.Count(MSG_UI_VOLUME_CHANGED);
+        const int32_t volume = shared()->volume;
+        Post(MSG_ENG_MENU_COMMAND, kMenuMute);
+        ASSERT_TRUE(ui_.WaitFor(MSG_UI_VOLUME_CHANGED, before + 1));
+        Post(MSG_ENG_MENU_COMMAND, kMenuMute);
+        ASSERT_TRUE(ui_.WaitFor(MSG_UI_VOLUME_CHANGED, before + 2));
+        EXPECT_EQ(shared()->volume, volume);
+    }
+
+    tb::UiRecorder ui_;
+    tb::StandInShell shell_;
+    cSrcHost* host_ = nullptr;
+    double savedFade_ = 1.0;
+};
+
+// ---- start-up ----
+
+TEST_F(EngineLoop, StartUpShowsTheFirstDemoPlaylist) {
+    StartEngine();
+    EXPECT_GE(shared()->currentPlaylist, 0);
+    EXPECT_EQ(shared()->playlistState, shared()->itemList.count > 0 ? 2 : 0);
+    ASSERT_NE(host_->currentLayer, nullptr);
+    EXPECT_EQ(host_->currentLayer->startLayer, 1);
+    EXPECT_EQ(ui_.Count(MSG_UI_PLAYLIST_LOADED), 1);
+    EXPECT_EQ(shared()->changeLock, 0);
+    // The order the UI side relies on: thread id, then ready, then the first layer.
+    std::vector<int> codes;
+    for (auto& r : log_.Decode())
+        if (r.tag == engine::kLogTag) codes.push_back(r.code);
+    auto at = [&](int code) { return std::find(codes.begin(), codes.end(), code) - codes.begin(); };
+    EXPECT_LT(at(154), at(167));
+    EXPECT_LT(at(167), at(37));
+}
+
+TEST_F(EngineLoop, SettingsComeFromTheFileAndGoBackWhenTheThreadEnds) {
+    {
+        cSettingsFile file;
+        file.Load(data_.path().c_str());
+        SettingsValues v;
+        v.currentPlaylist = 12345;  // no such playlist: the first one is taken
+        v.volume = 4321;
+        v.viewOption = 3;
+        v.lastFolder = L"C:\\some\\folder";
+        file.WriteSettings(v);
+        ASSERT_EQ(file.Save(), res::kOk);
+    }
+    StartEngine();
+    EXPECT_EQ(shared()->volume, 4321);
+    EXPECT_EQ(shared()->viewOption, 3);
+    EXPECT_STREQ(shared()->lastFolder, L"C:\\some\\folder");
+    EXPECT_NE(shared()->currentPlaylist, 12345);
+    Post(MSG_ENG_MENU_COMMAND, kMenuVolumeUp);
+    ASSERT_TRUE(ui_.WaitFor(MSG_UI_VOLUME_CHANGED));
+    const int32_t playlist = shared()->currentPlaylist;
+    engine::Destroy(host_);
+    host_ = nullptr;
+    cSettingsFile file;
+    file.Load(data_.path().c_str());
+    SettingsValues v;
+    file.ReadSettings(&v);
+    EXPECT_EQ(v.volume, 5321);
+    EXPECT_EQ(v.viewOption, 3);
+    EXPECT_EQ(v.currentPlaylist, playlist);
+    EXPECT_EQ(v.lastFolder, L"C:\\some\\folder");
+}
+
+// ---- the desktop-level window under the shell ----
+
+TEST_F(EngineLoop, TheWindowSitsUnderTheShellShowingTheCapture) {
+    WithShell();
+    StartEngine();
+    const HWND w = host_->sandwich.window();
+    ASSERT_TRUE(IsWindow(w));
+    EXPECT_EQ(GetAncestor(w, GA_PARENT), shell_.parent());
+    UpdateWindow(w);
+    const int width = kArea.right, height = kArea.bottom;
+    const auto px = tb::ReadWindowPixels(w, 0, 0, width, height);
+    EXPECT_LT(Mismatches(px, width, height, [](int x, int y) { return tb::ShellPattern(x, y); }), width * height / 100);
+}
+
+TEST_F(EngineLoop, BlackBackgroundModeShowsBlackAndNoLayer) {
+    WithShell();
+    StartEngine(kHostBlackBackground);
+    EXPECT_EQ(host_->currentLayer, nullptr) << "nothing is shown until a playlist is selected";
+    const HWND w = host_->sandwich.window();
+    ASSERT_TRUE(IsWindow(w));
+    UpdateWindow(w);
+    const int width = kArea.right, height = kArea.bottom;
+    const auto px = tb::ReadWindowPixels(w, 0, 0, width, height);
+    EXPECT_EQ(Mismatches(px, width, height, [](int, int) { return 0u; }), 0);
+}
+
+TEST_F(EngineLoop, AShellRestartIsRecoveredWithinOneTimerRound) {
+    WithShell();
+    StartEngine();
+    const HWND before = host_->sandwich.window();
+    const int layersBefore = Logged(167);
+    const DWORD t0 = GetTickCount();
+    const HWND parent = shell_.RestartParent();
+    instance_.block()->desktopParent = parent;
+    ASSERT_TRUE(WaitLogged(144, 1, cSandwich::kLogTag, 3000));
+    ASSERT_TRUE(WaitFor([&] {
+        const HWND w = host_->sandwich.window();
+        return w && w != before && IsWindow(w) && GetAncestor(w, GA_PARENT) == parent;
+    }));
+    // One round is 500 ms; the restart itself and a busy machine add to it.
+    EXPECT_LT(GetTickCount() - t0, 1500u);
+    ASSERT_TRUE(WaitFor([&] { return Logged(167) > layersBefore; })) << "a new layer for the current item";
+}
+
+// ---- volume ----
+
+struct VolumeCase {
+    const char* name;
+    int32_t start;
+    int command;
+    int32_t volume;
+    float layerVolume;
+};
+
+class EngineVolume : public EngineLoop, public testing::WithParamInterface<VolumeCase> {};
+
+TEST_P(EngineVolume, MenuCommandStepsTheVolume) {
+    StartEngine();
+    shared()->volume = GetParam().start;
+    Post(MSG_ENG_MENU_COMMAND, GetParam().command);
+    ASSERT_TRUE(ui_.WaitFor(MSG_UI_VOLUME_CHANGED));
+    EXPECT_EQ(shared()->volume, GetParam().volume);
+    ASSERT_NE(host_->currentLayer, nullptr);
+    EXPECT_FLOAT_EQ(host_->currentLayer->block.volume, GetParam().layerVolume);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EngineVolume,
+                         testing::Values(VolumeCase{"UpAtTheTopStays", 10000, kMenuVolumeUp, 10000, 1.0f},
+                                         VolumeCase{"DownBelowAStepGivesZero", 500, kMenuVolumeDown, 0, 0.0f},
+                                         VolumeCase{"MuteAddsTheOffset", 7000, kMenuMute, 107000, 0.0f},
+                                         VolumeCase{"UpWhileMutedUnmutesFirst", 107000, kMenuVolumeUp, 8000, 0.8f},
+                                         VolumeCase{"MuteAgainUnmutes", 107000, kMenuMute, 7000, 0.7f},
+                                         VolumeCase{"HighBitsOfTheIdAreIgnored", 3000, 0x10000 | kMenuVolumeDown,
+                                                    2000, 0.2f}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(EngineLoop, KeysBecomeVolumeAndNavigationCommands) {
+    StartEngine();
+    shared()->volume = 5000;
+    Post(MSG_ENG_KEY, VK_UP);
+    ASSERT_TRUE(ui_.WaitFor(MSG_UI_VOLUME_CHANGED, 1));
+    EXPECT_EQ(shared()->volume, 6000);
+    Post(MSG_ENG_KEY, VK_DOWN);
+    Post(MSG_ENG_KEY, VK_DOWN);
+    ASSERT_TRUE(ui_.WaitFor(MSG_UI_VOLUME_CHANGED, 3));
+    EXPECT_EQ(shared()->volume, 4000);
+    Post(MSG_ENG_KEY, 'A');  // other keys: nothing
+    Post(MSG_ENG_KEY, VK_RIGHT);
+    ASSERT_TRUE(WaitLogged(178));
+    ASSERT_TRUE(ui_.WaitFor(MSG_UI_CURRENT_ITEM));
+    Post(MSG_ENG_KEY, VK_LEFT);
+    ASSERT_TRUE(WaitLogged(177));
+    ASSERT_TRUE(ui_.WaitFor(MSG_UI_CURRENT_ITEM, 2));
+    EXPECT_EQ(ui_.Count(MSG_UI_VOLUME_CHANGED), 3);
+}
+
+// ---- pause, quick, values ----
+
+TEST_F(EngineLoop, PauseAndQuickReachTheCurrentLayer) {
+    StartEngine();
+    cMediaLayer* layer = host_->currentLayer;
+    ASSERT_NE(layer, nullptr);
+    Post(MSG_ENG_SET_PAUSE, 1);
+    Post(MSG_ENG_SET_PAUSE, 0);
+    Post(MSG_ENG_COMMAND, kEngCommandPause);
+    Post(MSG_ENG_SET_QUICK, 7);
+    Post(MSG_ENG_SET_LAYER_VALUE, 42);
+    Settle();
+    EXPECT_EQ(Logged(182), 1);
+    EXPECT_EQ(Logged(183), 1);
+    EXPECT_EQ(instance_.block()->quickStart, 1);
+    EXPECT_EQ(instance_.block()->layerValue, 42);
+    EXPECT_EQ(layer->block.layerValue, 42);
+    ASSERT_TRUE(WaitFor([&] { return layer->Received().size() >= 4; }));
+    const auto got = layer->Received();
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].message, MSG_LAYER_SET_PAUSE);
+    EXPECT_EQ(got[0].wParam, 1u);
+    EXPECT_EQ(got[1].message, MSG_LAYER_SET_PAUSE);
+    EXPECT_EQ(got[1].wParam, 0u);
+    EXPECT_EQ(got[2].message, MSG_LAYER_TOGGLE_PAUSE);
+    EXPECT_EQ(got[3].message, MSG_LAYER_SET_QUICK);
+    EXPECT_EQ(got[3].wParam, 1u);
+    EXPECT_EQ(host_->currentLayer, layer) << "none of these changes the layer";
+}
+
+TEST_F(EngineLoop, SeekAndPokeWithoutAPlayerChangeNothing) {
+    StartEngine();
+    cMediaLayer* layer = host_->currentLayer;
+    Post(MSG_ENG_SEEK, 0x3F800000);
+    Post(MSG_ENG_PLAYER_POKE);
+    Post(MSG_ENG_ITEM_SETTINGS);
+    Post(MSG_ENG_SHUTDOWN, 0);  // mode 0: nothing
+    Settle();
+    EXPECT_EQ(host_->currentLayer, layer);
+    EXPECT_EQ(ui_.Count(MSG_UI_SETTINGS_APPLIED), 0);
+    EXPECT_EQ(Logged(180), 0);
+    EXPECT_EQ(Logged(38), 0) << "the loop still runs";
+}
+
+// ---- shutdown, fade and the dormant state ----
+
+struct FadeCase {
+    const char* name;
+    WPARAM mode;
+    double seconds;
+};
+
+class EngineShutdown : public EngineLoop, public testing::WithParamInterface<FadeCase> {};
+
+TEST_P(EngineShutdown, FadesOutInStepsThenRestsUntilResumed) {
+    WithShell();
+    StartEngine();
+    std::vector<int> alphas;
+    std::atomic<bool> sampling{true};
+    HANDLE sampler = ts::StartThread([&] {
+        while (sampling) {
+            const HWND fade = host_->sandwich.fadeWindow();
+            BYTE alpha = 0;
+            DWORD flags = 0;
+            if (fade && GetLayeredWindowAttributes(fade, nullptr, &alpha, &flags) && (flags & LWA_ALPHA) &&
+                (alphas.empty() || alphas.back() != alpha))
+                alphas.push_back(alpha);
+            Sleep(1);
+        }
+    });
+    Post(MSG_ENG_SHUTDOWN, GetParam().mode);
+    EXPECT_TRUE(WaitLogged(156, 1, engine::kLogTag, 10000)) << "the dormant state";
+    sampling = false;
+    WaitForSingleObject(sampler, INFINITE);
+    CloseHandle(sampler);
+    EXPECT_EQ(Logged(180), 1);
+    EXPECT_DOUBLE_EQ(ExitFadeSeconds, GetParam().seconds);
+    EXPECT_DOUBLE_EQ(host_->sandwich.fadeSeconds, GetParam().seconds);
+    ASSERT_FALSE(alphas.empty());
+    EXPECT_TRUE(std::is_sorted(alphas.begin(), alphas.end()));
+    EXPECT_GE(alphas.size(), 3u) << "the opacity rises in steps";
+    EXPECT_EQ(shared()->playerStatus, 0);
+    EXPECT_EQ(host_->currentLayer, nullptr);
+    EXPECT_FALSE(IsWindow(host_->sandwich.window()));
+
+    const int32_t item = shared()->currentItemId;
+    Post(MSG_ENG_COMMAND, kEngCommandPause);
+    ASSERT_TRUE(WaitLogged(157));
+    ASSERT_TRUE(WaitLogged(37, 2));
+    ASSERT_TRUE(WaitFor([&] { return IsWindow(host_->sandwich.window()); }));
+    ASSERT_NE(host_->currentLayer, nullptr);
+    EXPECT_EQ(host_->currentLayer->itemId, item);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, EngineShutdown,
+                         testing::Values(FadeCase{"ShortFade", 1, 0.30000001192092896}, FadeCase{"NormalFade", 2, 1.0}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(EngineLoop, StopCommandRestsAndGoToInTheDormantStateOnlyMovesTheItem) {
+    StartEngine();
+    if (shared()->itemList.count < 2) GTEST_SKIP() << "the first demo playlist has fewer than two items";
+    Post(MSG_ENG_COMMAND, kEngCommandStop);
+    ASSERT_TRUE(WaitLogged(156, 1, engine::kLogTag, 10000));
+    const int32_t target = shared()->nextItemId;
+    const int layers = Logged(167);
+    Post(MSG_ENG_GOTO_ITEM, 999999);  // names nothing: still dormant
+    Post(MSG_ENG_GOTO_ITEM, target);
+    ASSERT_TRUE(WaitLogged(157));
+    EXPECT_EQ(Logged(159), 2);
+    EXPECT_EQ(shared()->currentItemId, target);
+    ASSERT_TRUE(WaitFor([&] { return Logged(167) > layers; }));
+    ASSERT_NE(host_->currentLayer, nullptr);
+    EXPECT_EQ(host_->currentLayer->itemId, target);
+}
+
+TEST_F(EngineLoop, ShutdownTenEndsTheThreadWithoutFade) {
+    StartEngine();
+    Post(MSG_ENG_SHUTDOWN, kShutdownEndThread);
+    ASSERT_TRUE(WaitLogged(46));
+    EXPECT_EQ(Logged(156), 0);
+    EXPECT_EQ(Logged(323, cSandwich::kLogTag), 0) << "no fade";
+    EXPECT_EQ(Logged(155), 1);
+    EXPECT_EQ(shared()->engineReady, 0);
+}
+
+struct DirtyCase {
+    const char* name;
+    bool storeError;
+};
+
+class EngineDirtyExit : public EngineLoop, public testing::WithParamInterface<DirtyCase> {};
+
+TEST_P(EngineDirtyExit, TheDormantExitSavesADirtyPlaylistListOnlyWithoutStoreError) {
+    StartEngine();
+    tb::SharedOpener ui;  // keeps the block readable after the engine went
+    ASSERT_NE(ui.Open(instanceName_, 0), nullptr);
+    Post(MSG_ENG_SHUTDOWN, 2);
+    ASSERT_TRUE(WaitLogged(156, 1, engine::kLogTag, 10000));
+    // No timer round runs while dormant: only the exit can save.
+    shared()->playlistListDirty = 1;
+    if (GetParam().storeError) shared()->storeError = 1;
+    engine::Destroy(host_);
+    host_ = nullptr;
+    EXPECT_EQ(ui.shared()->playlistListDirty, GetParam().storeError ? 1 : 0);
+    ui.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EngineDirtyExit,
+                         testing::Values(DirtyCase{"Clear", false}, DirtyCase{"StoreError", true}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace

@@ -139,6 +139,11 @@ public:
     StoreItem* FindItemByPath(const wchar_t* path);
     void ClearHandshake() { nextReady = currentEnded = 0; }
 
+protected:
+    // The library's load of the current playlist; res::kCancelled ends the
+    // engine thread. Virtual so a test can stand in for a cancelled load.
+    virtual Result LoadCurrentPlaylist();
+
 private:
     // The loop's parts (cSrcHostLoop.cpp).
     enum class Exit { kEnd, kDormant, kEndNoLoop };

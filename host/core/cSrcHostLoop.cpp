@@ -84,6 +84,8 @@ void cSrcHost::WriteSettings() {
 
 // ------------------------------------------------------------ the loop
 
+Result cSrcHost::LoadCurrentPlaylist() { return library.LoadPlaylist(); }
+
 void cSrcHost::MessageLoop() {
     cancelled_ = false;
     if (!StartUp()) return;
@@ -134,7 +136,7 @@ bool cSrcHost::StartUp() {
         if (restored && SavedItemUsable(library.currentItemText(), view)) {
             LogEvent(logTag, 158, nullptr);
             currentLayer = CreateResumeLayer(quick);
-            if (library.LoadPlaylist() == res::kCancelled) {
+            if (LoadCurrentPlaylist() == res::kCancelled) {
                 sandwich.BeginFadeOut();
                 if (currentLayer && HostMode != kHostBlackBackground)
                     currentLayer->RequestFadeOut(HostMode == kHostWallpaper ? 4 : 5);
@@ -169,7 +171,7 @@ bool cSrcHost::StartUp() {
                 currentLayer = CreateEmptyLayer(quick, true);
             }
         } else {
-            if (library.LoadPlaylist() == res::kCancelled) {
+            if (LoadCurrentPlaylist() == res::kCancelled) {
                 shared_->playerStatus = 0;
                 cMediaLayer::Free(currentLayer);
                 currentLayer = nullptr;
@@ -499,7 +501,7 @@ void cSrcHost::SelectPlaylist(int32_t number, bool first) {
     }
     shared_->currentPlaylist = number;
     const bool restored = library.LoadViewState();
-    if (library.LoadPlaylist() == res::kCancelled) {
+    if (LoadCurrentPlaylist() == res::kCancelled) {
         EndAfterCancel();
         return;
     }
@@ -727,7 +729,7 @@ bool cSrcHost::HandleDormant(const MSG& msg, bool* resume) {
         library.UnloadPlaylist();
         shared_->currentPlaylist = static_cast<int32_t>(w);
         const bool restored = library.LoadViewState();
-        if (library.LoadPlaylist() == res::kCancelled) {
+        if (LoadCurrentPlaylist() == res::kCancelled) {
             shared_->playerStatus = 0;
             library.UnlockExclusive();
             cancelled_ = true;

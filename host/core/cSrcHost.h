@@ -139,6 +139,12 @@ public:
     StoreItem* FindItemByPath(const wchar_t* path);
     void ClearHandshake() { nextReady = currentEnded = 0; }
 
+    // The timer round (true: leave the loop) and the list-changed handler
+    // (running: the current layer may be replaced); engine thread, or a
+    // benchmark's thread while no engine thread runs.
+    bool TimerRound();
+    void ListChanged(bool running);
+
 protected:
     // The library's load of the current playlist; res::kCancelled ends the
     // engine thread. Virtual so a test can stand in for a cancelled load.
@@ -151,7 +157,6 @@ private:
     WPARAM RunningLoop();
     // True when the message ends the running loop.
     bool Handle(const MSG& msg);
-    bool TimerRound();
     Exit LeaveRunningLoop(WPARAM w);
     bool DormantLoop();
     bool HandleDormant(const MSG& msg, bool* resume);
@@ -162,7 +167,6 @@ private:
     // while storeError is clear.
     void SaveDirty();
     void SelectPlaylist(int32_t number, bool first);
-    void ListChanged(bool running);
     void PlaylistDeleted(bool running);
     void NewShuffleSeed();
     int32_t ResumeChoice(bool restored);

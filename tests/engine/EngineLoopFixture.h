@@ -14,6 +14,7 @@
 #include "HostGlobals.h"
 #include "ScreenCheck.h"
 #include "SharedOpener.h"
+#include "StoreLock.h"
 #include "StandInShell.h"
 #include "UiRecorder.h"
 #include "cMediaLayer.h"
@@ -21,6 +22,27 @@
 #include "cSrcHost.h"
 
 namespace engine_loop {
+
+// An engine whose library lives in the test's own data folder: the shared
+// library folder below LocalAppData is used by tests running in parallel.
+class IsolatedHost : public cSrcHost {
+public:
+    using cSrcHost::cSrcHost;
+    void OpenLibrary() override {
+        storelock::ExclusiveGuard lock(&shared()->storeLock);
+        std::wstring base = params->dataFolder;
+        base += L"\\lib";
+        CreateDirectoryW(base.c_str(), nullptr);
+        library.Attach(&store, params, instance, base.c_str());
+        library.LoadPlaylistList();
+        library.ScanPlaylistFiles();
+        library.ValidatePlaylists();
+        if (shared()->playlistList.count == 0) {
+            library.CreateDemoPlaylists();
+            library.SavePlaylistList();
+        }
+    }
+};
 
 inline constexpr RECT kArea = {0, 0, 320, 240};
 
@@ -66,12 +88,7 @@ protected:
 
     // Creates and starts the engine in `mode` and waits for its first
     // MSG_UI_PLAYLIST_LOADED.
-    void StartEngine(int32_t mode = kHostWallpaper) {
-        instance_.block()->mode = mode;
-        host_ = engine::Create(log_.log(), &params());
-        ASSERT_NE(host_, nullptr);
-        Begin();
-    }
+    void StartEngine(int32_t mode = kHostWallpaper) { StartEngineAs<IsolatedHost>(mode); }
     // The same with an engine object of a test's own kind.
     template <class Host>
     void StartEngineAs(int32_t mode = kHostWallpaper) {

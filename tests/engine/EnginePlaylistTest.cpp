@@ -284,11 +284,11 @@ TEST_F(EngineLayers, AFadingLayerCoversTheWindow) {
 
 // ---- start-up without a playlist, and cancelled loads ----
 
-class NoPlaylistsHost : public cSrcHost {
+class NoPlaylistsHost : public IsolatedHost {
 public:
-    using cSrcHost::cSrcHost;
+    using IsolatedHost::IsolatedHost;
     void OpenLibrary() override {
-        cSrcHost::OpenLibrary();
+        IsolatedHost::OpenLibrary();
         storelock::ExclusiveGuard lock(&shared()->storeLock);
         library.ClearPlaylistList();
     }
@@ -305,14 +305,14 @@ TEST_F(EnginePlaylist, AnEmptyPlaylistListStartsWithNothingToPlay) {
     EXPECT_EQ(ui_.Count(MSG_UI_PLAYLIST_LOADED), 1);
 }
 
-class CancellingHost : public cSrcHost {
+class CancellingHost : public IsolatedHost {
 public:
-    using cSrcHost::cSrcHost;
+    using IsolatedHost::IsolatedHost;
     int loadsBeforeCancel = 0;
 
 protected:
     Result LoadCurrentPlaylist() override {
-        if (loadsBeforeCancel-- > 0) return cSrcHost::LoadCurrentPlaylist();
+        if (loadsBeforeCancel-- > 0) return IsolatedHost::LoadCurrentPlaylist();
         return res::kCancelled;
     }
 };

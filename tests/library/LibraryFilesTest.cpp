@@ -176,6 +176,14 @@ TEST_F(Files, StoreErrorWritesNothing) {
 TEST_F(Files, NewFolderPlaylistHasOneEntryAndNoItems) {
     ASSERT_TRUE(lib_.CreateFolderPlaylistFile(8, L"Clips", L"C:\\clips", false));
     const Bytes file = lt::ReadBytes(PlaylistPath(8));
+    const Bytes expected = golden::File().head(0x10003).header(L"Clips", 2).rec(32).u8(0).u8(0).u8(16).zeros(29)
+                               .rec(16).u32(1).u32(1).u32(0).u32(0)
+                               .rec(12).u32(1).u32(0).u16(10).u8(0).u8(7).units(L"C:\\clips").zeros(4);
+    EXPECT_EQ(file, expected);
+    ASSERT_TRUE(lib_.CreateFolderPlaylistFile(9, L"Zip", L"C:\\a.zip", true));
+    const Bytes zip = lt::ReadBytes(PlaylistPath(9));
+    EXPECT_EQ(zip[522 + 12], PLT_ZIP);
+    EXPECT_EQ(zip[592 + 4 + 10], 1) << "the entry's zip flag";
     itemfile::Playlist p;
     ASSERT_TRUE(itemfile::Parse(file.data(), file.size(), p));
     EXPECT_EQ(p.header.type, PLT_FOLDER);

@@ -28,7 +28,7 @@ LRESULT Dispatch(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace basewindow {
 
-Result CreateMessageWindow(HMODULE module, wchar_t (&className)[20], WNDPROC proc, void* self) {
+Result RegisterOwnClass(HMODULE module, WNDPROC proc, wchar_t (&className)[20], const wchar_t* drawFormat) {
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = proc;
@@ -44,10 +44,15 @@ Result CreateMessageWindow(HMODULE module, wchar_t (&className)[20], WNDPROC pro
         if (attempt >= kMaxNameAttempts) return res::FromWin32(ERROR_CLASS_ALREADY_EXISTS);
         LARGE_INTEGER counter;
         QueryPerformanceCounter(&counter);
-        swprintf(className, 20, L"c%x", static_cast<unsigned>(counter.LowPart & 0x7FFF));
+        swprintf(className, 20, drawFormat, static_cast<unsigned>(counter.LowPart & 0x7FFF));
         registered = RegisterClassExW(&wc) != 0;
     }
+    return res::kOk;
+}
 
+Result CreateMessageWindow(HMODULE module, wchar_t (&className)[20], WNDPROC proc, void* self) {
+    const Result registered = RegisterOwnClass(module, proc, className, L"c%x");
+    if (res::Failed(registered)) return registered;
     HWND hwnd = CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, self);
     return hwnd ? res::kOk : res::FromWin32(GetLastError());
 }

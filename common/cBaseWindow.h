@@ -8,6 +8,16 @@
 #include "Result.h"
 
 namespace basewindow {
+// Registers a class for `proc` (arrow cursor, no brush) under `className`,
+// or, when it is empty or taken, under names drawn from `drawFormat` with the
+// low 15 bits of the performance counter, written back into `className`.
+Result RegisterOwnClass(HMODULE module, WNDPROC proc, wchar_t (&className)[20], const wchar_t* drawFormat);
+
+// The same with generated names "c%x".
+inline Result RegisterWindowClass(HMODULE module, wchar_t (&className)[20], WNDPROC proc) {
+    return RegisterOwnClass(module, proc, className, L"c%x");
+}
+
 // Registers a class for `proc` under `className` (or a generated "c%x" name
 // when it is empty or taken) and creates a message-only window whose creation
 // parameter is `self`. Shared by both window bases.

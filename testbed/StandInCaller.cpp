@@ -1,5 +1,3 @@
-// This file instantiates SimpleIni's members for the test bed.
-#define SI_IMPLEMENTATION
 #include "StandInCaller.h"
 
 #include <cstring>
@@ -27,12 +25,9 @@ bool InstanceMapping::Open(const std::wstring& mappingName) {
     return static_cast<bool>(view_);
 }
 
-TextTables::TextTables() {
-    fallback.LoadData("[engine]\nloading=Loading\nfailed=Cannot play this item\n");
-    current.LoadData("[engine]\nloading=Wird geladen\n");
-}
-
-TextTables::~TextTables() = default;
+TextTables::TextTables()
+    : CallerTextTables("[engine]\nloading=Loading\nfailed=Cannot play this item\n",
+                       "[engine]\nloading=Wird geladen\n") {}
 
 EngineParamsBuilder& EngineParamsBuilder::Index(int32_t index) {
     params_.instanceIndex = index;

@@ -9,6 +9,8 @@
 
 #include <SimpleIni.h>
 
+#include "TextTableBuilder.h"
+
 #include "EngineParams.h"
 #include "EngineTable.h"
 #include "Handles.h"
@@ -28,14 +30,9 @@ private:
     UniqueView view_;
 };
 
-// The caller's two text tables, SimpleIni documents as the engine reads them.
-struct TextTables {
+// The caller's two text tables with the engine's texts.
+struct TextTables : CallerTextTables {
     TextTables();
-    ~TextTables();
-    TextTables(const TextTables&) = delete;
-    TextTables& operator=(const TextTables&) = delete;
-    CSimpleIniCaseW fallback{true, false, true};
-    CSimpleIniCaseW current{true, false, true};
 };
 
 struct Monitor {

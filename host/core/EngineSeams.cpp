@@ -1,35 +1,47 @@
-// Stand-in bodies of the engine's seams (see EngineSeams.h). Each goes when
-// the part it stands for lands.
+// Bodies of the engine's seams (see EngineSeams.h): the translation tables,
+// the volume serial, the settings file and the archive are the real parts;
+// the library's and the layers' are stand-ins until those parts land.
 #include "EngineSeams.h"
 
 #include <windows.h>
 
+#include "FileHelpers.h"
+#include "TextTables.h"
+#include "cResourceArchive.h"
+#include "cSettingsFile.h"
+
 namespace seam {
 
-namespace {
-void* volatile textFallback = nullptr;
-void* volatile textCurrent = nullptr;
-}  // namespace
-
 void SetTextTables(void* fallback, void* current) {
-    textFallback = fallback;
-    textCurrent = current;
+    TextTableFallback = static_cast<CSimpleIniCaseW*>(fallback);
+    TextTableCurrent = static_cast<CSimpleIniCaseW*>(current);
 }
 
 uint32_t SystemVolumeSerial() {
-    wchar_t windows[MAX_PATH] = {};
-    if (!GetWindowsDirectoryW(windows, MAX_PATH) || windows[1] != L':') return 0;
-    const wchar_t root[] = {windows[0], L':', L'\\', L'\0'};
-    DWORD serial = 0;
-    if (!GetVolumeInformationW(root, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0)) return 0;
-    return serial;
+    uint32_t serial = 0;
+    return GetSystemVolumeSerial(&serial) ? serial : 0;
 }
 
-void* LoadSettings(const wchar_t*) { return nullptr; }
-void SaveSettings(void*, const wchar_t*) {}
+void* LoadSettings(const wchar_t* dataFolder) {
+    auto* settings = new cSettingsFile();
+    settings->Load(dataFolder);
+    return settings;
+}
 
-cResourceArchive* OpenArchive(void*, int) { return nullptr; }
-void DeleteArchive(cResourceArchive*) {}
+void SaveSettings(void* settings, const wchar_t*) {
+    auto* file = static_cast<cSettingsFile*>(settings);
+    if (!file) return;
+    file->Save();
+    delete file;
+}
+
+cResourceArchive* OpenArchive(void* module, int resource) {
+    auto* archive = new cResourceArchive();
+    archive->Open(resource, static_cast<HMODULE>(module));
+    return archive;
+}
+
+void DeleteArchive(cResourceArchive* archive) { delete archive; }
 
 void RefreshOverlayTexts(cMediaLayer*) {}
 

@@ -15,11 +15,13 @@ namespace seam {
 void SetTextTables(void* fallback, void* current);
 // The volume serial of the drive that holds the Windows folder.
 uint32_t SystemVolumeSerial();
-// The engine thread's settings document: loaded from `path` before the
-// ready hand-shake, saved and freed when the thread ends.
-void* LoadSettings(const wchar_t* path);
+// The engine thread's settings document (a cSettingsFile): loaded from the
+// data folder's settings file before the ready hand-shake, saved and freed
+// when the thread ends.
+void* LoadSettings(const wchar_t* dataFolder);
 void SaveSettings(void* settings, const wchar_t* path);
-// The archive over RCDATA 281 of the engine module; null when none.
+// The archive over RCDATA `resource` of the engine module (an empty reader
+// when the module has none).
 cResourceArchive* OpenArchive(void* module, int resource);
 void DeleteArchive(cResourceArchive* archive);
 

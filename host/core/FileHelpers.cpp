@@ -1,5 +1,7 @@
 #include "FileHelpers.h"
 
+#include "VolumeSerial.h"
+
 #include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
@@ -72,13 +74,9 @@ void MakeHashName(wchar_t* out, const wchar_t* text, int n) {
 
 bool GetSystemVolumeSerial(uint32_t* serial) {
     PWSTR windows = nullptr;
-    wchar_t root[MAX_PATH] = {};
+    wchar_t folder[MAX_PATH] = {};
     if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Windows, 0, nullptr, &windows)) && windows)
-        wcsncpy(root, windows, MAX_PATH - 1);
+        wcsncpy(folder, windows, MAX_PATH - 1);
     CoTaskMemFree(windows);
-    if (!root[0] || !PathStripToRootW(root)) return false;
-    DWORD value = 0;
-    if (!GetVolumeInformationW(root, nullptr, 0, &value, nullptr, nullptr, nullptr, 0)) return false;
-    *serial = value;
-    return true;
+    return folder[0] && GetVolumeSerialOf(folder, serial);
 }

@@ -18,10 +18,24 @@ void ReadyHandshake::SignalReady() {
 }
 
 bool ReadyHandshake::WaitReady(HANDLE thread) {
+    if (!thread) return IsReady();
+    return WaitReadyFor(thread, INFINITE);
+}
+
+bool ReadyHandshake::WaitReadyFor(HANDLE thread, DWORD timeoutMs) {
+    const DWORD startTick = GetTickCount();
     AcquireSRWLockShared(&lock_);
     while (!ready_) {
-        if (!thread || WaitForSingleObject(thread, 0) != WAIT_TIMEOUT) break;
-        SleepConditionVariableSRW(&cond_, &lock_, kLivenessPollMs, CONDITION_VARIABLE_LOCKMODE_SHARED);
+        if (thread && WaitForSingleObject(thread, 0) != WAIT_TIMEOUT) break;
+        DWORD slice = kLivenessPollMs;
+        if (timeoutMs != INFINITE) {
+            const DWORD spent = GetTickCount() - startTick;
+            if (spent >= timeoutMs) break;
+            if (timeoutMs - spent < slice) slice = timeoutMs - spent;
+        } else if (!thread) {
+            slice = INFINITE;  // nothing to poll: sleep until woken
+        }
+        SleepConditionVariableSRW(&cond_, &lock_, slice, CONDITION_VARIABLE_LOCKMODE_SHARED);
     }
     bool ready = ready_ != 0;
     ReleaseSRWLockShared(&lock_);

@@ -20,6 +20,10 @@ public:
     // died early cannot hang its starter. Returns whether the flag is set.
     bool WaitReady(HANDLE thread);
 
+    // Waits until the flag is set, `thread` (when not null) has ended, or
+    // `timeoutMs` has passed (INFINITE: no limit). Returns whether it is set.
+    bool WaitReadyFor(HANDLE thread, DWORD timeoutMs);
+
     // Before a second start of the same thread.
     void Reset();
 

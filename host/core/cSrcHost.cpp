@@ -92,7 +92,7 @@ uint32_t cSrcHostBase::Run() {
     const size_t used = wcslen(settingsPath);
     if (used && settingsPath[used - 1] != L'\\') wcsncat(settingsPath, L"\\", 260 - wcslen(settingsPath));
     wcsncat(settingsPath, L"01-s", 260 - wcslen(settingsPath));
-    settings = seam::LoadSettings(settingsPath);
+    settings = seam::LoadSettings(params->dataFolder);
     ready.SignalReady();
     MessageLoop();
     seam::SaveSettings(settings, settingsPath);

@@ -19,8 +19,8 @@ protected:
         instanceName_ = ts::UniqueName(L"inst");
         instanceMapping_ = ts::UniqueName(L"instblock");
         ASSERT_TRUE(instance_.Create(instanceMapping_, instanceName_));
-        instance_.block()->engineTextFallback = &tables_.fallback;
-        instance_.block()->engineTextCurrent = &tables_.current;
+        instance_.block()->engineTextFallback = tables_.fallback.get();
+        instance_.block()->engineTextCurrent = tables_.current.get();
         builder_.Index(0).DataFolder(data_.path()).Instance(instance_.block());
         builder_.Monitors({{0, 0, 1920, 1080, 7}});
     }

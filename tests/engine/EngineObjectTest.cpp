@@ -110,7 +110,7 @@ TEST_F(EngineObject, AMainBlockThatCannotBeMappedEndsConstruction) {
 TEST_F(EngineObject, NullObjectsAreIgnored) {
     engine::Destroy(nullptr);
     engine::Start(nullptr);
-    engine::SetTextTables(nullptr, &tables_.fallback, &tables_.current);
+    engine::SetTextTables(nullptr, tables_.fallback.get(), tables_.current.get());
     EXPECT_EQ(engine::Create(log_.log(), nullptr), nullptr);
 }
 

@@ -19,7 +19,7 @@ protected:
     void Cycle() {
         cSrcHost* engine = table_->Create(log_.log(), &params());
         ASSERT_NE(engine, nullptr);
-        table_->SetTextTables(engine, &tables_.fallback, &tables_.current);
+        table_->SetTextTables(engine, tables_.fallback.get(), tables_.current.get());
         table_->Start(engine);
         ASSERT_NE(params().engineThreadId, 0u);
         table_->Destroy(engine);
@@ -140,6 +140,22 @@ TEST(ResourceCounts, SeeOneMoreHandleAndView) {
     const tb::ResourceCounts after = tb::ResourceCounts::Take();
     EXPECT_EQ(after.handles, before.handles + 2);
     EXPECT_EQ(after.mappedViews, before.mappedViews + 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostDll, CarriesItsResourceArchives) {
+    for (int id : {281, 282})
+        EXPECT_NE(FindResourceW(host_.module(), MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10)), nullptr) << id;
+}
+
+TEST_F(HostDll, TheEngineThreadWritesTheSettingsFileWhenItEnds) {
+    const std::wstring settings = std::wstring(params().dataFolder) + L"\\01-s";
+    ASSERT_EQ(GetFileAttributesW(settings.c_str()), INVALID_FILE_ATTRIBUTES);
+    Cycle();
+    EXPECT_NE(GetFileAttributesW(settings.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

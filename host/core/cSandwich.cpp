@@ -1,0 +1,338 @@
+#include "cSandwich.h"
+
+#include <dwmapi.h>
+
+#include <cwchar>
+
+#include "EventRecorder.h"
+#include "HostGlobals.h"
+#include "Result.h"
+
+namespace {
+
+constexpr int kTag = cSandwich::kLogTag;
+// How long the fade loop waits between opacity steps.
+constexpr DWORD kFadeStepMs = 25;
+// After a forced end, how long to let the system tear the thread down.
+constexpr DWORD kTerminateSettleMs = 100;
+
+// WM_QUIT and a bounded wait; a thread that does not end in time (a hung
+// parent can block it) is ended by force so no stop hangs the engine.
+void StopBounded(HANDLE& thread, DWORD threadId, DWORD timeoutMs, const char* which) {
+    if (!thread || basethread::Stop(thread, threadId, timeoutMs)) return;
+    LogEvent(kTag, 316, which);
+    UniqueHandle ended(thread);
+    thread = nullptr;
+    TerminateThread(ended.get(), 0);
+    WaitForSingleObject(ended.get(), kTerminateSettleMs);
+}
+
+}  // namespace
+
+cSandwich::cSandwich(EngineParams* engineParams) : params(engineParams) {
+    fadeWatch.Init();
+    InitializeSRWLock(&captureLock_);
+}
+
+cSandwich::~cSandwich() {
+    if (cBaseThread2::thread) {
+        fadeEnd.SignalReady();
+        StopFadeThread();
+    }
+    StopWindowThread();
+}
+
+HWND cSandwich::DesktopParent() const {
+    return params && params->engineInstance ? params->engineInstance->desktopParent : nullptr;
+}
+
+HMODULE cSandwich::Module() const { return params ? params->engineModule : nullptr; }
+
+DWORD cSandwich::FadeWaitMs() const {
+    const double seconds = fadeSeconds > 0 && fadeSeconds < 3600 ? fadeSeconds : 0;
+    return static_cast<DWORD>(seconds * 1000) + kFadeSlackMs;
+}
+
+void cSandwich::StopWindowThread() {
+    StopBounded(cBaseThread::thread, cBaseThread::threadId, kStopWaitMs, nullptr);
+}
+
+void cSandwich::StopFadeThread() {
+    StopBounded(cBaseThread2::thread, cBaseThread2::threadId, FadeWaitMs(), "fade");
+}
+
+bool cSandwich::IsLive() const {
+    const HWND w = window();
+    const DWORD owner = cBaseThread::threadId;
+    return w && cBaseThread::thread && owner && IsWindow(w) && GetWindowThreadProcessId(w, nullptr) == owner;
+}
+
+// ---- window thread ----
+
+uint32_t cSandwich::Run() {
+    CreateDesktopWindow();
+    ready.SignalReady();
+    LogEvent(kTag, 37, nullptr);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    LogEvent(kTag, 38, nullptr);
+    ready.Reset();
+    // Destroyed here: a window can only be destroyed by its own thread.
+    const HWND w = window();
+    if (w && IsWindow(w) && GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId()) DestroyWindow(w);
+    UnregisterClassW(cBaseWindow::className, Module());
+    return 0;
+}
+
+void cSandwich::CreateDesktopWindow() {
+    covered = HostMode == kHostBlackBackground;
+    const HWND parent = DesktopParent();
+    Capture(parent);
+
+    wchar_t (&name)[20] = cBaseWindow::className;
+    if (params && params->indexedInstance) {
+        swprintf(name, 20, L"WorkerW%x", static_cast<unsigned>(params->instanceIndex));
+    } else {
+        wcscpy(name, L"WorkerW");
+    }
+    const HMODULE module = Module();
+    HWND created = nullptr;
+    if (!res::Failed(basewindow::RegisterOwnClass(module, &cBaseWindow::StaticWndProc, name, L"WorkerW%x"))) {
+        const DWORD exStyle = parent ? WS_EX_NOPARENTNOTIFY : WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW;
+        const DWORD style = parent ? WS_CHILD | WS_CLIPSIBLINGS : WS_POPUP;
+        created = CreateWindowExW(exStyle, name, L"", style, rect.left, rect.top, rect.width, rect.height, parent,
+                                  nullptr, module, static_cast<cBaseWindow*>(this));
+    }
+    // Not left to WM_NCCREATE alone: a failed creation must not leave the
+    // handle of an earlier window here.
+    cBaseWindow::hwnd = created;
+    if (created) {
+        LogEventFormat(ActiveEventLog, kTag, 320, "%d/%d/%d/%d", rect.left, rect.top, rect.width, rect.height);
+        ShowWindow(created, SW_SHOW);
+    } else {
+        LogEventFormat(ActiveEventLog, kTag, 320, "%d/%d/%d/%d FAIL!  hParent: %x", rect.left, rect.top, rect.width,
+                       rect.height, static_cast<unsigned>(reinterpret_cast<uintptr_t>(parent)));
+    }
+    if (HostMode == kHostFullScreen) ShowCursor(FALSE);
+}
+
+void cSandwich::Capture(HWND parent) {
+    AcquireSRWLockExclusive(&captureLock_);
+    // A restart captures again: the previous image goes first.
+    captureDC.reset();
+    captureBitmap.reset();
+    if (parent && HostMode != kHostBlackBackground) {
+        const HWND source = params && params->engineInstance ? params->engineInstance->captureWindow : nullptr;
+        WindowDC sourceDC(source);
+        if (sourceDC) {
+            captureDC.reset(CreateCompatibleDC(sourceDC.get()));
+            captureBitmap.reset(CreateCompatibleBitmap(sourceDC.get(), rect.width, rect.height));
+            if (captureDC && captureBitmap) {
+                SelectedObject selected(captureDC.get(), captureBitmap.get());
+                BitBlt(captureDC.get(), 0, 0, rect.width, rect.height, sourceDC.get(), rect.left, rect.top,
+                       SRCCOPY | CAPTUREBLT);
+            }
+        }
+    }
+    ReleaseSRWLockExclusive(&captureLock_);
+}
+
+void cSandwich::PaintCapture(HDC dc) {
+    AcquireSRWLockExclusive(&captureLock_);
+    BITMAP bm;
+    if (captureDC && captureBitmap && GetObjectW(captureBitmap.get(), sizeof(bm), &bm)) {
+        SelectedObject selected(captureDC.get(), captureBitmap.get());
+        if (selected) BitBlt(dc, 0, 0, bm.bmWidth, bm.bmHeight, captureDC.get(), 0, 0, SRCCOPY);
+    }
+    ReleaseSRWLockExclusive(&captureLock_);
+}
+
+void cSandwich::PaintBlack(HDC dc, const RECT& area) {
+    FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+}
+
+LRESULT cSandwich::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        if (covered) PaintBlack(dc, ps.rcPaint);
+        else PaintCapture(dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: {
+        HDC dc = reinterpret_cast<HDC>(wParam);
+        if (covered) {
+            RECT client;
+            GetClientRect(hwnd, &client);
+            PaintBlack(dc, client);
+        } else {
+            PaintCapture(dc);
+        }
+        return 1;
+    }
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+// ---- engine thread ----
+
+bool cSandwich::Start() {
+    if (cBaseThread::thread) return IsLive();
+    // No thread runs now; one ended by force may have held the lock.
+    if (!cBaseThread2::thread) InitializeSRWLock(&captureLock_);
+    ready.Reset();
+    if (!cBaseThread::StartThread()) return false;
+    ready.WaitReady(cBaseThread::thread);
+    return IsLive();
+}
+
+bool cSandwich::Restart() {
+    StopWindowThread();
+    return Start();
+}
+
+void cSandwich::Stop() {
+    LogEvent(kTag, 321, nullptr);
+    StopWindowThread();
+    LogEvent(kTag, 322, nullptr);
+}
+
+void cSandwich::Cover() {
+    if (covered) return;
+    covered = 1;
+    if (IsLive()) InvalidateRect(window(), nullptr, TRUE);
+}
+
+cSandwich::ParentState cSandwich::CheckParent() {
+    const HWND parent = DesktopParent();
+    if (IsLive()) {
+        const HWND w = window();
+        if (!parent || GetAncestor(w, GA_PARENT) == parent) return ParentState::kInPlace;
+        LogEvent(kTag, 142, nullptr);
+        if (SetParent(w, parent)) return ParentState::kReparented;
+        LogEventFormat(ActiveEventLog, kTag, 143, "%x", static_cast<unsigned>(res::FromWin32(GetLastError())));
+    }
+    LogEvent(kTag, 144, nullptr);
+    return ParentState::kLost;
+}
+
+void cSandwich::BeginFadeOut() {
+    if (!DesktopParent()) return;
+    LogEvent(kTag, 323, nullptr);
+    fadeSeconds = ExitFadeSeconds;
+    fadeDone.Reset();
+    fadeEnd.Reset();
+    cBaseThread2::StartThread();
+}
+
+void cSandwich::WaitFadeOut() {
+    if (!DesktopParent()) return;
+    LogEvent(kTag, 324, nullptr);
+    if (!cBaseThread2::thread) return;
+    if (!fadeDone.WaitReadyFor(cBaseThread2::thread, FadeWaitMs())) LogEvent(kTag, 316, "fade");
+}
+
+void cSandwich::EndFadeOut() {
+    if (!DesktopParent()) return;
+    LogEvent(kTag, 325, nullptr);
+    fadeEnd.SignalReady();
+    StopFadeThread();
+}
+
+// ---- fade thread ----
+
+LRESULT cSandwich::FadeWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(hwnd, &ps);
+        PaintCapture(dc);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        PaintCapture(reinterpret_cast<HDC>(wParam));
+        return 1;
+    default:
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+}
+
+uint32_t cSandwich::RunFade() {
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+    const HWND parent = DesktopParent();
+    const HMODULE module = Module();
+
+    cBaseWindow2::className[0] = L'\0';
+    cBaseWindow2::hwnd = nullptr;
+    HWND fade = nullptr;
+    if (!res::Failed(basewindow::RegisterOwnClass(module, &cBaseWindow2::StaticWndProc, cBaseWindow2::className,
+                                                  L"c%x"))) {
+        fade = CreateWindowExW(WS_EX_LAYERED | WS_EX_NOPARENTNOTIFY, cBaseWindow2::className, L"", WS_CHILD,
+                               rect.left, rect.top, rect.width, rect.height, parent, nullptr, module,
+                               static_cast<cBaseWindow2*>(this));
+    }
+    cBaseWindow2::hwnd = fade;
+    if (fade) {
+        SetLayeredWindowAttributes(fade, 0, 0, LWA_ALPHA);
+        ShowWindow(fade, SW_SHOW);
+        SetWindowPos(fade, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+
+    fadeWatch.Start();
+    // A length that is not positive (or not a number) means no fade at all.
+    while (fadeSeconds > 0) {
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        const double x = fadeWatch.ElapsedAt(now.QuadPart) / fadeSeconds;
+        if (x >= 1) break;
+        const BYTE alpha = static_cast<BYTE>(x * 255);
+        // Each step goes to the window once the compositor has shown the last.
+        DwmFlush();
+        if (fade) SetLayeredWindowAttributes(fade, 0, alpha, LWA_ALPHA);
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(kFadeStepMs);
+    }
+    if (fade) SetLayeredWindowAttributes(fade, 0, 255, LWA_ALPHA);
+    fadeDone.SignalReady();
+
+    fadeEnd.WaitReadyFor(nullptr, INFINITE);
+    Sleep(35);
+    PaintBack(parent);
+    DwmFlush();
+    Sleep(20);
+
+    if (fade) {
+        SetWindowPos(fade, nullptr, 60000, 60000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        DestroyWindow(fade);
+    }
+    UnregisterClassW(cBaseWindow2::className, module);
+    return 0;
+}
+
+void cSandwich::PaintBack(HWND parent) {
+    WindowDC parentDC(parent);
+    AcquireSRWLockExclusive(&captureLock_);
+    {
+        SelectedObject selected(captureDC.get(), captureBitmap.get());
+        DwmFlush();
+        Sleep(20);
+        if (parentDC && selected) {
+            BitBlt(parentDC.get(), rect.left, rect.top, rect.width, rect.height, captureDC.get(), 0, 0, SRCCOPY);
+        }
+    }
+    // The image is on the parent now; the desktop no longer needs our copy.
+    captureDC.reset();
+    captureBitmap.reset();
+    ReleaseSRWLockExclusive(&captureLock_);
+}

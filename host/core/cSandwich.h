@@ -1,0 +1,108 @@
+// The desktop-level window: the window on which the media layers stack their
+// player windows. It covers the monitors' bounding box under the caller's
+// desktop parent (or as a tool popup without one) and shows the captured
+// image of the caller's capture window until media covers it. When the
+// engine stops showing media, a second, layered window fades that image back
+// in over the media and finally paints it onto the parent.
+//
+// Two threads of its own: the window thread (Run) and, while it fades out,
+// the fade thread (RunFade). The engine thread calls the rest.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "EngineParams.h"
+#include "GdiHandles.h"
+#include "ReadyHandshake.h"
+#include "cBaseThread.h"
+#include "cBaseWindow.h"
+#include "cStopwatch.h"
+
+struct SandwichRect {
+    int32_t left, top, width, height;
+};
+
+class cSandwich : public cBaseWindow, public cBaseThread, public cBaseWindow2, public cBaseThread2 {
+public:
+    // The engine's stop waits this long for the window thread, then ends it.
+    static constexpr DWORD kStopWaitMs = 500;
+    // A fade wait allows the fade's length plus this much.
+    static constexpr DWORD kFadeSlackMs = 2000;
+    static constexpr int kLogTag = 14;
+
+    explicit cSandwich(EngineParams* params);
+    ~cSandwich() override;
+
+    // Window thread.
+    LRESULT WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+    uint32_t Run() override;
+    // Fade thread.
+    LRESULT FadeWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    uint32_t RunFade();
+    LRESULT WndProc2(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
+        return FadeWndProc(hwnd, message, wParam, lParam);
+    }
+    uint32_t Run2() override { return RunFade(); }
+
+    // Engine thread. Start runs the window thread and waits until its window
+    // exists (or failed); true when the window is live.
+    bool Start();
+    // After a shell restart or the dormant state: stops the window thread and
+    // starts it again, capturing the image again.
+    bool Restart();
+    void Stop();
+    void BeginFadeOut();
+    void WaitFadeOut();
+    void EndFadeOut();
+    // Media covers the window: it paints black from now on.
+    void Cover();
+
+    enum class ParentState { kInPlace, kReparented, kLost };
+    // The engine's periodic check that the window still sits under
+    // desktopParent: re-parents our own live window when the parent changed;
+    // kLost when the window is gone or no longer ours, so it must Restart.
+    ParentState CheckParent();
+    // The window handle names our window thread's live window (a handle of a
+    // destroyed window may since name someone else's).
+    bool IsLive() const;
+
+    // Read from the engine thread while the owning thread may write them.
+    HWND window() const { return static_cast<const volatile HWND&>(cBaseWindow::hwnd); }
+    HWND fadeWindow() const { return static_cast<const volatile HWND&>(cBaseWindow2::hwnd); }
+    HWND DesktopParent() const;
+
+    const int logTag = kLogTag;
+    volatile uint8_t covered = 0;
+    EngineParams* params;
+    ReadyHandshake ready;
+    cStopwatch fadeWatch;
+    ReadyHandshake fadeDone;  // set by RunFade at full opacity
+    ReadyHandshake fadeEnd;   // set by EndFadeOut
+    SandwichRect rect = {};   // the monitors' bounding box; written by the engine's Start
+    UniqueGdiObject captureBitmap;
+    UniqueMemoryDC captureDC;
+    double fadeSeconds = 10.0;
+
+    // Takes the image of captureWindow at rect anew (nothing without a
+    // parent or in the black-background mode); the window thread does this
+    // as it creates the window.
+    void Capture(HWND parent);
+
+private:
+    void CreateDesktopWindow();
+    // Copies the captured image into `dc` from 0,0; nothing without one.
+    void PaintCapture(HDC dc);
+    void PaintBlack(HDC dc, const RECT& area);
+    void PaintBack(HWND parent);
+    HMODULE Module() const;
+    DWORD FadeWaitMs() const;
+    // Bounded stops: on time-out the thread is ended (log 316).
+    void StopWindowThread();
+    void StopFadeThread();
+
+    // One capture DC: the window thread and the fade thread both paint from
+    // it, and selecting its bitmap is not safe from two threads at once.
+    SRWLOCK captureLock_;
+};

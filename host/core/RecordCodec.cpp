@@ -72,12 +72,12 @@ bool RecordReader::Text(int units, std::wstring& out) {
     if (units < 0 || units > kMaxTextUnits) return Fail();
     const size_t bytes = static_cast<size_t>(units) * 2;
     if (bytes > size_ - pos_) return Fail();
+    // The units before the first zero, copied in one piece.
     const uint8_t* p = data_ + pos_;
-    for (int i = 0; i < units; ++i) {
-        const wchar_t c = static_cast<wchar_t>(p[2 * i] | (p[2 * i + 1] << 8));
-        if (c == 0) break;
-        out.push_back(c);
-    }
+    int n = 0;
+    while (n < units && (p[2 * n] | p[2 * n + 1]) != 0) ++n;
+    out.resize(static_cast<size_t>(n));
+    if (n) memcpy(&out[0], p, static_cast<size_t>(n) * 2);
     pos_ += bytes;
     return true;
 }

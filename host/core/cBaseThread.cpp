@@ -42,42 +42,44 @@ void MakeQueue() {
 
 }  // namespace basethread
 
+namespace {
+
+// The trampoline and the start shared by both thread bases; T is the base
+// whose object the thread runs, Body its thread body.
+template <class T, uint32_t (T::*Body)()>
+unsigned Trampoline(void* self) {
+    auto* t = static_cast<T*>(self);
+    t->threadId = GetCurrentThreadId();
+    basethread::MakeQueue();
+    return (t->*Body)();
+}
+
+template <class T>
+bool StartOnce(T* t) {
+    if (t->thread) return true;
+    t->threadId = 0;
+    t->thread = basethread::Start(&T::ThreadProc, t);
+    return t->thread != nullptr;
+}
+
+}  // namespace
+
 uint32_t cBaseThread::Run() { return 0; }
 
 unsigned __stdcall cBaseThread::ThreadProc(void* self) {
-    auto* t = static_cast<cBaseThread*>(self);
-    t->threadId = GetCurrentThreadId();
-    basethread::MakeQueue();
-    return t->Run();
+    return Trampoline<cBaseThread, &cBaseThread::Run>(self);
 }
 
-bool cBaseThread::StartThread() {
-    if (thread) return true;
-    threadId = 0;
-    thread = basethread::Start(&cBaseThread::ThreadProc, this);
-    return thread != nullptr;
-}
+bool cBaseThread::StartThread() { return StartOnce(this); }
 
-bool cBaseThread::StopThread(DWORD timeoutMs) {
-    return basethread::Stop(thread, threadId, timeoutMs);
-}
+bool cBaseThread::StopThread(DWORD timeoutMs) { return basethread::Stop(thread, threadId, timeoutMs); }
 
 uint32_t cBaseThread2::Run2() { return 0; }
 
 unsigned __stdcall cBaseThread2::ThreadProc(void* self) {
-    auto* t = static_cast<cBaseThread2*>(self);
-    t->threadId = GetCurrentThreadId();
-    basethread::MakeQueue();
-    return t->Run2();
+    return Trampoline<cBaseThread2, &cBaseThread2::Run2>(self);
 }
 
-bool cBaseThread2::StartThread() {
-    if (thread) return true;
-    threadId = 0;
-    thread = basethread::Start(&cBaseThread2::ThreadProc, this);
-    return thread != nullptr;
-}
+bool cBaseThread2::StartThread() { return StartOnce(this); }
 
-bool cBaseThread2::StopThread(DWORD timeoutMs) {
-    return basethread::Stop(thread, threadId, timeoutMs);
-}
+bool cBaseThread2::StopThread(DWORD timeoutMs) { return basethread::Stop(thread, threadId, timeoutMs); }

@@ -31,15 +31,29 @@ constexpr int kEventUnload = 34;
 constexpr int kEventUnloaded = 35;
 constexpr int kEventError = 2;
 
-void CopyTruncated(wchar_t* out, const wchar_t* in, int chars) {
+std::wstring defaultLibraryBase;
+
+}  // namespace
+
+void cLibrary::SetDefaultLibraryBase(const wchar_t* base) { defaultLibraryBase = base ? base : L""; }
+
+void cLibrary::CopyTruncated(wchar_t* out, const wchar_t* in, int chars) {
     int i = 0;
     for (; in && i < chars && in[i]; ++i) out[i] = in[i];
     out[i] = 0;
 }
 
-void SetAtomic(volatile int32_t* flag, int32_t value) { InterlockedExchange(reinterpret_cast<volatile LONG*>(flag), value); }
+std::wstring cLibrary::LocalAppDataFolder() {
+    PWSTR local = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local))) folder = local;
+    CoTaskMemFree(local);
+    return folder;
+}
 
-}  // namespace
+void cLibrary::SetAtomic(volatile int32_t* flag, int32_t value) {
+    InterlockedExchange(reinterpret_cast<volatile LONG*>(flag), value);
+}
 
 void cLibrary::Attach(cStoreCore* store, EngineParams* params, InstanceBlock* instance, const wchar_t* libraryBase) {
     store_ = store;
@@ -49,15 +63,10 @@ void cLibrary::Attach(cStoreCore* store, EngineParams* params, InstanceBlock* in
     instanceIndex_ = params->instanceIndex;
     CopyTruncated(dataFolder_, params->dataFolder, kPathChars - 1);
 
-    libraryFolder_[0] = 0;
-    if (libraryBase) {
-        CopyTruncated(libraryFolder_, libraryBase, kPathChars - 1);
-    } else {
-        PWSTR local = nullptr;
-        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)))
-            CopyTruncated(libraryFolder_, local, kPathChars - 1);
-        CoTaskMemFree(local);
-    }
+    const std::wstring base = libraryBase ? libraryBase
+                              : !defaultLibraryBase.empty() ? defaultLibraryBase
+                                                            : LocalAppDataFolder();
+    CopyTruncated(libraryFolder_, base.c_str(), kPathChars - 1);
     ioEnabled_ = itemfile::IsAbsolutePath(dataFolder_) && itemfile::IsAbsolutePath(libraryFolder_);
     if (ioEnabled_) {
         for (const wchar_t* sub : kLibrarySubfolders) {
@@ -79,22 +88,21 @@ void cLibrary::LockShared() { storelock::LockShared(&shared_->storeLock); }
 void cLibrary::UnlockExclusive() { storelock::UnlockExclusive(&shared_->storeLock); }
 void cLibrary::UnlockShared() { storelock::UnlockShared(&shared_->storeLock); }
 
-bool cLibrary::GetPlaylistFilePath(wchar_t* out, int32_t number) const {
+bool cLibrary::FormatPath(wchar_t* out, const wchar_t* folder, const wchar_t* format, int32_t number) const {
     out[0] = 0;
     if (!ioEnabled_) return false;
     wchar_t name[16];
-    swprintf(name, 16, kPlaylistFileFormat, static_cast<unsigned>(number));
-    CopyTruncated(out, libraryFolder_, kPathChars - 1);
+    swprintf(name, 16, format, static_cast<unsigned>(number));
+    CopyTruncated(out, folder, kPathChars - 1);
     return PathAppendW(out, name) != FALSE;
 }
 
+bool cLibrary::GetPlaylistFilePath(wchar_t* out, int32_t number) const {
+    return FormatPath(out, libraryFolder_, kPlaylistFileFormat, number);
+}
+
 bool cLibrary::GetViewFilePath(wchar_t* out, int32_t number) const {
-    out[0] = 0;
-    if (!ioEnabled_) return false;
-    wchar_t name[16];
-    swprintf(name, 16, kViewFileFormat, static_cast<unsigned>(number));
-    CopyTruncated(out, dataFolder_, kPathChars - 1);
-    return PathAppendW(out, name) != FALSE;
+    return FormatPath(out, dataFolder_, kViewFileFormat, number);
 }
 
 std::wstring cLibrary::CounterPath(const wchar_t* name) const {

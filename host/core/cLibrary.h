@@ -40,6 +40,10 @@ public:
     // relative to the current folder.
     void Attach(cStoreCore* store, EngineParams* params, InstanceBlock* instance,
                 const wchar_t* libraryBase = nullptr);
+    // Where Attach puts the library folder when it is given none; null (the
+    // default) is LocalAppData. Process-wide, for callers that keep their
+    // libraries apart (the tests).
+    static void SetDefaultLibraryBase(const wchar_t* base);
     bool fileIoEnabled() const { return ioEnabled_; }
     const wchar_t* libraryFolder() const { return libraryFolder_; }
     const wchar_t* dataFolder() const { return dataFolder_; }
@@ -133,6 +137,10 @@ public:
     cStoreCore* store() const { return store_; }
 
 private:
+    static void CopyTruncated(wchar_t* out, const wchar_t* in, int chars);
+    static std::wstring LocalAppDataFolder();
+    static void SetAtomic(volatile int32_t* flag, int32_t value);
+    bool FormatPath(wchar_t* out, const wchar_t* folder, const wchar_t* format, int32_t number) const;
     bool WriteWholeFile(const wchar_t* path, const std::vector<uint8_t>& bytes);
     bool WriteNewFile(const wchar_t* path, const std::vector<uint8_t>& bytes);
     Result FillFromPlaylist(const itemfile::Playlist& p);

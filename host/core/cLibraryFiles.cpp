@@ -93,17 +93,24 @@ Result cLibrary::FillFromPlaylist(const itemfile::Playlist& p) {
         *index = store_->AddString(s.c_str());
         return *index >= 0 && !shared_->storeError;
     };
-    for (const auto& e : p.entries) {
+    // A record with no texts yet, appended at once, so that an unload frees
+    // it whatever fails next.
+    auto record = [&](StoreList* list, int32_t id) -> StoreItem* {
         int32_t index;
         StoreItem* r = store_->AllocItem(&index);
-        if (index < 0) return res::kFail;
-        r->id = e.id;
+        if (index < 0) return nullptr;
+        r->id = id;
         r->text = store::kNone;
         r->text2 = store::kNone;
+        store_->ListAppend(list, r, index);
+        return r;
+    };
+    for (const auto& e : p.entries) {
+        StoreItem* r = record(&shared_->entryList, e.id);
+        if (!r) return res::kFail;
         r->entry.flags = e.flags;
         r->entry.kindMask = e.kindMask;
         if (!(e.flags & itemfile::kEntryZip)) r->entry.pathLength = static_cast<uint16_t>(e.path.size());
-        store_->ListAppend(&shared_->entryList, r, index);
         if (!text(e.path, &r->text)) return res::kFail;
         if (e.removed.empty()) continue;
         int32_t link;
@@ -111,28 +118,17 @@ Result cLibrary::FillFromPlaylist(const itemfile::Playlist& p) {
         if (!names) return res::kStoreAllocFailed;
         r->text2 = link;
         for (const auto& name : e.removed) {
-            int32_t ni;
-            StoreItem* n = store_->AllocItem(&ni);
-            if (ni < 0) return res::kFail;
-            n->id = 0;
-            n->text = store::kNone;
-            n->text2 = store::kNone;
-            store_->ListAppend(store_->GetLink(link), n, ni);
-            if (!text(name, &n->text)) return res::kFail;
+            StoreItem* n = record(store_->GetLink(link), 0);
+            if (!n || !text(name, &n->text)) return res::kFail;
         }
     }
     for (const auto& i : p.items) {
-        int32_t index;
-        StoreItem* r = store_->AllocItem(&index);
-        if (index < 0) return res::kFail;
-        r->id = i.id;
-        r->text = store::kNone;
-        r->text2 = store::kNone;
+        StoreItem* r = record(&shared_->itemList, i.id);
+        if (!r) return res::kFail;
         r->item.parentEntry = i.parentEntryId;
         memcpy(r->item.mediaKind, i.mediaKind, 4);
         memcpy(r->item.settings, i.settings, 16);
         r->item.flags = i.flags;
-        store_->ListAppend(&shared_->itemList, r, index);
         if (!text(i.path, &r->text) || !text(i.title, &r->text2)) return res::kFail;
         shared_->progressCount = shared_->progressCount + 1;
     }

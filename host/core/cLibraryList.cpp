@@ -1,7 +1,6 @@
 // cLibrary: the playlist list and its file, playlist headers in place, the
 // counters, the sample texts, the demo playlists and the legacy import.
 #include <windows.h>
-#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <SimpleIni.h>
@@ -71,12 +70,6 @@ int64_t ParseNumberDigits(const wchar_t* digits) {
         v = v * 16 + d;
     }
     return listfile::ValidPlaylistNumber(v) ? v : -1;
-}
-
-void CopyTruncated(wchar_t* out, const wchar_t* in, int chars) {
-    int i = 0;
-    for (; in && i < chars && in[i]; ++i) out[i] = in[i];
-    out[i] = 0;
 }
 
 }  // namespace
@@ -265,12 +258,7 @@ int32_t cLibrary::CreateDemoPlaylists() {
 }
 
 void cLibrary::ImportLegacyPlaylists() {
-    std::wstring folder = legacyBase_;
-    if (folder.empty()) {
-        PWSTR local = nullptr;
-        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local))) folder = local;
-        CoTaskMemFree(local);
-    }
+    std::wstring folder = legacyBase_.empty() ? LocalAppDataFolder() : legacyBase_;
     if (folder.empty()) return;
     folder += L"\\";
     folder += kLegacyFolder;

@@ -8,7 +8,6 @@
 
 namespace {
 
-void SetAtomic(volatile int32_t* flag, int32_t value) { InterlockedExchange(reinterpret_cast<volatile LONG*>(flag), value); }
 int32_t ReadAtomic(volatile int32_t* flag) { return InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(flag), 0, 0); }
 
 // Two readings of the performance counter around a yield, so that two

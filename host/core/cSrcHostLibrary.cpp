@@ -16,16 +16,24 @@ void LoadSamples(cSrcHost& host) {
     if (text) FreeArchiveBuffer(text);
 }
 
+// The list from its file (or, for a refresh, from nothing), completed by
+// the playlist files found and checked against their headers.
+void BuildPlaylistList(cSrcHost& host, bool fromFile) {
+    cLibrary& lib = host.library;
+    lib.Attach(&host.store, host.params, host.instance);
+    if (fromFile) lib.LoadPlaylistList();
+    else lib.ClearPlaylistList();
+    lib.ScanPlaylistFiles();
+    lib.ValidatePlaylists();
+}
+
 }  // namespace
 
 namespace seam {
 
 void OpenLibrary(cSrcHost& host) {
     cLibrary& lib = host.library;
-    lib.Attach(&host.store, host.params, host.instance);
-    lib.LoadPlaylistList();
-    lib.ScanPlaylistFiles();
-    lib.ValidatePlaylists();
+    BuildPlaylistList(host, true);
     LoadSamples(host);
     if (host.shared()->playlistList.count == 0) {
         lib.CreateDemoPlaylists();
@@ -37,10 +45,7 @@ void OpenLibrary(cSrcHost& host) {
 
 void RefreshLibrary(cSrcHost& host) {
     cLibrary& lib = host.library;
-    lib.Attach(&host.store, host.params, host.instance);
-    lib.ClearPlaylistList();
-    lib.ScanPlaylistFiles();
-    lib.ValidatePlaylists();
+    BuildPlaylistList(host, false);
     if (host.shared()->playlistList.count != 0) return;
     LoadSamples(host);
     lib.CreateDemoPlaylists();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,29 @@ public:
 private:
     Bytes b_;
 };
+
+// An item playlist: one folder entry "C:\v" with the removed name
+// "\x.mp4", an item of that entry (parent 1, flags 5, settings 1..16) and a
+// URL item `secondId` whose title is empty or, without `secondTitle`, absent.
+inline Bytes ItemPlaylist(uint32_t secondId, bool secondTitle) {
+    File f;
+    f.head(0x10003).header(L"Mix", 1);
+    f.rec(32).u8(0).u8(0).u8(16).zeros(29);
+    f.rec(16).u32(1).u32(1).u32(2).u32(secondId);
+    f.rec(12).u32(1).u32(1).u16(6).u8(0).u8(7).units(L"C:\\v").zeros(4);
+    f.u16(8).u16(0).units(L"\\x.mp4").zeros(4);
+    f.rec(32).u32(1).u32(0x05000001).u8(1).u8(1).u8(0).u8(0).u16(8).u16(2);
+    for (int i = 0; i < 16; ++i) f.u8(static_cast<uint8_t>(i + 1));
+    f.units(L"\\a.mp4").zeros(4).units(L"a").zeros(2);
+    f.rec(32).u32(secondId).u32(0).u8(2).u8(4).u8(0).u8(0).u16(12).u16(secondTitle ? 2 : 0).zeros(16);
+    f.units(L"https://h/w").zeros(2).zeros(secondTitle ? 4 : 0);
+    return f;
+}
+
+// One to four bytes of `file` set to random values.
+inline void Mutate(Bytes& file, std::mt19937& rng) {
+    const int changes = 1 + static_cast<int>(rng() % 4);
+    for (int c = 0; c < changes; ++c) file[rng() % file.size()] = static_cast<uint8_t>(rng());
+}
 
 }  // namespace golden

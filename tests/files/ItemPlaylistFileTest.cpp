@@ -11,22 +11,7 @@ namespace {
 
 using golden::Bytes;
 
-// One folder entry with a removed name, an item of that entry (parent 1,
-// flags 5) and a URL item without a title.
-Bytes GoldenPlaylist() {
-    golden::File f;
-    f.head(0x10003).header(L"Mix", 1);
-    f.rec(32).u8(0).u8(0).u8(16).zeros(29);
-    f.rec(16).u32(1).u32(1).u32(2).u32(2);
-    f.rec(12).u32(1).u32(1).u16(6).u8(0).u8(7).units(L"C:\\v").zeros(4);
-    f.u16(8).u16(0).units(L"\\x.mp4").zeros(4);
-    f.rec(32).u32(1).u32(0x05000001).u8(1).u8(1).u8(0).u8(0).u16(8).u16(2);
-    for (int i = 0; i < 16; ++i) f.u8(static_cast<uint8_t>(i + 1));
-    f.units(L"\\a.mp4").zeros(4).units(L"a").zeros(2);
-    f.rec(32).u32(2).u32(0).u8(2).u8(4).u8(0).u8(0).u16(12).u16(0).zeros(16);
-    f.units(L"https://h/w").zeros(2);
-    return f;
-}
+Bytes GoldenPlaylist() { return golden::ItemPlaylist(2, false); }
 
 TEST(ItemPlaylistFile, ReadsTheGoldenFile) {
     const Bytes file = GoldenPlaylist();
@@ -184,8 +169,7 @@ TEST(ItemPlaylistFile, TruncationsAndMutations) {
     int accepted = 0;
     for (int round = 0; round < 10000; ++round) {
         Bytes file = whole;
-        const int changes = 1 + static_cast<int>(rng() % 4);
-        for (int c = 0; c < changes; ++c) file[rng() % file.size()] = static_cast<uint8_t>(rng());
+        golden::Mutate(file, rng);
         if (!itemfile::Parse(file.data(), file.size(), p)) continue;
         ++accepted;
         const Bytes again = itemfile::Build(p);

@@ -62,7 +62,7 @@ TEST(PlaylistListFile, TruncationsAndMutations) {
     std::mt19937 rng(11);
     for (int round = 0; round < 10000; ++round) {
         Bytes file = whole;
-        for (int c = 0; c < 1 + static_cast<int>(rng() % 4); ++c) file[rng() % file.size()] = static_cast<uint8_t>(rng());
+        golden::Mutate(file, rng);
         if (!listfile::Parse(file.data(), file.size(), numbers)) continue;
         for (int32_t n : numbers) EXPECT_TRUE(listfile::ValidPlaylistNumber(n));
         const Bytes again = listfile::Build(numbers);

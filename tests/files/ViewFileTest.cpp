@@ -93,7 +93,7 @@ TEST(ViewFile, TruncationsAndMutations) {
     std::mt19937 rng(7);
     for (int round = 0; round < 10000; ++round) {
         Bytes file = whole;
-        for (int c = 0; c < 1 + static_cast<int>(rng() % 4); ++c) file[rng() % file.size()] = static_cast<uint8_t>(rng());
+        golden::Mutate(file, rng);
         if (!viewfile::Parse(file.data(), file.size(), v, path)) continue;
         EXPECT_FALSE(path.empty());
         const Bytes again = viewfile::Build(v, path.c_str(), static_cast<int>(path.size()));

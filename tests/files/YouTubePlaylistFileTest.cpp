@@ -44,7 +44,7 @@ TEST(YouTubePlaylistFile, TruncationsAndMutations) {
     std::mt19937 rng(13);
     for (int round = 0; round < 10000; ++round) {
         Bytes file = whole;
-        for (int c = 0; c < 1 + static_cast<int>(rng() % 4); ++c) file[rng() % file.size()] = static_cast<uint8_t>(rng());
+        golden::Mutate(file, rng);
         if (!youtubefile::Parse(file.data(), file.size(), list)) continue;
         const Bytes again = youtubefile::Build(list.header, list.settings, list.url.c_str(), static_cast<int>(list.url.size()));
         youtubefile::List back;

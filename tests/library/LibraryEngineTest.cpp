@@ -1,6 +1,6 @@
-// The library as the engine opens it, through host.dll's engine table.
+// The library as the engine object opens and refreshes it, through the
+// entries that host.dll's engine table hands out.
 #include <gtest/gtest.h>
-#include <shlobj.h>
 
 #include <fstream>
 #include <iterator>
@@ -9,6 +9,7 @@
 #include "ItemPlaylistFile.h"
 #include "PlaylistListFile.h"
 #include "YouTubePlaylistFile.h"
+#include "cSrcHost.h"
 
 namespace {
 
@@ -19,84 +20,85 @@ Bytes Read(const std::wstring& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The playlist files live below LocalAppData, which every test of this
-// prefix shares; this test clears them first and removes its own after.
-std::wstring LibraryFolder() {
-    PWSTR local = nullptr;
-    SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local);
-    std::wstring folder = std::wstring(local) + L"\\Orvn\\Library\\Playlists";
-    CoTaskMemFree(local);
-    return folder;
-}
-
-std::wstring PlaylistFile(int32_t number) {
-    wchar_t name[16];
-    swprintf(name, 16, L"opl%08X", static_cast<unsigned>(number));
-    return LibraryFolder() + L"\\" + name;
-}
-
-void ClearPlaylistFiles() {
-    WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW((LibraryFolder() + L"\\opl*").c_str(), &fd);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do DeleteFileW((LibraryFolder() + L"\\" + fd.cFileName).c_str());
-    while (FindNextFileW(find, &fd));
-    FindClose(find);
-}
-
+// The library folder below a folder of this test, not the shared
+// LocalAppData of the prefix that other tests' engines use at the same time.
 class EngineLibrary : public EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        ASSERT_TRUE(host_.Load());
-        table_ = host_.engine();
+        cLibrary::SetDefaultLibraryBase(base_.path().c_str());
     }
+    void TearDown() override { cLibrary::SetDefaultLibraryBase(nullptr); }
     void Cycle() {
-        cSrcHost* engine = table_->Create(log_.log(), &params());
-        ASSERT_NE(engine, nullptr);
-        table_->Start(engine);
-        table_->Destroy(engine);
+        cSrcHost* host = engine::Create(log_.log(), &params());
+        ASSERT_NE(host, nullptr);
+        engine::Start(host);
+        engine::Destroy(host);
     }
     int Count(int code) {
         int n = 0;
         for (auto& r : log_.Decode(from_))
-            if (r.tag == 22 && r.code == code) ++n;
+            if (r.tag == cLibrary::kLogSource && r.code == code) ++n;
         return n;
     }
-    tb::HostLibrary host_;
-    const EngineTable* table_ = nullptr;
+    std::wstring PlaylistFile(int32_t number) {
+        wchar_t name[16];
+        swprintf(name, 16, L"opl%08X", static_cast<unsigned>(number));
+        return base_.path() + L"\\Orvn\\Library\\Playlists\\" + name;
+    }
+    // The demo playlists among `numbers`: {item playlists with the four
+    // samples, YouTube lists}.
+    std::pair<int, int> Demos(const std::vector<int32_t>& numbers) {
+        int items = 0, lists = 0;
+        for (int32_t n : numbers) {
+            const Bytes file = Read(PlaylistFile(n));
+            itemfile::Playlist p;
+            youtubefile::List y;
+            if (itemfile::Parse(file.data(), file.size(), p) && p.items.size() == 4 && p.items[0].path == L"*0") ++items;
+            if (youtubefile::Parse(file.data(), file.size(), y)) ++lists;
+        }
+        return {items, lists};
+    }
+    ts::TempDir base_;
     int from_ = 0;
 };
 
 TEST_F(EngineLibrary, EmptyDataFolderGetsDemoPlaylistsThatARestartFindsAgain) {
-    ClearPlaylistFiles();
     Cycle();
     EXPECT_EQ(Count(247), 1) << "demo playlists made";
     EXPECT_EQ(Count(245), 1) << "the list saved";
     const Bytes list = Read(data_.File(L"playlists.opl"));
     std::vector<int32_t> numbers;
     ASSERT_TRUE(listfile::Parse(list.data(), list.size(), numbers));
-    ASSERT_GE(numbers.size(), 2u);
-    int items = 0, lists = 0;
-    for (int32_t n : numbers) {
-        const Bytes file = Read(PlaylistFile(n));
-        itemfile::Playlist p;
-        youtubefile::List y;
-        if (itemfile::Parse(file.data(), file.size(), p) && p.items.size() == 4 && p.items[0].path == L"*0") ++items;
-        if (youtubefile::Parse(file.data(), file.size(), y)) ++lists;
-    }
-    EXPECT_EQ(items, 1);
-    EXPECT_EQ(lists, 1);
+    EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(Demos(numbers), std::make_pair(1, 1));
 
     from_ = log_.block()->writeOffset;
     Cycle();
     EXPECT_EQ(Count(242), 1) << "the saved list is read";
     EXPECT_EQ(Count(247), 0) << "no new demo playlists: the old ones are found";
-    std::vector<int32_t> again;
-    const Bytes list2 = Read(data_.File(L"playlists.opl"));
-    ASSERT_TRUE(listfile::Parse(list2.data(), list2.size(), again));
-    EXPECT_EQ(again, numbers);
-    for (int32_t n : numbers) DeleteFileW(PlaylistFile(n).c_str());
+    const Bytes again = Read(data_.File(L"playlists.opl"));
+    EXPECT_EQ(again, list);
+}
+
+TEST_F(EngineLibrary, ListFileLostTheScanFindsThePlaylists) {
+    Cycle();
+    DeleteFileW(data_.File(L"playlists.opl").c_str());
+    from_ = log_.block()->writeOffset;
+    Cycle();
+    EXPECT_EQ(Count(243), 1);
+    EXPECT_EQ(Count(247), 0) << "found by the scan, not made again";
+}
+
+TEST_F(EngineLibrary, RunOnceOnAnEmptyLibraryMakesTheDemosAndImportsOnce) {
+    params().legacyImportDone = 0;
+    EXPECT_EQ(engine::RunOnce(log_.log(), &params()), res::kOk);
+    EXPECT_EQ(Count(247), 1);
+    EXPECT_EQ(params().legacyImportDone, 1);
+    EXPECT_EQ(Demos({1, 2}), std::make_pair(1, 1));
+    from_ = log_.block()->writeOffset;
+    EXPECT_EQ(engine::RunOnce(log_.log(), &params()), res::kOk);
+    EXPECT_EQ(Count(247), 0) << "the refresh finds them";
 }
 
 }  // namespace

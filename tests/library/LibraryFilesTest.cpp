@@ -11,22 +11,8 @@ namespace {
 using lt::Bytes;
 using lt::Library;
 
-// A folder entry with one removed name and two items, all texts present,
-// as the writer makes it from the store.
-Bytes GoldenPlaylist() {
-    golden::File f;
-    f.head(0x10003).header(L"Mix", 1);
-    f.rec(32).u8(0).u8(0).u8(16).zeros(29);
-    f.rec(16).u32(1).u32(1).u32(2).u32(9);
-    f.rec(12).u32(1).u32(1).u16(6).u8(0).u8(7).units(L"C:\\v").zeros(4);
-    f.u16(8).u16(0).units(L"\\x.mp4").zeros(4);
-    f.rec(32).u32(1).u32(0x05000001).u8(1).u8(1).u8(0).u8(0).u16(8).u16(2);
-    for (int i = 0; i < 16; ++i) f.u8(static_cast<uint8_t>(i + 1));
-    f.units(L"\\a.mp4").zeros(4).units(L"a").zeros(2);
-    f.rec(32).u32(9).u32(0).u8(2).u8(4).u8(0).u8(0).u16(12).u16(2).zeros(16);
-    f.units(L"https://h/w").zeros(2).zeros(4);
-    return f;
-}
+// All texts present, as the writer makes it from the store.
+Bytes GoldenPlaylist() { return golden::ItemPlaylist(9, true); }
 
 class Files : public Library {
 protected:
@@ -131,7 +117,7 @@ TEST_F(Files, TruncationsAndMutationsLeaveNothingBehind) {
     std::mt19937 rng(424242);
     for (int round = 0; round < 10000; ++round) {
         Bytes file = whole;
-        for (int c = 0; c < 1 + static_cast<int>(rng() % 4); ++c) file[rng() % file.size()] = static_cast<uint8_t>(rng());
+        golden::Mutate(file, rng);
         check(file, "mutation ", static_cast<size_t>(round));
         if (HasFatalFailure()) return;
     }
@@ -190,6 +176,14 @@ TEST_F(Files, StoreErrorWritesNothing) {
 TEST_F(Files, NewFolderPlaylistHasOneEntryAndNoItems) {
     ASSERT_TRUE(lib_.CreateFolderPlaylistFile(8, L"Clips", L"C:\\clips", false));
     const Bytes file = lt::ReadBytes(PlaylistPath(8));
+    const Bytes expected = golden::File().head(0x10003).header(L"Clips", 2).rec(32).u8(0).u8(0).u8(16).zeros(29)
+                               .rec(16).u32(1).u32(1).u32(0).u32(0)
+                               .rec(12).u32(1).u32(0).u16(10).u8(0).u8(7).units(L"C:\\clips").zeros(4);
+    EXPECT_EQ(file, expected);
+    ASSERT_TRUE(lib_.CreateFolderPlaylistFile(9, L"Zip", L"C:\\a.zip", true));
+    const Bytes zip = lt::ReadBytes(PlaylistPath(9));
+    EXPECT_EQ(zip[522 + 12], PLT_ZIP);
+    EXPECT_EQ(zip[592 + 4 + 10], 1) << "the entry's zip flag";
     itemfile::Playlist p;
     ASSERT_TRUE(itemfile::Parse(file.data(), file.size(), p));
     EXPECT_EQ(p.header.type, PLT_FOLDER);

@@ -138,24 +138,17 @@ protected:
         EXPECT_TRUE(lib_.GetViewFilePath(p, number));
         return p;
     }
-    std::vector<int32_t> ItemIds() {
+    std::vector<int32_t> IdsOf(const StoreList& list) {
         std::vector<int32_t> ids;
-        for (int32_t i = shared()->itemList.first; i >= 0;) {
+        for (int32_t i = list.first; i >= 0;) {
             const StoreItem* r = store_.GetItem(i);
             ids.push_back(r->id);
             i = r->next;
         }
         return ids;
     }
-    std::vector<int32_t> PlaylistNumbers() {
-        std::vector<int32_t> ids;
-        for (int32_t i = shared()->playlistList.first; i >= 0;) {
-            const StoreItem* r = store_.GetItem(i);
-            ids.push_back(r->id);
-            i = r->next;
-        }
-        return ids;
-    }
+    std::vector<int32_t> ItemIds() { return IdsOf(shared()->itemList); }
+    std::vector<int32_t> PlaylistNumbers() { return IdsOf(shared()->playlistList); }
     std::vector<int> Codes() {
         std::vector<int> codes;
         for (const auto& r : log_.Decode())

@@ -3,6 +3,7 @@
 #include <SimpleIni.h>
 
 #include "GoldenBytes.h"
+#include "PlaylistListFile.h"
 #include "ItemPlaylistFile.h"
 #include "TextTables.h"
 #include "YouTubePlaylistFile.h"
@@ -52,6 +53,34 @@ TEST_F(List, MalformedFileLeavesAnEmptyListAndFreesAll) {
     EXPECT_EQ(shared()->playlistList.count, 0);
     EXPECT_EQ(lt::UsageOf(store_), before);
     EXPECT_TRUE(Logged(243));
+}
+
+// Every cut and 10,000 random changes of a list file: an empty list with
+// every record given back, or the numbers the file holds; never left open.
+TEST_F(List, TruncationsAndMutationsLeaveNothingBehind) {
+    const Bytes whole = golden::File().head(0x10001).rec(16).u32(3).zeros(12).rec(16).u32(5).zeros(12)
+                            .rec(16).u32(6).zeros(12).rec(16).u32(0x7FFFFFFF).zeros(12);
+    const lt::Usage baseline = lt::UsageOf(store_);
+    auto check = [&](const Bytes& file) {
+        lt::WriteBytes(lib_.playlistListPath(), file);
+        std::vector<int32_t> expected;
+        const bool valid = listfile::Parse(file.data(), file.size(), expected);
+        ASSERT_EQ(lib_.LoadPlaylistList(), valid);
+        ASSERT_TRUE(lt::NoHandleOpen(lib_.playlistListPath()));
+        ASSERT_EQ(PlaylistNumbers(), expected);
+        lib_.ClearPlaylistList();
+        ASSERT_EQ(lt::UsageOf(store_), baseline);
+    };
+    for (size_t n = 0; n < whole.size(); ++n) {
+        check(Bytes(whole.begin(), whole.begin() + static_cast<long>(n)));
+        if (HasFatalFailure()) return;
+    }
+    std::mt19937 rng(99);
+    for (int round = 0; round < 10000 && !HasFatalFailure(); ++round) {
+        Bytes file = whole;
+        golden::Mutate(file, rng);
+        check(file);
+    }
 }
 
 TEST_F(List, FailedSaveKeepsTheOldFileAndTheFlag) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CallerLog.h"
+#include "EngineSeams.h"
 #include "EventRecorder.h"
 #include "StandInCaller.h"
 #include "TestSupport.h"
@@ -14,6 +15,9 @@
 
 class EngineFixture : public testing::Test {
 protected:
+    // An engine started in this process made the tables process-wide; they
+    // go with the fixture, so later tests must not find them.
+    ~EngineFixture() override { seam::SetTextTables(nullptr, nullptr); }
     void SetUp() override {
         ASSERT_TRUE(log_.Create(ts::UniqueName(L"log")));
         instanceName_ = ts::UniqueName(L"inst");

@@ -23,26 +23,6 @@
 
 namespace engine_loop {
 
-// An engine whose library lives in the test's own data folder: the shared
-// library folder below LocalAppData is used by tests running in parallel.
-class IsolatedHost : public cSrcHost {
-public:
-    using cSrcHost::cSrcHost;
-    void OpenLibrary() override {
-        storelock::ExclusiveGuard lock(&shared()->storeLock);
-        std::wstring base = params->dataFolder;
-        base += L"\\lib";
-        CreateDirectoryW(base.c_str(), nullptr);
-        library.Attach(&store, params, instance, base.c_str());
-        library.LoadPlaylistList();
-        library.ScanPlaylistFiles();
-        library.ValidatePlaylists();
-        if (shared()->playlistList.count == 0) {
-            library.CreateDemoPlaylists();
-            library.SavePlaylistList();
-        }
-    }
-};
 
 inline constexpr RECT kArea = {0, 0, 320, 240};
 
@@ -67,6 +47,9 @@ class EngineLoop : public EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
+        // The shared library folder below LocalAppData is used by tests
+        // running in parallel; this engine keeps its own.
+        cLibrary::SetDefaultLibraryBase(libraryBase_.path().c_str());
         savedFade_ = ExitFadeSeconds;
         ASSERT_TRUE(ui_.Start());
         builder_.Monitors({{kArea.left, kArea.top, kArea.right, kArea.bottom, 0}});
@@ -78,6 +61,7 @@ protected:
         shell_.Stop();
         ExitFadeSeconds = savedFade_;
         HostMode = kHostWallpaper;
+        cLibrary::SetDefaultLibraryBase(nullptr);
     }
 
     void WithShell() {
@@ -88,7 +72,12 @@ protected:
 
     // Creates and starts the engine in `mode` and waits for its first
     // MSG_UI_PLAYLIST_LOADED.
-    void StartEngine(int32_t mode = kHostWallpaper) { StartEngineAs<IsolatedHost>(mode); }
+    void StartEngine(int32_t mode = kHostWallpaper) {
+        instance_.block()->mode = mode;
+        host_ = engine::Create(log_.log(), &params());
+        ASSERT_NE(host_, nullptr);
+        Begin();
+    }
     // The same with an engine object of a test's own kind.
     template <class Host>
     void StartEngineAs(int32_t mode = kHostWallpaper) {
@@ -147,6 +136,7 @@ protected:
         EXPECT_EQ(shared()->volume, volume);
     }
 
+    ts::TempDir libraryBase_;
     tb::UiRecorder ui_;
     tb::StandInShell shell_;
     cSrcHost* host_ = nullptr;

@@ -306,3 +306,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, EngineDirtyExit,
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+using namespace engine_loop;
+
+// The caller's way in: host.dll's table, the window under the shell's
+// parent from real pixels, and the settings file written at the end.
+TEST_F(EngineLoop, ThroughTheEngineTableTheWindowShowsTheShellAndShutdownSavesSettings) {
+    WithShell();
+    tb::HostLibrary dll;
+    ASSERT_TRUE(dll.Load());
+    const EngineTable* table = dll.engine();
+    cSrcHost* engine = table->Create(log_.log(), &params());
+    ASSERT_NE(engine, nullptr);
+    EngineSharedBlock* block = params().sharedBlock;
+    block->uiWindow = ui_.window();
+    table->Start(engine);
+    ASSERT_TRUE(ui_.WaitFor(MSG_UI_PLAYLIST_LOADED));
+    ASSERT_TRUE(WaitLogged(37));
+    const HWND w = engine->sandwich.window();
+    ASSERT_TRUE(IsWindow(w));
+    EXPECT_EQ(GetAncestor(w, GA_PARENT), shell_.parent());
+    UpdateWindow(w);
+    const int width = kArea.right, height = kArea.bottom;
+    const auto px = tb::ReadWindowPixels(w, 0, 0, width, height);
+    EXPECT_LT(Mismatches(px, width, height, [](int x, int y) { return tb::ShellPattern(x, y); }), width * height / 100);
+
+    block->volume = 2500;
+    ASSERT_TRUE(PostThreadMessageW(block->engineThreadId, MSG_ENG_MENU_COMMAND, kMenuVolumeDown, 0));
+    ASSERT_TRUE(ui_.WaitFor(MSG_UI_VOLUME_CHANGED));
+    table->Destroy(engine);
+    EXPECT_FALSE(IsWindow(w));
+    cSettingsFile file;
+    file.Load(data_.path().c_str());
+    SettingsValues v;
+    file.ReadSettings(&v);
+    EXPECT_EQ(v.volume, 1500);
+}
+
+// Every wait of the engine thread is bounded, so a shell that stops
+// answering cannot hold the caller's stop.
+TEST_F(EngineLoop, AHungShellDoesNotHangTheStop) {
+    WithShell();
+    StartEngine();
+    shell_.Hang(8000);
+    Sleep(100);  // the shell's thread takes the hang
+    const DWORD t0 = GetTickCount();
+    engine::Destroy(host_);
+    host_ = nullptr;
+    // The fade's second plus its 2 s allowance, the window's 500 ms, and slack.
+    EXPECT_LT(GetTickCount() - t0, 6500u);
+}
+
+}  // namespace

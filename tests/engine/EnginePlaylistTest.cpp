@@ -284,11 +284,11 @@ TEST_F(EngineLayers, AFadingLayerCoversTheWindow) {
 
 // ---- start-up without a playlist, and cancelled loads ----
 
-class NoPlaylistsHost : public IsolatedHost {
+class NoPlaylistsHost : public cSrcHost {
 public:
-    using IsolatedHost::IsolatedHost;
+    using cSrcHost::cSrcHost;
     void OpenLibrary() override {
-        IsolatedHost::OpenLibrary();
+        cSrcHost::OpenLibrary();
         storelock::ExclusiveGuard lock(&shared()->storeLock);
         library.ClearPlaylistList();
     }
@@ -305,14 +305,14 @@ TEST_F(EnginePlaylist, AnEmptyPlaylistListStartsWithNothingToPlay) {
     EXPECT_EQ(ui_.Count(MSG_UI_PLAYLIST_LOADED), 1);
 }
 
-class CancellingHost : public IsolatedHost {
+class CancellingHost : public cSrcHost {
 public:
-    using IsolatedHost::IsolatedHost;
+    using cSrcHost::cSrcHost;
     int loadsBeforeCancel = 0;
 
 protected:
     Result LoadCurrentPlaylist() override {
-        if (loadsBeforeCancel-- > 0) return IsolatedHost::LoadCurrentPlaylist();
+        if (loadsBeforeCancel-- > 0) return cSrcHost::LoadCurrentPlaylist();
         return res::kCancelled;
     }
 };

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
 
 namespace bench {
 
@@ -30,6 +31,15 @@ inline double BestNsPerOp(int rounds, long ops, const std::function<void()>& bod
         if (ns < best) best = ns;
     }
     return best;
+}
+
+// A folder of this run below the temporary folder, made if missing.
+inline std::wstring TempFolder(const wchar_t* name) {
+    wchar_t base[MAX_PATH];
+    GetTempPathW(MAX_PATH, base);
+    std::wstring folder = std::wstring(base) + name + L"-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
 }
 
 // One line of the report: name, our figure, the baseline's, their ratio and

@@ -23,14 +23,6 @@ namespace {
 constexpr int kItems = 100000;
 constexpr int kRounds = 7;
 
-std::wstring MakeTempFolder() {
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    wchar_t path[MAX_PATH];
-    swprintf(path, MAX_PATH, L"%lsbench_engine_%lx_%lx", base, GetCurrentProcessId(), GetTickCount());
-    CreateDirectoryW(path, nullptr);
-    return path;
-}
 
 std::wstring ItemPath(int i) {
     wchar_t p[96];
@@ -58,7 +50,7 @@ int main() {
     wchar_t name[64];
     swprintf(name, 64, L"bench_engine_log_%lx", GetCurrentProcessId());
     if (!log.Create(name)) return 1;
-    const std::wstring folder = MakeTempFolder();
+    const std::wstring folder = bench::TempFolder(L"orvn-bench-engine");
     tb::InstanceMapping instance;
     swprintf(name, 64, L"bench_engine_inst_%lx", GetCurrentProcessId());
     if (!instance.Create(std::wstring(name) + L"m", name)) return 1;

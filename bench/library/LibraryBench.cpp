@@ -23,13 +23,6 @@ namespace {
 constexpr int kItems = 100000;
 constexpr int kSteps = 1000;
 
-std::wstring TempFolder() {
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    std::wstring folder = std::wstring(base) + L"orvn-bench-library-" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
-}
 
 std::vector<uint8_t> ReadRaw(const std::wstring& path) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -53,7 +46,7 @@ void WriteRaw(const std::wstring& path, const std::vector<uint8_t>& bytes) {
 }  // namespace
 
 int wmain() {
-    const std::wstring folder = TempFolder();
+    const std::wstring folder = bench::TempFolder(L"orvn-bench-library");
     auto params = std::make_unique<EngineParams>();
     auto instance = std::make_unique<InstanceBlock>();
     wcscpy(params->dataFolder, folder.c_str());

@@ -152,7 +152,7 @@ protected:
 
 private:
     // The loop's parts (cSrcHostLoop.cpp).
-    enum class Exit { kEnd, kDormant, kEndNoLoop };
+    enum class Exit { kEnd, kDormant };
     bool StartUp();
     WPARAM RunningLoop();
     // True when the message ends the running loop.

@@ -137,6 +137,20 @@ protected:
     }
 
     ts::TempDir libraryBase_;
+    // The desktop-level window shows the shell's pattern, or is all black.
+    static void ExpectShowsPattern(HWND w) {
+        UpdateWindow(w);
+        const int width = kArea.right, height = kArea.bottom;
+        const auto px = tb::ReadWindowPixels(w, 0, 0, width, height);
+        EXPECT_LT(Mismatches(px, width, height, [](int x, int y) { return tb::ShellPattern(x, y); }),
+                  width * height / 100);
+    }
+    static void ExpectBlack(HWND w) {
+        UpdateWindow(w);
+        const auto px = tb::ReadWindowPixels(w, 0, 0, kArea.right, kArea.bottom);
+        EXPECT_EQ(Mismatches(px, kArea.right, kArea.bottom, [](int, int) { return 0u; }), 0);
+    }
+
     tb::UiRecorder ui_;
     tb::StandInShell shell_;
     cSrcHost* host_ = nullptr;

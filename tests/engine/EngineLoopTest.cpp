@@ -66,10 +66,7 @@ TEST_F(EngineLoop, TheWindowSitsUnderTheShellShowingTheCapture) {
     const HWND w = host_->sandwich.window();
     ASSERT_TRUE(IsWindow(w));
     EXPECT_EQ(GetAncestor(w, GA_PARENT), shell_.parent());
-    UpdateWindow(w);
-    const int width = kArea.right, height = kArea.bottom;
-    const auto px = tb::ReadWindowPixels(w, 0, 0, width, height);
-    EXPECT_LT(Mismatches(px, width, height, [](int x, int y) { return tb::ShellPattern(x, y); }), width * height / 100);
+    ExpectShowsPattern(w);
 }
 
 TEST_F(EngineLoop, BlackBackgroundModeShowsBlackAndNoLayer) {
@@ -78,10 +75,7 @@ TEST_F(EngineLoop, BlackBackgroundModeShowsBlackAndNoLayer) {
     EXPECT_EQ(host_->currentLayer, nullptr) << "nothing is shown until a playlist is selected";
     const HWND w = host_->sandwich.window();
     ASSERT_TRUE(IsWindow(w));
-    UpdateWindow(w);
-    const int width = kArea.right, height = kArea.bottom;
-    const auto px = tb::ReadWindowPixels(w, 0, 0, width, height);
-    EXPECT_EQ(Mismatches(px, width, height, [](int, int) { return 0u; }), 0);
+    ExpectBlack(w);
 }
 
 TEST_F(EngineLoop, AShellRestartIsRecoveredWithinOneTimerRound) {
@@ -328,10 +322,7 @@ TEST_F(EngineLoop, ThroughTheEngineTableTheWindowShowsTheShellAndShutdownSavesSe
     const HWND w = engine->sandwich.window();
     ASSERT_TRUE(IsWindow(w));
     EXPECT_EQ(GetAncestor(w, GA_PARENT), shell_.parent());
-    UpdateWindow(w);
-    const int width = kArea.right, height = kArea.bottom;
-    const auto px = tb::ReadWindowPixels(w, 0, 0, width, height);
-    EXPECT_LT(Mismatches(px, width, height, [](int x, int y) { return tb::ShellPattern(x, y); }), width * height / 100);
+    ExpectShowsPattern(w);
 
     block->volume = 2500;
     ASSERT_TRUE(PostThreadMessageW(block->engineThreadId, MSG_ENG_MENU_COMMAND, kMenuVolumeDown, 0));

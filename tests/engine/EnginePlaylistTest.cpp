@@ -277,9 +277,7 @@ TEST_F(EngineLayers, AFadingLayerCoversTheWindow) {
     Settle();
     EXPECT_EQ(host_->sandwich.covered, 1);
     const HWND w = host_->sandwich.window();
-    UpdateWindow(w);
-    const auto px = tb::ReadWindowPixels(w, 0, 0, kArea.right, kArea.bottom);
-    EXPECT_EQ(Mismatches(px, kArea.right, kArea.bottom, [](int, int) { return 0u; }), 0) << "black from now on";
+    ExpectBlack(w);  // from now on
 }
 
 // ---- start-up without a playlist, and cancelled loads ----

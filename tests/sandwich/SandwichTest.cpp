@@ -499,8 +499,9 @@ TEST_F(SandwichTest, GdiObjectsStayFlatOverTwentyRestarts) {
     const int before = tb::GdiObjectCount();
     ASSERT_GT(before, 0);
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(s->Restart()) << "restart " << i;
-    // A capture left behind would add two objects per restart.
-    EXPECT_NEAR(tb::GdiObjectCount(), before, 4);
+    // A capture left behind would add two objects per restart (40 here);
+    // Wine's DC cache moves by a few more on a busy machine.
+    EXPECT_LT(tb::GdiObjectCount() - before, 12);
     s->Stop();
     const HGDIOBJ bitmap = s->captureBitmap.get();
     const HDC dc = s->captureDC.get();

@@ -1,6 +1,7 @@
 // Bodies of the engine's seams (see EngineSeams.h): the translation tables,
-// the volume serial, the settings file and the archive are the real parts;
-// the library's and the layers' are stand-ins until those parts land.
+// the volume serial, the settings file and the archive are the real parts
+// (the library's are in cSrcHostLibrary.cpp); the layers' is a stand-in
+// until that part lands.
 #include "EngineSeams.h"
 
 #include <windows.h>

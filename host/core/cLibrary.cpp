@@ -14,6 +14,7 @@
 #include "FileHelpers.h"
 #include "FileReplace.h"
 #include "Handles.h"
+#include "InstallPaths.h"
 #include "ItemPlaylistFile.h"
 #include "MediaKind.h"
 #include "StoreLock.h"
@@ -22,7 +23,7 @@
 namespace {
 
 // Fixed names of the library's folders and files.
-constexpr const wchar_t* kLibrarySubfolders[] = {L"Orvn", L"Library", L"Playlists"};
+constexpr const wchar_t* kLibrarySubfolders[] = {install::kVendorFolder, L"Library", L"Playlists"};
 constexpr const wchar_t* kListFileName = L"playlists.opl";
 constexpr const wchar_t* kPlaylistFileFormat = L"opl%08X";  // prefix + eight hex digits = 11 characters
 constexpr const wchar_t* kViewFileFormat = L"v%08X.ovs";

@@ -11,6 +11,7 @@
 #include "EngineSharedBlock.h"
 #include "EventRecorder.h"
 #include "FileHelpers.h"
+#include "InstallPaths.h"
 #include "ItemPlaylistFile.h"
 #include "MediaKind.h"
 #include "PlaylistListFile.h"
@@ -44,7 +45,7 @@ constexpr const wchar_t* kDemoNameDefault = L"Demo";
 constexpr const wchar_t* kYtNameDefault = L"YouTube";
 
 // The legacy list: an INI file below LocalAppData, legacy files beside it.
-constexpr const wchar_t* kLegacyFolder = L"Orvn\\Legacy";
+constexpr const wchar_t* kLegacyFolder = L"Legacy";  // below the vendor folder
 constexpr const wchar_t* kLegacyListName = L"lists.ini";
 constexpr const wchar_t* kLegacySection = L"Lists";
 constexpr const wchar_t* kLegacyCountKey = L"count";
@@ -260,8 +261,7 @@ int32_t cLibrary::CreateDemoPlaylists() {
 void cLibrary::ImportLegacyPlaylists() {
     std::wstring folder = legacyBase_.empty() ? LocalAppDataFolder() : legacyBase_;
     if (folder.empty()) return;
-    folder += L"\\";
-    folder += kLegacyFolder;
+    folder = folder + L"\\" + install::kVendorFolder + L"\\" + kLegacyFolder;
     CSimpleIniCaseW ini;
     ini.SetUnicode();
     if (ini.LoadFile((folder + L"\\" + kLegacyListName).c_str()) < 0) return;

@@ -8,6 +8,7 @@
 #include "EngineFixture.h"
 #include "ItemPlaylistFile.h"
 #include "PlaylistListFile.h"
+#include "TextTables.h"
 #include "YouTubePlaylistFile.h"
 #include "cSrcHost.h"
 
@@ -28,7 +29,12 @@ protected:
         EngineFixture::SetUp();
         cLibrary::SetDefaultLibraryBase(base_.path().c_str());
     }
-    void TearDown() override { cLibrary::SetDefaultLibraryBase(nullptr); }
+    void TearDown() override {
+        cLibrary::SetDefaultLibraryBase(nullptr);
+        // The engine took the fixture's text tables, which go with it.
+        TextTableCurrent = nullptr;
+        TextTableFallback = nullptr;
+    }
     void Cycle() {
         cSrcHost* host = engine::Create(log_.log(), &params());
         ASSERT_NE(host, nullptr);

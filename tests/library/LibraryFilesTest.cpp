@@ -221,6 +221,17 @@ TEST_F(Files, YouTubeListLoadsItsUrlAndSavesItBack) {
     EXPECT_EQ(lt::ReadBytes(PlaylistPath(9)), created);
 }
 
+TEST_F(Files, YouTubeListWithAnOverlongUrlIsRejected) {
+    AddPlaylist(9, PLT_YOUTUBE);
+    const std::wstring url(300, L'u');
+    ASSERT_TRUE(lib_.CreateYouTubePlaylistFile(9, url.c_str(), L"Yt")) << "stored whole";
+    const PlaylistHeader before = itemfile::MakeHeader(L"Before", PLT_ITEMS);
+    memcpy(&shared()->playlistHeader, &before, sizeof before);
+    EXPECT_EQ(lib_.LoadPlaylist(), res::kFail);
+    EXPECT_TRUE(Logged(268) && Logged(270));
+    EXPECT_STREQ(shared()->playlistHeader.name, L"Before") << "a rejected file changes nothing";
+}
+
 class ViewFiles : public Files {};
 
 Bytes GoldenView() {
@@ -228,6 +239,13 @@ Bytes GoldenView() {
     f.head(0x10002).rec(52).u32(7).u32(1000).u32(0x41480000).u8(1).u8(1).u8(0).u8(0).zeros(16);
     f.u16(12).u8(0).u8(1).zeros(3).u8(1).u32(0x12345678).u32(3).u32(4).units(L"C:\\v\\a.mp4").zeros(4);
     return f;
+}
+
+TEST_F(ViewFiles, NoViewForAPlaylistOutsideTheList) {
+    lt::WriteBytes(ViewPath(8), GoldenView());
+    shared()->currentPlaylist = 8;
+    EXPECT_FALSE(lib_.LoadViewState());
+    EXPECT_FALSE(Logged(249)) << "the file is not even opened";
 }
 
 TEST_F(ViewFiles, RestoreAndSaveByteForByte) {

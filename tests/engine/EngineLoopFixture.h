@@ -78,18 +78,24 @@ protected:
         ASSERT_NE(host_, nullptr);
         Begin();
     }
-    // The same with an engine object of a test's own kind.
+    // An engine object of a test's own kind, made but not started.
     template <class Host>
-    void StartEngineAs(int32_t mode = kHostWallpaper) {
+    Host* MakeEngineAs(int32_t mode = kHostWallpaper) {
         instance_.block()->mode = mode;
         ActiveEventLog = log_.log();
         ProcessRole = 2;
         auto* made = new Host(&params());
         if (res::Failed(made->Construct())) {
             delete made;
-            FAIL() << "no main block";
+            ADD_FAILURE() << "no main block";
+            return nullptr;
         }
         host_ = made;
+        return made;
+    }
+    template <class Host>
+    void StartEngineAs(int32_t mode = kHostWallpaper) {
+        ASSERT_NE(MakeEngineAs<Host>(mode), nullptr);
         Begin();
     }
     void Begin() {

@@ -315,44 +315,38 @@ protected:
     }
 };
 
-TEST_F(EnginePlaylist, ACancelledLoadAtStartUpLeavesNoWindowClassOrReadyFlag) {
+class EngineCancel : public EnginePlaylist {
+protected:
+    // The thread ended and took its window, class and ready flag along.
+    void ExpectEngineGone() {
+        ASSERT_TRUE(WaitLogged(46));
+        EXPECT_EQ(Logged(155), 1);
+        EXPECT_EQ(shared()->engineReady, 0);
+        EXPECT_EQ(shared()->playerStatus, 0);
+        EXPECT_EQ(host_->hwnd, nullptr);
+        WNDCLASSEXW wc = {sizeof wc};
+        EXPECT_FALSE(GetClassInfoExW(params().engineModule, host_->className, &wc));
+        EXPECT_FALSE(IsWindow(host_->sandwich.window()));
+    }
+};
+
+TEST_F(EngineCancel, ACancelledLoadAtStartUpLeavesNoWindowClassOrReadyFlag) {
     WithShell();
-    instance_.block()->mode = kHostWallpaper;
-    ActiveEventLog = log_.log();
-    ProcessRole = 2;
-    auto* made = new CancellingHost(&params());
-    ASSERT_EQ(made->Construct(), res::kOk);
-    host_ = made;
+    ASSERT_NE(MakeEngineAs<CancellingHost>(), nullptr);
     shared()->uiWindow = ui_.window();
     engine::Start(host_);
-    ASSERT_TRUE(WaitLogged(46));
-    EXPECT_EQ(Logged(155), 1);
-    EXPECT_EQ(shared()->engineReady, 0);
-    EXPECT_EQ(host_->hwnd, nullptr);
-    WNDCLASSEXW wc = {sizeof wc};
-    EXPECT_FALSE(GetClassInfoExW(params().engineModule, host_->className, &wc));
-    EXPECT_FALSE(IsWindow(host_->sandwich.window()));
-    EXPECT_EQ(shared()->playerStatus, 0);
+    ExpectEngineGone();
     EXPECT_EQ(ui_.Count(MSG_UI_PLAYLIST_LOADED), 0);
 }
 
-TEST_F(EnginePlaylist, ACancelledSelectionEndsTheThreadCleanly) {
+TEST_F(EngineCancel, ACancelledSelectionEndsTheThreadCleanly) {
     WithShell();
-    instance_.block()->mode = kHostWallpaper;
-    ActiveEventLog = log_.log();
-    ProcessRole = 2;
-    auto* made = new CancellingHost(&params());
+    CancellingHost* made = MakeEngineAs<CancellingHost>();
+    ASSERT_NE(made, nullptr);
     made->loadsBeforeCancel = 1;
-    ASSERT_EQ(made->Construct(), res::kOk);
-    host_ = made;
     Begin();
     Post(MSG_ENG_SELECT_PLAYLIST, Playlists()[1], 0);
-    ASSERT_TRUE(WaitLogged(46));
-    EXPECT_EQ(shared()->engineReady, 0);
-    EXPECT_EQ(shared()->playerStatus, 0);
-    WNDCLASSEXW wc = {sizeof wc};
-    EXPECT_FALSE(GetClassInfoExW(params().engineModule, host_->className, &wc));
-    EXPECT_FALSE(IsWindow(host_->sandwich.window()));
+    ExpectEngineGone();
     for (cMediaLayer* r : host_->retired) EXPECT_EQ(r, nullptr) << "the retired layers are gone";
 }
 

@@ -98,28 +98,21 @@ TEST(BaseWindow, ChosenNameIsKeptWhenFreeAndReplacedWhenTaken) {
     UnregisterClassW(second.className, Self());
 }
 
-TEST(BaseWindow, GivesUpWhenEveryNameIsTaken) {
-    // Take the whole generated name space, so every registration fails.
+TEST(BaseWindow, GivesUpWhenEveryDrawnNameIsTaken) {
+    // A draw format without a number makes every drawn name the one taken
+    // name, so the loop must stop at its bound with the error. (Taking all
+    // 32,768 real names instead would fill the atom table that every
+    // process of the Wine session shares, and break tests running beside.)
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = Self();
-    std::vector<std::wstring> taken;
-    for (unsigned v = 0; v <= 0x7FFF; ++v) {
-        wchar_t name[20];
-        swprintf(name, 20, L"c%x", v);
-        wc.lpszClassName = name;
-        if (RegisterClassExW(&wc)) taken.push_back(name);
-        else if (GetLastError() != ERROR_CLASS_ALREADY_EXISTS) break;  // Wine's atom table is full
-    }
-    // Either every name is taken, or registration fails for another reason:
-    // both end the loop with the error instead of spinning.
-    Recorder w;
-    const Result r = w.Create(Self());
-    EXPECT_TRUE(r == res::FromWin32(ERROR_CLASS_ALREADY_EXISTS) || r == res::FromWin32(ERROR_NOT_ENOUGH_MEMORY))
-        << std::hex << r;
-    EXPECT_EQ(w.hwnd, nullptr);
-    for (const auto& name : taken) UnregisterClassW(name.c_str(), Self());
+    wc.lpszClassName = L"orvnTakenName";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    wchar_t name[20] = L"orvnTakenName";
+    EXPECT_EQ(basewindow::RegisterOwnClass(Self(), DefWindowProcW, name, L"orvnTakenName"),
+              res::FromWin32(ERROR_CLASS_ALREADY_EXISTS));
+    UnregisterClassW(L"orvnTakenName", Self());
 }
 
 TEST(BaseWindow, WindowOfTheClassWithoutAnObjectUsesTheDefaultProcedure) {

@@ -114,6 +114,31 @@ private:
     std::vector<uint16_t> nodes_;
 };
 
+// The free slots of one length, lowest index first: those found when the
+// summary was built are already in order and are taken from the front;
+// those freed later go through a min-heap.
+class FreeSlots {
+public:
+    void Found(int32_t index) { found_.push_back(index); }
+    void Freed(int32_t index) {
+        freed_.push_back(index);
+        std::push_heap(freed_.begin(), freed_.end(), std::greater<int32_t>());
+    }
+    bool empty() const { return next_ == found_.size() && freed_.empty(); }
+    int32_t Take() {
+        if (freed_.empty() || (next_ < found_.size() && found_[next_] < freed_.front())) return found_[next_++];
+        std::pop_heap(freed_.begin(), freed_.end(), std::greater<int32_t>());
+        const int32_t index = freed_.back();
+        freed_.pop_back();
+        return index;
+    }
+
+private:
+    std::vector<int32_t> found_;
+    size_t next_ = 0;
+    std::vector<int32_t> freed_;
+};
+
 }  // namespace
 
 // The blocks of a record pool the walk would stop at: those with a free
@@ -124,12 +149,11 @@ struct cStoreCore::RecordSummary {
     BlockBits withFree, withRoom;
 };
 
-// Every free slot of the string pool by its length (min-heaps of indices,
-// so the first in block and slot order comes first), and the room at each
+// Every free slot of the string pool by its length, and the room at each
 // block's end where a slot can still be added.
 struct cStoreCore::StringSummary {
     StringSummary() : tailRoom(kMaxStringBlocks) {}
-    std::map<uint32_t, std::vector<int32_t>> freeByLength;
+    std::map<uint32_t, FreeSlots> freeByLength;
     MaxTree tailRoom;
 };
 
@@ -296,14 +320,12 @@ cStoreCore::StringSummary* cStoreCore::BatchStrings() {
             const uint32_t entry = blk->slots[s];
             if (!SlotIsFree(entry)) continue;
             if (!ValidSlotEntry(entry & ~kSlotFree)) return nullptr;
-            summary->freeByLength[SlotLength(entry)].push_back(StringIndex(b, s));
+            summary->freeByLength[SlotLength(entry)].Found(StringIndex(b, s));
             ++freeSlots;
         }
         if (freeSlots != blk->freeSlots) return nullptr;
         summary->tailRoom.Set(b, slotCount < kStringSlots ? blk->freeSpace : 0);
     }
-    for (auto& length : summary->freeByLength)
-        std::make_heap(length.second.begin(), length.second.end(), std::greater<int32_t>());
     batch_->strings = std::move(summary);
     return batch_->strings.get();
 }
@@ -541,11 +563,8 @@ int32_t cStoreCore::AddString(const wchar_t* text) {
         auto fit = byLength.find(need);
         if (fit == byLength.end()) fit = byLength.upper_bound(need);
         if (fit == byLength.end()) return PlaceString(text, need, count, -1, -1, summary->tailRoom.FirstAtLeast(need));
-        std::vector<int32_t>& heap = fit->second;
-        std::pop_heap(heap.begin(), heap.end(), std::greater<int32_t>());
-        const int32_t index = heap.back();
-        heap.pop_back();
-        if (heap.empty()) byLength.erase(fit);
+        const int32_t index = fit->second.Take();
+        if (fit->second.empty()) byLength.erase(fit);
         return PlaceString(text, need, count, StringBlockOf(index), StringSlotOf(index), -1);
     }
 
@@ -617,9 +636,7 @@ void cStoreCore::FreeString(int32_t index) {
         if (!ValidSlotEntry(entry)) {
             batch_->strings.reset();
         } else {
-            std::vector<int32_t>& heap = summary->freeByLength[SlotLength(entry)];
-            heap.push_back(index);
-            std::push_heap(heap.begin(), heap.end(), std::greater<int32_t>());
+            summary->freeByLength[SlotLength(entry)].Freed(index);
         }
     }
 }

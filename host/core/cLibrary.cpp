@@ -158,6 +158,9 @@ void cLibrary::SaveViewState() {
 }
 
 Result cLibrary::LoadPlaylist() {
+    // A load holds the exclusive store lock throughout, so the store may
+    // trust what it derives from its own allocations until the end.
+    cStoreCore::Batch batch(*store_);
     FreeShuffleOrder();
     const StoreList empty = {store::kNone, store::kNone, 0};
     shared_->itemList = empty;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <functional>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -57,7 +60,112 @@ int32_t* CountField(EngineSharedBlock* s, cStoreCore::Pool pool) {
 
 void SetFlag(volatile int32_t* flag) { __atomic_exchange_n(flag, 1, __ATOMIC_SEQ_CST); }
 
+wchar_t* UnitAt(StringBlock* b, uint32_t offset) { return &b->text[offset - kStringTextStart]; }
+
+bool ValidTail(const StringBlock* b) {
+    return b->nextFreeOffset >= kStringTextStart && b->nextFreeOffset + b->freeSpace <= kStringUnits;
+}
+
+// One bit per block, with the first set bit at or after a block found by
+// words: a pool's blocks are at most a few thousand.
+class BlockBits {
+public:
+    explicit BlockBits(int blocks) : words_((blocks + 31) / 32, 0u) {}
+    void Set(int block, bool on) {
+        const uint32_t bit = 1u << (block & 31);
+        if (on) words_[block >> 5] |= bit;
+        else words_[block >> 5] &= ~bit;
+    }
+    int FirstFrom(int block) const {
+        for (size_t w = static_cast<size_t>(block) >> 5; w < words_.size(); ++w) {
+            uint32_t bits = words_[w];
+            if (w == static_cast<size_t>(block) >> 5) bits &= ~0u << (block & 31);
+            if (bits) return static_cast<int>(w * 32) + __builtin_ctz(bits);
+        }
+        return -1;
+    }
+
+private:
+    std::vector<uint32_t> words_;
+};
+
+// The largest value over the blocks, with the first block whose value is at
+// least a given one found in O(log blocks).
+class MaxTree {
+public:
+    explicit MaxTree(int blocks) {
+        while (leaves_ < blocks) leaves_ *= 2;
+        nodes_.assign(2 * leaves_, 0);
+    }
+    void Set(int block, uint16_t value) {
+        int n = block + leaves_;
+        nodes_[n] = value;
+        for (n /= 2; n >= 1; n /= 2) nodes_[n] = std::max(nodes_[2 * n], nodes_[2 * n + 1]);
+    }
+    int FirstAtLeast(int value) const {
+        if (nodes_[1] < value) return -1;
+        int n = 1;
+        while (n < leaves_) n = nodes_[2 * n] >= value ? 2 * n : 2 * n + 1;
+        return n - leaves_;
+    }
+
+private:
+    int leaves_ = 1;
+    std::vector<uint16_t> nodes_;
+};
+
+// The free slots of one length, lowest index first: those found when the
+// summary was built are already in order and are taken from the front;
+// those freed later go through a min-heap.
+class FreeSlots {
+public:
+    void Found(int32_t index) { found_.push_back(index); }
+    void Freed(int32_t index) {
+        freed_.push_back(index);
+        std::push_heap(freed_.begin(), freed_.end(), std::greater<int32_t>());
+    }
+    bool empty() const { return next_ == found_.size() && freed_.empty(); }
+    int32_t Take() {
+        if (freed_.empty() || (next_ < found_.size() && found_[next_] < freed_.front())) return found_[next_++];
+        std::pop_heap(freed_.begin(), freed_.end(), std::greater<int32_t>());
+        const int32_t index = freed_.back();
+        freed_.pop_back();
+        return index;
+    }
+
+private:
+    std::vector<int32_t> found_;
+    size_t next_ = 0;
+    std::vector<int32_t> freed_;
+};
+
 }  // namespace
+
+// The blocks of a record pool the walk would stop at: those with a free
+// record counted (or a bad count, which it reports), and those with a
+// record never handed out.
+struct cStoreCore::RecordSummary {
+    explicit RecordSummary(int blocks) : withFree(blocks), withRoom(blocks) {}
+    BlockBits withFree, withRoom;
+};
+
+// Every free slot of the string pool by its length, and the room at each
+// block's end where a slot can still be added.
+struct cStoreCore::StringSummary {
+    StringSummary() : tailRoom(kMaxStringBlocks) {}
+    std::map<uint32_t, FreeSlots> freeByLength;
+    MaxTree tailRoom;
+};
+
+struct cStoreCore::BatchState {
+    // Built on first use; null inside `built` means the pool is walked.
+    bool built[3] = {};
+    std::unique_ptr<RecordSummary> records[3];
+    std::unique_ptr<StringSummary> strings;
+};
+
+cStoreCore::cStoreCore() = default;
+cStoreCore::~cStoreCore() = default;
 
 // ---------------------------------------------------------------- blocks
 
@@ -121,10 +229,10 @@ void* cStoreCore::AddBlock(Pool pool) {
         b->nextFreeOffset = kStringTextStart;
         b->freeSpace = kStringTextUnits;
         stringHints_[n] = StringHint();
-    } else if (pool == kLinkPool) {
-        linkHints_[n] = ScanHint();
+        NoteStringBlock(n, b);
     } else {
-        itemHints_[n] = ScanHint();
+        (pool == kLinkPool ? linkHints_ : itemHints_)[n] = ScanHint();
+        NoteRecordBlock(pool, n, 0, 0);
     }
     *countField = n + 1;
     return view;
@@ -141,6 +249,7 @@ void cStoreCore::Unbind() {
 }
 
 void cStoreCore::ForgetProcessState() {
+    if (batch_) batch_ = std::make_unique<BatchState>();
     for (Pool pool : {kLinkPool, kStringPool, kItemPool}) {
         void* volatile* views = ViewCache(pool);
         for (int b = 0; b < PoolMax(pool); ++b) __atomic_store_n(&views[b], nullptr, __ATOMIC_RELEASE);
@@ -148,6 +257,82 @@ void cStoreCore::ForgetProcessState() {
     for (auto& h : linkHints_) h = ScanHint();
     for (auto& h : itemHints_) h = ScanHint();
     for (auto& h : stringHints_) h = StringHint();
+}
+
+// ---------------------------------------------------------------- batches
+
+void cStoreCore::BeginBatch() {
+    if (batchDepth_++ == 0) batch_ = std::make_unique<BatchState>();
+}
+
+void cStoreCore::EndBatch() {
+    if (batchDepth_ > 0 && --batchDepth_ == 0) batch_.reset();
+}
+
+// The summary of a record pool inside a batch, built from one read of every
+// block; null outside a batch, or when a block cannot be mapped or counts
+// more records than it holds (the walk then meets it as before).
+cStoreCore::RecordSummary* cStoreCore::BatchRecords(Pool pool) {
+    if (!batch_) return nullptr;
+    if (batch_->built[pool]) return batch_->records[pool].get();
+    batch_->built[pool] = true;
+    const int count = PoolCount(pool);
+    auto summary = std::make_unique<RecordSummary>(PoolMax(pool));
+    for (int b = 0; b < count; ++b) {
+        void* view = Block(pool, b);
+        if (!view) return nullptr;
+        const int handed = pool == kLinkPool ? static_cast<LinkBlock*>(view)->handedOut
+                                             : static_cast<ItemBlock*>(view)->handedOut;
+        const int freeCount = pool == kLinkPool ? static_cast<LinkBlock*>(view)->freeCount
+                                                : static_cast<ItemBlock*>(view)->freeCount;
+        const int capacity = pool == kLinkPool ? kLinksPerBlock : kItemsPerBlock;
+        if (handed > capacity) return nullptr;
+        summary->withFree.Set(b, freeCount > 0);
+        summary->withRoom.Set(b, handed < capacity);
+    }
+    batch_->records[pool] = std::move(summary);
+    return batch_->records[pool].get();
+}
+
+void cStoreCore::NoteRecordBlock(Pool pool, int block, int handedOut, int freeCount) {
+    RecordSummary* summary = batch_ && batch_->built[pool] ? batch_->records[pool].get() : nullptr;
+    if (!summary) return;
+    summary->withFree.Set(block, freeCount > 0);
+    summary->withRoom.Set(block, handedOut < (pool == kLinkPool ? kLinksPerBlock : kItemsPerBlock));
+}
+
+// The string summary, built from one read of every slot: only over a pool
+// whose headers, free entries and free counts all agree, since the walk's
+// answer over such a pool is a function of the free slots alone.
+cStoreCore::StringSummary* cStoreCore::BatchStrings() {
+    if (!batch_) return nullptr;
+    if (batch_->built[kStringPool]) return batch_->strings.get();
+    batch_->built[kStringPool] = true;
+    const int count = PoolCount(kStringPool);
+    auto summary = std::make_unique<StringSummary>();
+    for (int b = 0; b < count; ++b) {
+        auto* blk = static_cast<StringBlock*>(Block(kStringPool, b));
+        if (!blk) return nullptr;
+        const int slotCount = blk->slotCount;
+        if (slotCount > kStringSlots || !ValidTail(blk)) return nullptr;
+        int freeSlots = 0;
+        for (int s = 0; s < slotCount; ++s) {
+            const uint32_t entry = blk->slots[s];
+            if (!SlotIsFree(entry)) continue;
+            if (!ValidSlotEntry(entry & ~kSlotFree)) return nullptr;
+            summary->freeByLength[SlotLength(entry)].Found(StringIndex(b, s));
+            ++freeSlots;
+        }
+        if (freeSlots != blk->freeSlots) return nullptr;
+        summary->tailRoom.Set(b, slotCount < kStringSlots ? blk->freeSpace : 0);
+    }
+    batch_->strings = std::move(summary);
+    return batch_->strings.get();
+}
+
+void cStoreCore::NoteStringBlock(int block, const StringBlock* b) {
+    StringSummary* summary = batch_ && batch_->built[kStringPool] ? batch_->strings.get() : nullptr;
+    if (summary) summary->tailRoom.Set(block, b->slotCount < kStringSlots ? b->freeSpace : 0);
 }
 
 // --------------------------------------------------------------- records
@@ -166,13 +351,18 @@ StoreLink* cStoreCore::LinkPlaceholder() {
 
 // The three steps every record pool allocates by: a freed record first
 // (lowest block, lowest slot), then a handed-out count below capacity, then
-// a new block. Null when none can be had.
+// a new block. Null when none can be had. In a batch only the blocks the
+// walk would stop at are visited, in the same order.
 template <class T>
 typename T::Record* cStoreCore::AllocRecord(ScanHint* hints, int32_t* index) {
     using BlockT = typename T::Block;
     *index = kNone;
+    RecordSummary* summary = BatchRecords(T::kPool);
     const int count = PoolCount(T::kPool);
-    for (int b = 0; b < count; ++b) {
+    auto next = [&](const BlockBits* bits, int from) { return bits ? bits->FirstFrom(from) : from; };
+    const BlockBits* withFree = summary ? &summary->withFree : nullptr;
+    const BlockBits* withRoom = summary ? &summary->withRoom : nullptr;
+    for (int b = next(withFree, 0); b >= 0 && b < count; b = next(withFree, b + 1)) {
         auto* blk = static_cast<BlockT*>(Block(T::kPool, b));
         if (!blk) return nullptr;
         const int handed = blk->handedOut;
@@ -194,16 +384,18 @@ typename T::Record* cStoreCore::AllocRecord(ScanHint* hints, int32_t* index) {
         blk->freeCount = static_cast<uint16_t>(freeCount - 1);
         hint.from = static_cast<uint16_t>(found + 1);
         hint.freeSeen = blk->freeCount;
+        NoteRecordBlock(T::kPool, b, handed, blk->freeCount);
         T::Reset(records[found]);
         *index = T::Index(b, found);
         return &records[found];
     }
-    for (int b = 0; b < count; ++b) {
+    for (int b = next(withRoom, 0); b >= 0 && b < count; b = next(withRoom, b + 1)) {
         auto* blk = static_cast<BlockT*>(Block(T::kPool, b));
         if (!blk) return nullptr;
         const int handed = blk->handedOut;
         if (handed >= T::kCapacity) continue;
         blk->handedOut = static_cast<uint16_t>(handed + 1);
+        NoteRecordBlock(T::kPool, b, handed + 1, blk->freeCount);
         auto* record = &T::Records(blk)[handed];
         T::Reset(*record);
         *index = T::Index(b, handed);
@@ -212,6 +404,7 @@ typename T::Record* cStoreCore::AllocRecord(ScanHint* hints, int32_t* index) {
     auto* blk = static_cast<BlockT*>(AddBlock(T::kPool));
     if (!blk) return nullptr;
     blk->handedOut = 1;
+    NoteRecordBlock(T::kPool, count, 1, 0);
     auto* record = &T::Records(blk)[0];
     T::Reset(*record);
     *index = T::Index(count, 0);
@@ -256,6 +449,7 @@ typename T::Record* cStoreCore::FreeRecord(int32_t index, ScanHint* hints) {
     T::MarkFree(record);
     const uint16_t before = blk->freeCount;
     if (before < T::kCapacity) blk->freeCount = static_cast<uint16_t>(before + 1);
+    NoteRecordBlock(T::kPool, b, blk->handedOut, blk->freeCount);
     ScanHint& hint = hints[b];
     if (hint.freeSeen == before) {
         hint.from = std::min<uint16_t>(hint.from, static_cast<uint16_t>(slot));
@@ -309,16 +503,6 @@ bool cStoreCore::ValidSlotEntry(uint32_t entry) const {
            offset + length <= static_cast<uint32_t>(kStringUnits) && (entry & 0x8000u) == 0;
 }
 
-namespace {
-
-wchar_t* UnitAt(StringBlock* b, uint32_t offset) { return &b->text[offset - kStringTextStart]; }
-
-bool ValidTail(const StringBlock* b) {
-    return b->nextFreeOffset >= kStringTextStart && b->nextFreeOffset + b->freeSpace <= kStringUnits;
-}
-
-}  // namespace
-
 void cStoreCore::AppendString(StringBlock* b, int block, int slot, const wchar_t* text, int need) {
     b->slots[slot] = SlotEntry(b->nextFreeOffset, need);
     wmemcpy(UnitAt(b, b->nextFreeOffset), text, need - 1);
@@ -328,6 +512,40 @@ void cStoreCore::AppendString(StringBlock* b, int block, int slot, const wchar_t
     b->slotCount = static_cast<uint16_t>(slot + 1);
     StringHint& hint = stringHints_[block];
     if (hint.slotsSeen == slot) hint.slotsSeen = b->slotCount;  // the new slot is in use
+    NoteStringBlock(block, b);
+}
+
+// Stores the text where AddString chose: a free slot, else the end of a
+// block, else a new block.
+int32_t cStoreCore::PlaceString(const wchar_t* text, int need, int count, int reuseBlock, int reuseSlot,
+                                int appendBlock) {
+    if (reuseBlock >= 0) {
+        auto* blk = static_cast<StringBlock*>(Block(kStringPool, reuseBlock));
+        if (!blk) return kNone;
+        const uint32_t entry = blk->slots[reuseSlot];
+        wmemcpy(UnitAt(blk, SlotOffset(entry)), text, need);
+        blk->slots[reuseSlot] = entry & ~kSlotFree;  // a larger slot keeps its recorded length
+        StringHint& hint = stringHints_[reuseBlock];
+        const bool hintValid = hint.freeSeen == blk->freeSlots && hint.slotsSeen == blk->slotCount;
+        blk->freeSlots = static_cast<uint16_t>(blk->freeSlots - 1);
+        if (hintValid) hint.freeSeen = blk->freeSlots;  // the bound still holds
+        return StringIndex(reuseBlock, reuseSlot);
+    }
+    if (appendBlock >= 0) {
+        auto* blk = static_cast<StringBlock*>(Block(kStringPool, appendBlock));
+        if (!blk) return kNone;
+        const int slot = blk->slotCount;
+        AppendString(blk, appendBlock, slot, text, need);
+        return StringIndex(appendBlock, slot);
+    }
+    auto* blk = static_cast<StringBlock*>(AddBlock(kStringPool));
+    if (!blk) {
+        SetStoreError();
+        return kNone;
+    }
+    AppendString(blk, count, 0, text, need);
+    SetFlag(&shared_->reopenFlag);
+    return StringIndex(count, 0);
 }
 
 int32_t cStoreCore::AddString(const wchar_t* text) {
@@ -335,11 +553,24 @@ int32_t cStoreCore::AddString(const wchar_t* text) {
     const size_t length = wcsnlen(text, kMaxStringLength + 1);
     if (length > static_cast<size_t>(kMaxStringLength)) return kNone;
     const int need = static_cast<int>(length) + 1;
+    const int count = PoolCount(kStringPool);
+
+    // In a batch the same choice from the summary: the first exact fit,
+    // else the first of the shortest longer slots, else the first block
+    // with room at its end.
+    if (StringSummary* summary = BatchStrings()) {
+        auto& byLength = summary->freeByLength;
+        auto fit = byLength.find(need);
+        if (fit == byLength.end()) fit = byLength.upper_bound(need);
+        if (fit == byLength.end()) return PlaceString(text, need, count, -1, -1, summary->tailRoom.FirstAtLeast(need));
+        const int32_t index = fit->second.Take();
+        if (fit->second.empty()) byLength.erase(fit);
+        return PlaceString(text, need, count, StringBlockOf(index), StringSlotOf(index), -1);
+    }
 
     // One pass over the blocks: an exact fit is taken at once, else the
     // smallest surplus wins (the first on ties); the first block with room
     // at its end is remembered for the append.
-    const int count = PoolCount(kStringPool);
     int bestBlock = -1, bestSlot = -1, appendBlock = -1;
     uint32_t bestSurplus = 100000;
     bool exact = false;
@@ -379,33 +610,7 @@ int32_t cStoreCore::AddString(const wchar_t* text) {
                             static_cast<uint16_t>(slotCount)};
     }
 
-    if (bestBlock >= 0) {
-        auto* blk = static_cast<StringBlock*>(Block(kStringPool, bestBlock));
-        if (!blk) return kNone;
-        const uint32_t entry = blk->slots[bestSlot];
-        wmemcpy(UnitAt(blk, SlotOffset(entry)), text, need);
-        blk->slots[bestSlot] = entry & ~kSlotFree;  // a larger slot keeps its recorded length
-        StringHint& hint = stringHints_[bestBlock];
-        const bool hintValid = hint.freeSeen == blk->freeSlots && hint.slotsSeen == blk->slotCount;
-        blk->freeSlots = static_cast<uint16_t>(blk->freeSlots - 1);
-        if (hintValid) hint.freeSeen = blk->freeSlots;  // the bound still holds
-        return StringIndex(bestBlock, bestSlot);
-    }
-    if (appendBlock >= 0) {
-        auto* blk = static_cast<StringBlock*>(Block(kStringPool, appendBlock));
-        if (!blk) return kNone;
-        const int slot = blk->slotCount;
-        AppendString(blk, appendBlock, slot, text, need);
-        return StringIndex(appendBlock, slot);
-    }
-    auto* blk = static_cast<StringBlock*>(AddBlock(kStringPool));
-    if (!blk) {
-        SetStoreError();
-        return kNone;
-    }
-    AppendString(blk, count, 0, text, need);
-    SetFlag(&shared_->reopenFlag);
-    return StringIndex(count, 0);
+    return PlaceString(text, need, count, bestBlock, bestSlot, appendBlock);
 }
 
 void cStoreCore::FreeString(int32_t index) {
@@ -425,6 +630,14 @@ void cStoreCore::FreeString(int32_t index) {
     if (hintValid) {
         hint.maxFree = static_cast<uint16_t>(std::max<uint32_t>(hint.maxFree, SlotLength(entry)));
         hint.freeSeen = blk->freeSlots;
+    }
+    if (StringSummary* summary = batch_ && batch_->built[kStringPool] ? batch_->strings.get() : nullptr) {
+        // A slot the walk would pass over (and report) ends the summary.
+        if (!ValidSlotEntry(entry)) {
+            batch_->strings.reset();
+        } else {
+            summary->freeByLength[SlotLength(entry)].Freed(index);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "EngineSharedBlock.h"
 #include "StoreRecords.h"
@@ -19,8 +20,8 @@ class cStoreCore {
 public:
     enum Pool { kLinkPool = 0, kStringPool = 1, kItemPool = 2 };
 
-    cStoreCore() = default;
-    virtual ~cStoreCore() = default;
+    cStoreCore();
+    virtual ~cStoreCore();
     cStoreCore(const cStoreCore&) = delete;
     cStoreCore& operator=(const cStoreCore&) = delete;
 
@@ -58,6 +59,27 @@ public:
     int32_t ListRemove(StoreList* list, int32_t id);
     int32_t ListPrevId(StoreList* list, int32_t id);
     int32_t ListNextId(StoreList* list, int32_t id);
+
+    // A batch: a run of operations under the exclusive store lock, so no
+    // other process or thread can change a block until it ends. Inside it
+    // the store keeps exact summaries of the blocks, derived from one full
+    // read and then from its own operations, and allocation looks there
+    // instead of walking every block header; the indices and bytes are the
+    // same as the walk's. A store found inconsistent when a summary is built
+    // keeps walking, so damage is met and reported as without a batch.
+    // Batches nest; state is dropped when the outermost one ends.
+    void BeginBatch();
+    void EndBatch();
+    class Batch {
+    public:
+        explicit Batch(cStoreCore& store) : store_(store) { store_.BeginBatch(); }
+        ~Batch() { store_.EndBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        cStoreCore& store_;
+    };
 
     // Sets storeError (atomic exchange); the store never clears it.
     void SetStoreError();
@@ -104,6 +126,18 @@ private:
     StoreItem* WalkItem(int32_t index, WalkCache& cache);
     bool ValidSlotEntry(uint32_t entry) const;
     void AppendString(StringBlock* b, int block, int slot, const wchar_t* text, int need);
+    int32_t PlaceString(const wchar_t* text, int need, int count, int reuseBlock, int reuseSlot, int appendBlock);
+
+    // What a batch knows of the blocks; see BeginBatch.
+    struct RecordSummary;
+    struct StringSummary;
+    struct BatchState;
+    RecordSummary* BatchRecords(Pool pool);
+    StringSummary* BatchStrings();
+    void NoteRecordBlock(Pool pool, int block, int handedOut, int freeCount);
+    void NoteStringBlock(int block, const StringBlock* b);
+    int batchDepth_ = 0;
+    std::unique_ptr<BatchState> batch_;
 
     EngineSharedBlock* shared_ = nullptr;
 

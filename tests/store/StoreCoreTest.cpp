@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -322,6 +323,146 @@ TEST(StoreOtherSide, AnItemTheOtherSideFreedIsReusedFirst) {
 }
 
 // ----------------------------------------------- damage and failures
+
+// ------------------------------------------------------------ batches
+
+// Two stores given the same operations, one of them inside batches that
+// open and close at random, must hand out the same indices and hold the
+// same bytes. Block bytes are compared whenever a batch ends.
+void ExpectSameBytes(HeapStore& walked, HeapStore& batched, int step) {
+    ASSERT_EQ(memcmp(walked.block(), batched.block(), sizeof(EngineSharedBlock)), 0) << "step " << step;
+    for (auto pool : {cStoreCore::kLinkPool, cStoreCore::kStringPool, cStoreCore::kItemPool}) {
+        ASSERT_EQ(walked.created(pool), batched.created(pool)) << "step " << step;
+        for (int b = 0; b < walked.created(pool); ++b) {
+            const void* x = pool == cStoreCore::kLinkPool     ? static_cast<void*>(walked.link(b))
+                            : pool == cStoreCore::kStringPool ? static_cast<void*>(walked.strings(b))
+                                                              : static_cast<void*>(walked.items(b));
+            const void* y = pool == cStoreCore::kLinkPool     ? static_cast<void*>(batched.link(b))
+                            : pool == cStoreCore::kStringPool ? static_cast<void*>(batched.strings(b))
+                                                              : static_cast<void*>(batched.items(b));
+            ASSERT_EQ(memcmp(x, y, kBlockSize), 0) << "pool " << pool << " block " << b << " step " << step;
+        }
+    }
+}
+
+TEST(StoreBatch, RandomOperationsGiveTheWalksIndicesAndBytes) {
+    HeapStore walked, batched;
+    std::mt19937 rng(2024);
+    std::vector<int32_t> strings, items, links;
+    auto takeRandom = [&](std::vector<int32_t>& live) {
+        const size_t at = rng() % live.size();
+        const int32_t index = live[at];
+        live[at] = live.back();
+        live.pop_back();
+        return index;
+    };
+    bool inBatch = false;
+    for (int step = 0; step < 100000; ++step) {
+        if (rng() % 500 == 0) {
+            if (inBatch) {
+                batched.EndBatch();
+                ASSERT_NO_FATAL_FAILURE(ExpectSameBytes(walked, batched, step));
+            } else {
+                batched.BeginBatch();
+            }
+            inBatch = !inBatch;
+        }
+        // Frees grow in phases, so blocks fill, empty and fill again.
+        const bool freeing = (step / 10000) % 3 == 2;
+        const unsigned op = rng() % 10;
+        if (op < 5) {
+            if (!strings.empty() && (freeing ? rng() % 3 != 0 : rng() % 3 == 0)) {
+                const int32_t index = takeRandom(strings);
+                walked.FreeString(index);
+                batched.FreeString(index);
+                continue;
+            }
+            // A few common lengths for exact fits, others for best fits,
+            // and now and then one long enough to close a block early; in
+            // some phases only short ones, so blocks run out of slots first.
+            static const int kCommon[] = {4, 79, 80, 0};
+            const bool shortOnes = (step / 7000) % 4 == 1;
+            const int length = shortOnes ? static_cast<int>(rng() % 8)
+                               : rng() % 2 ? kCommon[rng() % 4]
+                               : rng() % 60 == 0 ? static_cast<int>(1000 + rng() % 6000)
+                                                 : static_cast<int>(rng() % 120);
+            const std::wstring text(length, static_cast<wchar_t>(L'a' + step % 26));
+            const int32_t got = walked.AddString(text.c_str());
+            ASSERT_EQ(batched.AddString(text.c_str()), got) << "step " << step;
+            strings.push_back(got);
+        } else if (op < 9) {
+            if (!items.empty() && (freeing ? rng() % 3 != 0 : rng() % 3 == 0)) {
+                const int32_t index = takeRandom(items);
+                ASSERT_EQ(walked.FreeItem(index), batched.FreeItem(index)) << "step " << step;
+                continue;
+            }
+            int32_t got, also;
+            walked.AllocItem(&got)->id = step;
+            batched.AllocItem(&also)->id = step;
+            ASSERT_EQ(also, got) << "step " << step;
+            items.push_back(got);
+        } else {
+            if (!links.empty() && rng() % 2) {
+                const int32_t index = takeRandom(links);
+                walked.FreeLink(index);
+                batched.FreeLink(index);
+                continue;
+            }
+            int32_t got, also;
+            walked.AllocLink(&got);
+            batched.AllocLink(&also);
+            ASSERT_EQ(also, got) << "step " << step;
+            links.push_back(got);
+        }
+    }
+    if (inBatch) batched.EndBatch();
+    ExpectSameBytes(walked, batched, -1);
+    EXPECT_GT(walked.created(cStoreCore::kStringPool), 4) << "the run reached many blocks";
+    EXPECT_GT(walked.created(cStoreCore::kItemPool), 2);
+    EXPECT_FALSE(walked.storeError());
+    EXPECT_FALSE(batched.storeError());
+}
+
+// A store that is damaged when a batch starts is walked as without one: the
+// same index, and storeError is set.
+struct BatchDamage {
+    const char* name;
+    void (*damage)(HeapStore&);
+};
+
+class StoreBatchDamage : public ::testing::TestWithParam<BatchDamage> {};
+
+TEST_P(StoreBatchDamage, GivesTheWalksIndexAndSetsStoreError) {
+    HeapStore walked, batched;
+    for (HeapStore* s : {&walked, &batched}) {
+        for (int i = 0; i < 600; ++i) s->AddString(std::wstring(i % 7 + 10, L's').c_str());
+        int32_t index;
+        for (int i = 0; i < 1600; ++i) s->AllocItem(&index);
+        s->FreeString(StringIndex(0, 2));
+        s->FreeString(StringIndex(1, 3));
+        s->FreeItem(ItemIndex(1, 2));
+        GetParam().damage(*s);
+    }
+    cStoreCore::Batch batch(batched);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(batched.AddString(L"abcdefghijklm"), walked.AddString(L"abcdefghijklm")) << i;
+        int32_t got, also;
+        walked.AllocItem(&got);
+        batched.AllocItem(&also);
+        ASSERT_EQ(also, got) << i;
+    }
+    EXPECT_TRUE(walked.storeError());
+    EXPECT_TRUE(batched.storeError());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, StoreBatchDamage,
+    ::testing::Values(
+        BatchDamage{"StringSlotCount", [](HeapStore& s) { s.strings(0)->slotCount = kStringSlots + 1; }},
+        BatchDamage{"StringTail", [](HeapStore& s) { s.strings(0)->freeSpace = 40000; }},
+        BatchDamage{"FreeEntry", [](HeapStore& s) { s.strings(0)->slots[5] = SlotEntry(32760, 100) | kSlotFree; }},
+        BatchDamage{"ItemsHandedOut", [](HeapStore& s) { s.items(0)->handedOut = kItemsPerBlock + 1; }}),
+    [](const ::testing::TestParamInfo<BatchDamage>& info) { return std::string(info.param.name); });
 
 TEST(StoreDamage, AnIndexOutOfRangeGivesAPlaceholderNotRecordZero) {
     HeapStore s;

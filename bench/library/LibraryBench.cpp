@@ -101,7 +101,7 @@ int wmain() {
     const double parse = bench::BestNsPerOp(5, 1, [&] {
         std::vector<uint8_t> b;
         cRecordFile::ReadAll(file, b);
-        itemfile::Playlist p;
+        itemfile::PlaylistView p;
         itemfile::Parse(b.data(), b.size(), p);
     });
     bench::Report("read + parse 100,000-item playlist vs raw read", parse, rawRead, 3.0);

@@ -11,26 +11,37 @@ namespace {
 
 // A text the store could not take is as much a mismatch as a bad count:
 // finding out while filling the store would leave it half loaded.
-bool StorableText(rec::RecordReader& r, int units, std::wstring& out) {
+bool StorableText(rec::RecordReader& r, int units, rec::TextView& out) {
     if (!r.Text(units, out)) return false;
-    if (out.size() > static_cast<size_t>(store::kMaxStringLength)) return r.Fail();
+    if (out.length > store::kMaxStringLength) return r.Fail();
     return true;
 }
 
 int Length(const std::wstring& s) { return static_cast<int>(s.size()); }
 
+// The first three units decide; none is read from a shorter text.
+bool AbsolutePrefix(const wchar_t* p, size_t length) {
+    if (length >= 3 && ((p[0] | 0x20) >= L'a' && (p[0] | 0x20) <= L'z') && p[1] == L':' &&
+        (p[2] == L'\\' || p[2] == L'/'))
+        return true;
+    return length >= 3 && p[0] == L'\\' && p[1] == L'\\' && p[2] != L'\\';
+}
+
+bool IsAbsolutePath(const rec::TextView& path) {
+    wchar_t head[3] = {};
+    if (path.length >= 3) memcpy(head, path.units, sizeof head);
+    return AbsolutePrefix(head, static_cast<size_t>(path.length));
+}
+
 }  // namespace
 
 bool IsAbsolutePath(const std::wstring& p) {
-    if (p.size() >= 3 && ((p[0] | 0x20) >= L'a' && (p[0] | 0x20) <= L'z') && p[1] == L':' &&
-        (p[2] == L'\\' || p[2] == L'/'))
-        return true;
-    return p.size() >= 3 && p[0] == L'\\' && p[1] == L'\\' && p[2] != L'\\';
+    return AbsolutePrefix(p.c_str(), p.size());
 }
 
-bool Parse(const uint8_t* data, size_t size, Playlist& out) {
+bool Parse(const uint8_t* data, size_t size, PlaylistView& out) {
     rec::RecordReader r(data, size);
-    out = Playlist();
+    out = PlaylistView();
     if (!r.Head(rec::kVersionItems)) return false;
     if (!r.Record(&out.header, sizeof(PlaylistHeader), true)) return false;
     out.header.name[260] = 0;  // a name without its terminator ends at the last unit
@@ -47,7 +58,7 @@ bool Parse(const uint8_t* data, size_t size, Playlist& out) {
         if (!r.Record(&er, sizeof(EntryRecord))) return false;
         // Ids start at 1; the store takes a negative id for a free record.
         if (er.id < 1) return r.Fail();
-        Entry entry;
+        EntryView entry;
         entry.id = er.id;
         entry.flags = er.flags;
         entry.kindMask = er.kindMask;
@@ -56,11 +67,12 @@ bool Parse(const uint8_t* data, size_t size, Playlist& out) {
         for (int32_t n = 0; n < er.removedCount; ++n) {
             uint16_t units = 0, reserved = 0;
             if (!r.U16(units) || !r.U16(reserved)) return false;
-            std::wstring name;
+            rec::TextView name;
             if (!StorableText(r, units, name)) return false;
-            entry.removed.push_back(std::move(name));
+            out.removed.push_back(name);
+            ++entry.removedCount;
         }
-        out.entries.push_back(std::move(entry));
+        out.entries.push_back(entry);
     }
     // Room for as many items as the bytes left could hold, never more.
     if (counts.itemCount > 0)
@@ -69,7 +81,8 @@ bool Parse(const uint8_t* data, size_t size, Playlist& out) {
         ItemRecord ir;
         if (!r.Record(&ir, sizeof(ItemRecord))) return false;
         if (ir.id < 1) return r.Fail();
-        Item item;
+        out.items.emplace_back();
+        ItemView& item = out.items.back();
         item.id = ir.id;
         item.parentEntryId = static_cast<int32_t>(ir.parentAndFlags & kParentMask);
         item.flags = static_cast<uint8_t>(ir.parentAndFlags >> kFlagsShift);
@@ -77,10 +90,42 @@ bool Parse(const uint8_t* data, size_t size, Playlist& out) {
         memcpy(item.settings, ir.settings, 16);
         if (!StorableText(r, ir.pathUnits, item.path)) return false;
         if (!StorableText(r, ir.titleUnits, item.title)) return false;
-        out.items.push_back(std::move(item));
     }
     if (static_cast<int64_t>(out.items.size()) != counts.itemCount) return r.Fail();
     return r.ok();
+}
+
+bool Parse(const uint8_t* data, size_t size, Playlist& out) {
+    PlaylistView view;
+    out = Playlist();
+    if (!Parse(data, size, view)) return false;
+    out.header = view.header;
+    out.settings = view.settings;
+    out.lastEntryId = view.lastEntryId;
+    out.lastItemId = view.lastItemId;
+    size_t name = 0;
+    for (const EntryView& e : view.entries) {
+        Entry entry;
+        entry.id = e.id;
+        entry.flags = e.flags;
+        entry.kindMask = e.kindMask;
+        entry.path = rec::ToString(e.path);
+        for (int32_t n = 0; n < e.removedCount; ++n) entry.removed.push_back(rec::ToString(view.removed[name++]));
+        out.entries.push_back(std::move(entry));
+    }
+    out.items.reserve(view.items.size());
+    for (const ItemView& i : view.items) {
+        Item item;
+        item.id = i.id;
+        item.parentEntryId = i.parentEntryId;
+        item.flags = i.flags;
+        memcpy(item.mediaKind, i.mediaKind, 4);
+        memcpy(item.settings, i.settings, 16);
+        item.path = rec::ToString(i.path);
+        item.title = rec::ToString(i.title);
+        out.items.push_back(std::move(item));
+    }
+    return true;
 }
 
 void Writer::Begin(const PlaylistHeader& header, const PlaylistSettings& settings, const PlaylistCounts& counts) {

@@ -64,32 +64,59 @@ constexpr int kFlagsShift = 24;
 constexpr uint8_t kEntryZip = 1;
 constexpr uint8_t kAllKinds = 7;
 
-struct Entry {
+// A playlist's records with their texts as `Text`: owned strings for the
+// writers and tests; views into the file's bytes for the reader, so that a
+// large file costs no allocation per text.
+template <class Text>
+struct EntryOf {
     int32_t id = 0;
     uint8_t flags = 0;
     uint8_t kindMask = 0;
-    std::wstring path;
-    std::vector<std::wstring> removed;
+    Text path;
 };
 
-struct Item {
+template <class Text>
+struct ItemOf {
     int32_t id = 0;
     int32_t parentEntryId = 0;
     uint8_t flags = 0;
     uint8_t mediaKind[4] = {};
     uint8_t settings[16] = {};
-    std::wstring path;
-    std::wstring title;
-    bool hasTitle = true;              // false: written with titleUnits 0
+    Text path;
+    Text title;
 };
 
-struct Playlist {
+template <class EntryT, class ItemT>
+struct PlaylistOf {
     PlaylistHeader header = {};
     PlaylistSettings settings = {};
     int32_t lastEntryId = 0;
     int32_t lastItemId = 0;
-    std::vector<Entry> entries;
-    std::vector<Item> items;
+    std::vector<EntryT> entries;
+    std::vector<ItemT> items;
+};
+
+struct Entry : EntryOf<std::wstring> {
+    std::vector<std::wstring> removed;
+};
+
+struct Item : ItemOf<std::wstring> {
+    bool hasTitle = true;              // false: written with titleUnits 0
+};
+
+struct Playlist : PlaylistOf<Entry, Item> {};
+
+// The views stay valid while the bytes they were read from do. The removed
+// names of all entries are in one run, each entry taking the next
+// removedCount of them.
+struct EntryView : EntryOf<rec::TextView> {
+    int32_t removedCount = 0;
+};
+
+struct ItemView : ItemOf<rec::TextView> {};
+
+struct PlaylistView : PlaylistOf<EntryView, ItemView> {
+    std::vector<rec::TextView> removed;
 };
 
 // True when the bytes are a whole item playlist; `out` is complete then and
@@ -97,6 +124,8 @@ struct Playlist {
 // below 1, an entry path that is empty or not absolute, a text the store
 // cannot hold, or an item count that differs from the items present is a
 // mismatch.
+bool Parse(const uint8_t* data, size_t size, PlaylistView& out);
+// The same, with the texts copied out of the bytes.
 bool Parse(const uint8_t* data, size_t size, Playlist& out);
 
 // Streams a file: Begin, then every entry with its removed names, then

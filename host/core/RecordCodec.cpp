@@ -4,6 +4,13 @@
 
 namespace rec {
 
+std::wstring ToString(const TextView& text) {
+    std::wstring s(static_cast<size_t>(text.length), L'\0');
+    // Copied in one piece: the units may sit at an odd address.
+    if (text.length) memcpy(&s[0], text.units, static_cast<size_t>(text.length) * 2);
+    return s;
+}
+
 void RecordWriter::Bytes(const void* data, size_t n) {
     const auto* p = static_cast<const uint8_t*>(data);
     bytes_.insert(bytes_.end(), p, p + n);
@@ -66,20 +73,26 @@ bool RecordReader::Record(void* out, size_t fullSize, bool exact) {
     return Read(out, static_cast<size_t>(length));
 }
 
-bool RecordReader::Text(int units, std::wstring& out) {
-    out.clear();
+bool RecordReader::Text(int units, TextView& out) {
+    out = TextView();
     if (!ok_) return false;
     if (units < 0 || units > kMaxTextUnits) return Fail();
     const size_t bytes = static_cast<size_t>(units) * 2;
     if (bytes > size_ - pos_) return Fail();
-    // The units before the first zero, copied in one piece.
     const uint8_t* p = data_ + pos_;
     int n = 0;
     while (n < units && (p[2 * n] | p[2 * n + 1]) != 0) ++n;
-    out.resize(static_cast<size_t>(n));
-    if (n) memcpy(&out[0], p, static_cast<size_t>(n) * 2);
+    out.units = p;
+    out.length = n;
     pos_ += bytes;
     return true;
+}
+
+bool RecordReader::Text(int units, std::wstring& out) {
+    TextView view;
+    const bool read = Text(units, view);
+    out = ToString(view);
+    return read;
 }
 
 bool RecordReader::TextWithHeader(std::wstring& out) {

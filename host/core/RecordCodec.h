@@ -31,6 +31,15 @@ constexpr int TextUnits(int length, bool present = true) {
     return even > kMaxTextUnits ? kMaxTextUnits : even;
 }
 
+// A text left in the bytes it was read from: `length` little-endian UTF-16
+// units at `units`, at any alignment, with no terminator.
+struct TextView {
+    const uint8_t* units = nullptr;
+    int length = 0;
+};
+
+std::wstring ToString(const TextView& text);
+
 class RecordWriter {
 public:
     // Magic and version.
@@ -75,6 +84,7 @@ public:
     bool U16(uint16_t& v) { return Read(&v, 2); }
     bool U32(uint32_t& v) { return Read(&v, 4); }
     // N units of text (N at most 32,767): the units before the first zero.
+    bool Text(int units, TextView& out);
     bool Text(int units, std::wstring& out);
     // A text with its own 4-byte header.
     bool TextWithHeader(std::wstring& out);

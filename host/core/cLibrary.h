@@ -19,7 +19,7 @@ struct EngineParams;
 struct EngineSharedBlock;
 struct InstanceBlock;
 
-namespace itemfile { struct Playlist; }
+namespace itemfile { struct PlaylistView; }
 
 class cLibrary {
 public:
@@ -143,7 +143,7 @@ private:
     bool FormatPath(wchar_t* out, const wchar_t* folder, const wchar_t* format, int32_t number) const;
     bool WriteWholeFile(const wchar_t* path, const std::vector<uint8_t>& bytes);
     bool WriteNewFile(const wchar_t* path, const std::vector<uint8_t>& bytes);
-    Result FillFromPlaylist(const itemfile::Playlist& p);
+    Result FillFromPlaylist(const itemfile::PlaylistView& p);
     StoreItem* FindEntry(int32_t entryId, int32_t* index);
     StoreItem* FindPlaylistEntry(int32_t number, int32_t* index);
     void AppendPlaylistEntry(int32_t number, int32_t name, int32_t type);

@@ -83,14 +83,14 @@ bool cLibrary::SaveViewFile(const wchar_t* path) {
     return written;
 }
 
-Result cLibrary::FillFromPlaylist(const itemfile::Playlist& p) {
+Result cLibrary::FillFromPlaylist(const itemfile::PlaylistView& p) {
     memcpy(&shared_->playlistHeader, &p.header, sizeof(PlaylistHeader));
     memcpy(&shared_->playlistSettings, &p.settings, sizeof(PlaylistSettings));
     shared_->lastEntryId = p.lastEntryId;
     shared_->lastItemId = p.lastItemId;
     // Any record or text the store cannot give fails the whole load.
-    auto text = [&](const std::wstring& s, int32_t* index) {
-        *index = store_->AddString(s.c_str());
+    auto text = [&](const rec::TextView& s, int32_t* index) {
+        *index = store_->AddString(s.units, static_cast<size_t>(s.length));
         return *index >= 0 && !shared_->storeError;
     };
     // A record with no texts yet, appended at once, so that an unload frees
@@ -105,21 +105,24 @@ Result cLibrary::FillFromPlaylist(const itemfile::Playlist& p) {
         store_->ListAppend(list, r, index);
         return r;
     };
+    size_t removed = 0;  // the entries' names in one run, in entry order
     for (const auto& e : p.entries) {
         StoreItem* r = record(&shared_->entryList, e.id);
         if (!r) return res::kFail;
         r->entry.flags = e.flags;
         r->entry.kindMask = e.kindMask;
-        if (!(e.flags & itemfile::kEntryZip)) r->entry.pathLength = static_cast<uint16_t>(e.path.size());
+        if (!(e.flags & itemfile::kEntryZip)) r->entry.pathLength = static_cast<uint16_t>(e.path.length);
         if (!text(e.path, &r->text)) return res::kFail;
-        if (e.removed.empty()) continue;
+        const rec::TextView* name = p.removed.data() + removed;
+        removed += static_cast<size_t>(e.removedCount);
+        if (e.removedCount == 0) continue;
         int32_t link;
         StoreLink* names = store_->AllocLink(&link);
         if (!names) return res::kStoreAllocFailed;
         r->text2 = link;
-        for (const auto& name : e.removed) {
+        for (int32_t k = 0; k < e.removedCount; ++k) {
             StoreItem* n = record(store_->GetLink(link), 0);
-            if (!n || !text(name, &n->text)) return res::kFail;
+            if (!n || !text(name[k], &n->text)) return res::kFail;
         }
     }
     for (const auto& i : p.items) {
@@ -137,14 +140,13 @@ Result cLibrary::FillFromPlaylist(const itemfile::Playlist& p) {
 
 Result cLibrary::LoadItemsPlaylistFile(const wchar_t* path) {
     LogEvent(kLogSource, kItemsReadStart, nullptr);
-    itemfile::Playlist p;
-    {
-        std::vector<uint8_t> bytes;
-        if (!cRecordFile::ReadAll(path, bytes) || !itemfile::Parse(bytes.data(), bytes.size(), p)) {
-            LogEvent(kLogSource, kItemsReadFailed, nullptr);
-            UnloadPlaylist();
-            return res::kFail;
-        }
+    // The parse leaves the texts in the bytes, which the fill copies from.
+    std::vector<uint8_t> bytes;
+    itemfile::PlaylistView p;
+    if (!cRecordFile::ReadAll(path, bytes) || !itemfile::Parse(bytes.data(), bytes.size(), p)) {
+        LogEvent(kLogSource, kItemsReadFailed, nullptr);
+        UnloadPlaylist();
+        return res::kFail;
     }
     // The store could not take it all: back to empty, as for a bad file.
     const Result filled = FillFromPlaylist(p);

@@ -62,6 +62,13 @@ void SetFlag(volatile int32_t* flag) { __atomic_exchange_n(flag, 1, __ATOMIC_SEQ
 
 wchar_t* UnitAt(StringBlock* b, uint32_t offset) { return &b->text[offset - kStringTextStart]; }
 
+// A text's `need - 1` units and its terminator; the units may come straight
+// from a file's bytes at any alignment, so they are copied as bytes.
+void CopyText(wchar_t* to, const void* units, int need) {
+    memcpy(to, units, static_cast<size_t>(need - 1) * sizeof(wchar_t));
+    to[need - 1] = L'\0';
+}
+
 bool ValidTail(const StringBlock* b) {
     return b->nextFreeOffset >= kStringTextStart && b->nextFreeOffset + b->freeSpace <= kStringUnits;
 }
@@ -503,10 +510,9 @@ bool cStoreCore::ValidSlotEntry(uint32_t entry) const {
            offset + length <= static_cast<uint32_t>(kStringUnits) && (entry & 0x8000u) == 0;
 }
 
-void cStoreCore::AppendString(StringBlock* b, int block, int slot, const wchar_t* text, int need) {
+void cStoreCore::AppendString(StringBlock* b, int block, int slot, const void* text, int need) {
     b->slots[slot] = SlotEntry(b->nextFreeOffset, need);
-    wmemcpy(UnitAt(b, b->nextFreeOffset), text, need - 1);
-    UnitAt(b, b->nextFreeOffset)[need - 1] = L'\0';
+    CopyText(UnitAt(b, b->nextFreeOffset), text, need);
     b->freeSpace = static_cast<uint16_t>(b->freeSpace - need);
     b->nextFreeOffset = static_cast<uint16_t>(b->nextFreeOffset + need);
     b->slotCount = static_cast<uint16_t>(slot + 1);
@@ -517,13 +523,13 @@ void cStoreCore::AppendString(StringBlock* b, int block, int slot, const wchar_t
 
 // Stores the text where AddString chose: a free slot, else the end of a
 // block, else a new block.
-int32_t cStoreCore::PlaceString(const wchar_t* text, int need, int count, int reuseBlock, int reuseSlot,
+int32_t cStoreCore::PlaceString(const void* text, int need, int count, int reuseBlock, int reuseSlot,
                                 int appendBlock) {
     if (reuseBlock >= 0) {
         auto* blk = static_cast<StringBlock*>(Block(kStringPool, reuseBlock));
         if (!blk) return kNone;
         const uint32_t entry = blk->slots[reuseSlot];
-        wmemcpy(UnitAt(blk, SlotOffset(entry)), text, need);
+        CopyText(UnitAt(blk, SlotOffset(entry)), text, need);
         blk->slots[reuseSlot] = entry & ~kSlotFree;  // a larger slot keeps its recorded length
         StringHint& hint = stringHints_[reuseBlock];
         const bool hintValid = hint.freeSeen == blk->freeSlots && hint.slotsSeen == blk->slotCount;
@@ -549,8 +555,12 @@ int32_t cStoreCore::PlaceString(const wchar_t* text, int need, int count, int re
 }
 
 int32_t cStoreCore::AddString(const wchar_t* text) {
+    if (!text) return kNone;
+    return AddString(text, wcsnlen(text, kMaxStringLength + 1));
+}
+
+int32_t cStoreCore::AddString(const void* text, size_t length) {
     if (!text || !shared_) return kNone;
-    const size_t length = wcsnlen(text, kMaxStringLength + 1);
     if (length > static_cast<size_t>(kMaxStringLength)) return kNone;
     const int need = static_cast<int>(length) + 1;
     const int count = PoolCount(kStringPool);

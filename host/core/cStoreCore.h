@@ -40,6 +40,10 @@ public:
     StoreLink* GetLink(int32_t index);
 
     int32_t AddString(const wchar_t* text);    // -1 when it cannot be stored
+    // `length` UTF-16 units at any alignment, taken as they are with no
+    // terminator needed: a zero among them would end the text early for
+    // readers while the slot still holds them all.
+    int32_t AddString(const void* text, size_t length);
     void FreeString(int32_t index);
     const wchar_t* GetString(int32_t index);   // null for -1
 
@@ -125,8 +129,8 @@ private:
     };
     StoreItem* WalkItem(int32_t index, WalkCache& cache);
     bool ValidSlotEntry(uint32_t entry) const;
-    void AppendString(StringBlock* b, int block, int slot, const wchar_t* text, int need);
-    int32_t PlaceString(const wchar_t* text, int need, int count, int reuseBlock, int reuseSlot, int appendBlock);
+    void AppendString(StringBlock* b, int block, int slot, const void* text, int need);
+    int32_t PlaceString(const void* text, int need, int count, int reuseBlock, int reuseSlot, int appendBlock);
 
     // What a batch knows of the blocks; see BeginBatch.
     struct RecordSummary;

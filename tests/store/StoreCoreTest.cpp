@@ -107,6 +107,40 @@ TEST(StoreStrings, LengthLimits) {
     EXPECT_FALSE(s.storeError());
 }
 
+TEST(StoreStrings, ATextGivenByLengthTakesExactlyThoseUnits) {
+    HeapStore s;
+    const wchar_t longer[] = L"abcdef";
+    const int32_t abc = s.AddString(longer, 3);
+    EXPECT_STREQ(s.GetString(abc), L"abc") << "terminated after the length, not at the source's zero";
+    EXPECT_EQ(SlotLength(s.strings(0)->slots[0]), 4u);
+    // Units at an odd address, as they sit in a file's bytes.
+    uint8_t bytes[1 + 2 * 3] = {0xFF, 'x', 0, 'y', 0, 'z', 0};
+    const int32_t xyz = s.AddString(bytes + 1, 3);
+    EXPECT_STREQ(s.GetString(xyz), L"xyz");
+    EXPECT_STREQ(s.GetString(s.AddString(longer, 0)), L"");
+    EXPECT_FALSE(s.storeError());
+}
+
+TEST(StoreStrings, AZeroInATextGivenByLengthEndsItForReadersButTheSlotHoldsAll) {
+    HeapStore s;
+    const int32_t split = s.AddString(L"ab\0cd", 5);
+    EXPECT_STREQ(s.GetString(split), L"ab");
+    EXPECT_EQ(SlotLength(s.strings(0)->slots[0]), 6u);
+    EXPECT_EQ(s.strings(0)->nextFreeOffset, 1028 + 6);
+}
+
+TEST(StoreStrings, LengthLimitsOfATextGivenByLength) {
+    HeapStore s;
+    const std::wstring tooLong(kMaxStringLength + 1, L'x');
+    EXPECT_EQ(s.AddString(tooLong.c_str(), tooLong.size()), kNone);
+    EXPECT_EQ(s.AddString(static_cast<const void*>(nullptr), 0), kNone);
+    s.AddString(L"a");
+    const int32_t longest = s.AddString(tooLong.c_str(), kMaxStringLength);
+    EXPECT_EQ(longest, StringIndex(1, 0)) << "the longest text fills a new block";
+    EXPECT_EQ(wcslen(s.GetString(longest)), static_cast<size_t>(kMaxStringLength));
+    EXPECT_FALSE(s.storeError());
+}
+
 TEST(StoreStrings, DoubleFreeCountsOnce) {
     HeapStore s;
     const int32_t a = s.AddString(L"abc");

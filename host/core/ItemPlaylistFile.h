@@ -120,7 +120,7 @@ struct PlaylistView : PlaylistOf<EntryView, ItemView> {
 };
 
 // True when the bytes are a whole item playlist; `out` is complete then and
-// unspecified otherwise. Besides the framing's bounds, an entry or item id
+// not to be used otherwise. Besides the framing's bounds, an entry or item id
 // below 1, an entry path that is empty or not absolute, a text the store
 // cannot hold, or an item count that differs from the items present is a
 // mismatch.

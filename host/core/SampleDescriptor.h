@@ -1,5 +1,5 @@
 // The two parsers of scrambled sample descriptors, and the scramble itself.
-// Texts of a parsed spec point into the caller's buffer.
+// Texts of a parsed descriptor point into the caller's buffer.
 #pragma once
 
 #include <cstdint>
@@ -23,5 +23,5 @@ void ScrambleDescriptor(const wchar_t* text, wchar_t* out);
 
 // Both parse `descriptor` into `buffer` (length + 1 units). They stop at the
 // first missing separator and leave the fields after it as they were.
-void ParseImageSampleSpec(const wchar_t* descriptor, wchar_t* buffer, ImageSampleSpec* spec);
-void ParseVideoSampleSpec(const wchar_t* descriptor, wchar_t* buffer, VideoSampleSpec* spec);
+void ParseImageSampleSpec(const wchar_t* descriptor, wchar_t* buffer, ImageSampleSpec* parsed);
+void ParseVideoSampleSpec(const wchar_t* descriptor, wchar_t* buffer, VideoSampleSpec* parsed);

@@ -1,4 +1,4 @@
-#include "SampleSpec.h"
+#include "SampleDescriptor.h"
 
 #include <windows.h>
 #include <shlwapi.h>
@@ -31,39 +31,39 @@ void ScrambleDescriptor(const wchar_t* text, wchar_t* out) {
     out[i] = 0;
 }
 
-void ParseImageSampleSpec(const wchar_t* descriptor, wchar_t* buffer, ImageSampleSpec* spec) {
+void ParseImageSampleSpec(const wchar_t* descriptor, wchar_t* buffer, ImageSampleSpec* parsed) {
     ScrambleDescriptor(descriptor, buffer);
     wchar_t* p = AfterFirst(buffer);
     for (int i = 0; i < 5; ++i) {
-        spec->texts[i] = p;
+        parsed->texts[i] = p;
         p = EndText(p);
         if (!p) return;
     }
     const int value = StrToIntW(p);
-    spec->count = value & 7;
-    spec->number = value >> 3;
+    parsed->count = value & 7;
+    parsed->number = value >> 3;
     p = wcschr(p, kSeparator);
     if (!p) return;
     ++p;
-    for (int k = 0; k < spec->count; ++k) {
-        spec->extra[k] = p;
+    for (int k = 0; k < parsed->count; ++k) {
+        parsed->extra[k] = p;
         p = EndText(p);
         if (!p) return;
     }
 }
 
-void ParseVideoSampleSpec(const wchar_t* descriptor, wchar_t* buffer, VideoSampleSpec* spec) {
+void ParseVideoSampleSpec(const wchar_t* descriptor, wchar_t* buffer, VideoSampleSpec* parsed) {
     ScrambleDescriptor(descriptor, buffer);
     wchar_t* sep = wcschr(AfterFirst(buffer), kSeparator);
     // A number follows each of the first five separators.
     for (int i = 0; i < 5; ++i) {
         if (!sep) return;
-        spec->numbers[i] = static_cast<int32_t>(wcstol(sep + 1, nullptr, 16));
+        parsed->numbers[i] = static_cast<int32_t>(wcstol(sep + 1, nullptr, 16));
         sep = wcschr(sep + 1, kSeparator);
     }
     // Then a text after each of the next three.
     for (int i = 0; i < 3 && sep; ++i) {
-        spec->texts[i] = sep + 1;
+        parsed->texts[i] = sep + 1;
         wchar_t* next = EndText(sep + 1);
         sep = next ? next - 1 : nullptr;
     }

@@ -1,5 +1,7 @@
 #include "ReadyHandshake.h"
 
+#include "Deadline.h"
+
 namespace {
 // How often a waiter looks whether its thread is still alive.
 constexpr DWORD kLivenessPollMs = 50;
@@ -23,18 +25,13 @@ bool ReadyHandshake::WaitReady(HANDLE thread) {
 }
 
 bool ReadyHandshake::WaitReadyFor(HANDLE thread, DWORD timeoutMs) {
-    const DWORD startTick = GetTickCount();
+    const Deadline deadline(timeoutMs);
     AcquireSRWLockShared(&lock_);
     while (!ready_) {
         if (thread && WaitForSingleObject(thread, 0) != WAIT_TIMEOUT) break;
-        DWORD slice = kLivenessPollMs;
-        if (timeoutMs != INFINITE) {
-            const DWORD spent = GetTickCount() - startTick;
-            if (spent >= timeoutMs) break;
-            if (timeoutMs - spent < slice) slice = timeoutMs - spent;
-        } else if (!thread) {
-            slice = INFINITE;  // nothing to poll: sleep until woken
-        }
+        if (deadline.Expired()) break;
+        // Without a thread to watch and without a bound, sleep until woken.
+        const DWORD slice = !thread && deadline.Unbounded() ? INFINITE : deadline.Slice(kLivenessPollMs);
         SleepConditionVariableSRW(&cond_, &lock_, slice, CONDITION_VARIABLE_LOCKMODE_SHARED);
     }
     bool ready = ready_ != 0;

@@ -2,6 +2,8 @@
 
 #include <process.h>
 
+#include "Deadline.h"
+
 namespace {
 // Interval at which a stopper repeats WM_QUIT while the thread lives.
 constexpr DWORD kRepostMs = 20;
@@ -18,17 +20,11 @@ bool Stop(HANDLE& thread, DWORD threadId, DWORD timeoutMs) {
     if (!thread) return true;
     // The id is written by the thread itself; before it ran, ask the handle.
     if (!threadId) threadId = GetThreadId(thread);
-    const DWORD startTick = GetTickCount();
+    const Deadline deadline(timeoutMs);
     for (;;) {
         PostThreadMessageW(threadId, WM_QUIT, 0, 0);
-        DWORD slice = kRepostMs;
-        if (timeoutMs != INFINITE) {
-            DWORD spent = GetTickCount() - startTick;
-            if (spent >= timeoutMs) slice = 0;
-            else if (timeoutMs - spent < slice) slice = timeoutMs - spent;
-        }
-        if (WaitForSingleObject(thread, slice) != WAIT_TIMEOUT) break;
-        if (timeoutMs != INFINITE && GetTickCount() - startTick >= timeoutMs) return false;
+        if (WaitForSingleObject(thread, deadline.Slice(kRepostMs)) != WAIT_TIMEOUT) break;
+        if (deadline.Expired()) return false;
     }
     CloseHandle(thread);
     thread = nullptr;

@@ -31,7 +31,7 @@ void ScrambleDescriptor(const wchar_t* text, wchar_t* out) {
     out[i] = 0;
 }
 
-void ParseImageSampleSpec(const wchar_t* descriptor, wchar_t* buffer, ImageSampleSpec* parsed) {
+void ParseImageDescriptor(const wchar_t* descriptor, wchar_t* buffer, ImageDescriptor* parsed) {
     ScrambleDescriptor(descriptor, buffer);
     wchar_t* p = AfterFirst(buffer);
     for (int i = 0; i < 5; ++i) {
@@ -52,7 +52,7 @@ void ParseImageSampleSpec(const wchar_t* descriptor, wchar_t* buffer, ImageSampl
     }
 }
 
-void ParseVideoSampleSpec(const wchar_t* descriptor, wchar_t* buffer, VideoSampleSpec* parsed) {
+void ParseVideoDescriptor(const wchar_t* descriptor, wchar_t* buffer, VideoDescriptor* parsed) {
     ScrambleDescriptor(descriptor, buffer);
     wchar_t* sep = wcschr(AfterFirst(buffer), kSeparator);
     // A number follows each of the first five separators.

@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
-struct ImageSampleSpec {
+struct ImageDescriptor {
     const wchar_t* texts[5];
     int32_t count;            // 0 to 7
     const wchar_t* extra[7];  // the first `count` are set
     int32_t number;
 };
 
-struct VideoSampleSpec {
+struct VideoDescriptor {
     int32_t numbers[5];
     const wchar_t* texts[3];
 };
@@ -23,5 +23,5 @@ void ScrambleDescriptor(const wchar_t* text, wchar_t* out);
 
 // Both parse `descriptor` into `buffer` (length + 1 units). They stop at the
 // first missing separator and leave the fields after it as they were.
-void ParseImageSampleSpec(const wchar_t* descriptor, wchar_t* buffer, ImageSampleSpec* parsed);
-void ParseVideoSampleSpec(const wchar_t* descriptor, wchar_t* buffer, VideoSampleSpec* parsed);
+void ParseImageDescriptor(const wchar_t* descriptor, wchar_t* buffer, ImageDescriptor* parsed);
+void ParseVideoDescriptor(const wchar_t* descriptor, wchar_t* buffer, VideoDescriptor* parsed);

@@ -154,19 +154,20 @@ void cSandwich::PaintBlack(HDC dc, const RECT& area) {
     FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
 }
 
-LRESULT cSandwich::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+// Both windows paint the same way; only the desktop-level one turns black.
+LRESULT cSandwich::PaintProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool black) {
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        if (covered) PaintBlack(dc, ps.rcPaint);
+        if (black) PaintBlack(dc, ps.rcPaint);
         else PaintCapture(dc);
         EndPaint(hwnd, &ps);
         return 0;
     }
     case WM_ERASEBKGND: {
         HDC dc = reinterpret_cast<HDC>(wParam);
-        if (covered) {
+        if (black) {
             RECT client;
             GetClientRect(hwnd, &client);
             PaintBlack(dc, client);
@@ -178,6 +179,10 @@ LRESULT cSandwich::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     default:
         return DefWindowProcW(hwnd, message, wParam, lParam);
     }
+}
+
+LRESULT cSandwich::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return PaintProc(hwnd, message, wParam, lParam, covered != 0);
 }
 
 // ---- engine thread ----
@@ -248,20 +253,7 @@ void cSandwich::EndFadeOut() {
 // ---- fade thread ----
 
 LRESULT cSandwich::FadeWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        PaintCapture(dc);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        PaintCapture(reinterpret_cast<HDC>(wParam));
-        return 1;
-    default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
+    return PaintProc(hwnd, message, wParam, lParam, false);
 }
 
 uint32_t cSandwich::RunFade() {

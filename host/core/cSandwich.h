@@ -95,6 +95,8 @@ private:
     // Copies the captured image into `dc` from 0,0; nothing without one.
     void PaintCapture(HDC dc);
     void PaintBlack(HDC dc, const RECT& area);
+    // WM_PAINT and WM_ERASEBKGND: black, or the captured image.
+    LRESULT PaintProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool black);
     void PaintBack(HWND parent);
     HMODULE Module() const;
     DWORD FadeWaitMs() const;

@@ -72,11 +72,9 @@ int32_t cSettingsFile::GetIntSetting(const wchar_t* key, int32_t def) const {
 
 void cSettingsFile::ReadSettings(SettingsValues* values) const {
     values->currentPlaylist = GetIntSetting(fixed::kKeyCurrentPlaylist, 0);
-    values->lastFolder = DefaultPickerFolder();
-    if (doc_) {
-        const wchar_t* folder = doc_->GetValue(fixed::kSettingsSection, fixed::kKeyLastFolder, nullptr);
-        if (folder && *folder) values->lastFolder = Bounded(folder);
-    }
+    const wchar_t* folder = doc_ ? doc_->GetValue(fixed::kSettingsSection, fixed::kKeyLastFolder, nullptr) : nullptr;
+    // The shell is asked only when the file names no folder.
+    values->lastFolder = folder && *folder ? Bounded(folder) : DefaultPickerFolder();
     values->volume = SaneVolume(GetIntSetting(fixed::kKeyVolume, kDefaultVolume));
     values->viewOption = GetIntSetting(fixed::kKeyViewOption, 1);
 }

@@ -6,6 +6,7 @@
 
 #include "FileBytes.h"
 #include "FileReplace.h"
+#include "Handles.h"
 #include "TestSupport.h"
 
 namespace {
@@ -16,13 +17,12 @@ Result Write(const std::wstring& path, const std::string& text) {
 
 int CountFiles(const std::wstring& dir) {
     WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+    UniqueFind find(FindFirstFileW((dir + L"\\*").c_str(), &fd));
     int n = 0;
-    if (h == INVALID_HANDLE_VALUE) return 0;
+    if (!find) return 0;
     do {
         if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
-    } while (FindNextFileW(h, &fd));
-    FindClose(h);
+    } while (FindNextFileW(find.get(), &fd));
     return n;
 }
 

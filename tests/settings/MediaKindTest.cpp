@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 #include <string>
 
@@ -126,10 +127,13 @@ TEST_P(ExtensionTableTest, EveryEntryMatchesInAnyCase) {
         upper[i] = static_cast<wchar_t>(towupper(upper[i]));
         if (i % 2) mixed[i] = upper[i];
     }
+    // A spelling shared by two rows gives the first row's media.
+    uint8_t first = 0;
+    for (int i = kExtensionTableSize - 1; i >= 0; --i)
+        if (std::wcscmp(kExtensionTable[i].extension, e.extension) == 0) first = kExtensionTable[i].media;
     for (const std::wstring& ext : {std::wstring(e.extension), upper, mixed}) {
         EXPECT_EQ(MediaOfExtension(ext.c_str()), MediaOfExtensionLocale(ext.c_str())) << ext;
-        // A spelling shared by two rows gives the first row's media.
-        if (MediaOfExtensionLocale(ext.c_str()) == e.media) EXPECT_EQ(MediaOfExtension(ext.c_str()), e.media);
+        EXPECT_EQ(MediaOfExtension(ext.c_str()), first) << ext;
     }
 }
 

@@ -37,8 +37,8 @@ TEST_F(SampleDescriptorTest, ScrambleHidesTheTextAndIsItsOwnInverse) {
 TEST_F(SampleDescriptorTest, ImageDescriptorTextsCountNumberAndExtras) {
     const int p = 3 | (1234 << 3);
     const std::wstring stored = Stored(L"~ab|" L"one|two|3|4|" + std::to_wstring(p) + L"|x|yy|zzz|rest");
-    ImageSampleSpec parsed{};
-    ParseImageSampleSpec(stored.c_str(), Buffer(stored), &parsed);
+    ImageDescriptor parsed{};
+    ParseImageDescriptor(stored.c_str(), Buffer(stored), &parsed);
     EXPECT_STREQ(parsed.texts[0], L"ab");
     EXPECT_STREQ(parsed.texts[1], L"one");
     EXPECT_STREQ(parsed.texts[2], L"two");
@@ -53,9 +53,9 @@ TEST_F(SampleDescriptorTest, ImageDescriptorTextsCountNumberAndExtras) {
 
 TEST_F(SampleDescriptorTest, ImageDescriptorLastExtraMayEndTheText) {
     const std::wstring stored = Stored(L"~a|b|c|d|e|" + std::to_wstring(2 | (5 << 3)) + L"|x|last");
-    ImageSampleSpec parsed{};
+    ImageDescriptor parsed{};
     parsed.extra[2] = kUnset;
-    ParseImageSampleSpec(stored.c_str(), Buffer(stored), &parsed);
+    ParseImageDescriptor(stored.c_str(), Buffer(stored), &parsed);
     EXPECT_EQ(parsed.count, 2);
     EXPECT_EQ(parsed.number, 5);
     EXPECT_STREQ(parsed.extra[1], L"last");
@@ -64,10 +64,10 @@ TEST_F(SampleDescriptorTest, ImageDescriptorLastExtraMayEndTheText) {
 
 TEST_F(SampleDescriptorTest, ImageDescriptorStopsAtAMissingSeparator) {
     const std::wstring stored = Stored(L"~a|b|c");
-    ImageSampleSpec parsed{};
+    ImageDescriptor parsed{};
     parsed.texts[3] = kUnset;
     parsed.count = -5;
-    ParseImageSampleSpec(stored.c_str(), Buffer(stored), &parsed);
+    ParseImageDescriptor(stored.c_str(), Buffer(stored), &parsed);
     EXPECT_STREQ(parsed.texts[2], L"c");
     EXPECT_EQ(parsed.texts[3], kUnset);
     EXPECT_EQ(parsed.count, -5);
@@ -75,8 +75,8 @@ TEST_F(SampleDescriptorTest, ImageDescriptorStopsAtAMissingSeparator) {
 
 TEST_F(SampleDescriptorTest, VideoDescriptorNumbersAndTexts) {
     const std::wstring stored = Stored(L"~0skip|1f|2|a0|0|FFFF|name|https://host/clip.ivf|third|after");
-    VideoSampleSpec parsed{};
-    ParseVideoSampleSpec(stored.c_str(), Buffer(stored), &parsed);
+    VideoDescriptor parsed{};
+    ParseVideoDescriptor(stored.c_str(), Buffer(stored), &parsed);
     EXPECT_EQ(parsed.numbers[0], 0x1f);
     EXPECT_EQ(parsed.numbers[1], 2);
     EXPECT_EQ(parsed.numbers[2], 0xa0);
@@ -89,8 +89,8 @@ TEST_F(SampleDescriptorTest, VideoDescriptorNumbersAndTexts) {
 
 TEST_F(SampleDescriptorTest, VideoDescriptorLastTextMayEndTheText) {
     const std::wstring stored = Stored(L"~0|1|2|3|4|5|n|u|t");
-    VideoSampleSpec parsed{};
-    ParseVideoSampleSpec(stored.c_str(), Buffer(stored), &parsed);
+    VideoDescriptor parsed{};
+    ParseVideoDescriptor(stored.c_str(), Buffer(stored), &parsed);
     EXPECT_EQ(parsed.numbers[4], 5);
     EXPECT_STREQ(parsed.texts[2], L"t");
 }
@@ -104,10 +104,10 @@ class VideoDescriptorStopTest : public SampleDescriptorTest, public ::testing::W
 
 TEST_P(VideoDescriptorStopTest, StopsAtTheFirstMissingSeparator) {
     const std::wstring stored = Stored(GetParam().plain);
-    VideoSampleSpec parsed;
+    VideoDescriptor parsed;
     for (auto& n : parsed.numbers) n = -77;
     for (auto& t : parsed.texts) t = kUnset;
-    ParseVideoSampleSpec(stored.c_str(), Buffer(stored), &parsed);
+    ParseVideoDescriptor(stored.c_str(), Buffer(stored), &parsed);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(parsed.numbers[i] == -77, i >= GetParam().numbersRead) << i;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(parsed.texts[i] == kUnset, i >= GetParam().textsRead) << i;
 }

@@ -11,10 +11,12 @@ namespace {
 
 // A text the store could not take is as much a mismatch as a bad count:
 // finding out while filling the store would leave it half loaded.
+bool Storable(rec::RecordReader& r, const rec::TextView& text) {
+    return text.length <= store::kMaxStringLength || r.Fail();
+}
+
 bool StorableText(rec::RecordReader& r, int units, rec::TextView& out) {
-    if (!r.Text(units, out)) return false;
-    if (out.length > store::kMaxStringLength) return r.Fail();
-    return true;
+    return r.Text(units, out) && Storable(r, out);
 }
 
 int Length(const std::wstring& s) { return static_cast<int>(s.size()); }
@@ -65,10 +67,8 @@ bool Parse(const uint8_t* data, size_t size, PlaylistView& out) {
         if (!StorableText(r, er.pathUnits, entry.path)) return false;
         if (!IsAbsolutePath(entry.path)) return r.Fail();
         for (int32_t n = 0; n < er.removedCount; ++n) {
-            uint16_t units = 0, reserved = 0;
-            if (!r.U16(units) || !r.U16(reserved)) return false;
             rec::TextView name;
-            if (!StorableText(r, units, name)) return false;
+            if (!r.TextWithHeader(name) || !Storable(r, name)) return false;
             out.removed.push_back(name);
             ++entry.removedCount;
         }

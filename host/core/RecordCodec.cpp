@@ -95,10 +95,15 @@ bool RecordReader::Text(int units, std::wstring& out) {
     return read;
 }
 
+// The text header {N; 0} has the shape of a record header.
+bool RecordReader::TextWithHeader(TextView& out) {
+    const int units = RecordHeader();
+    return units >= 0 && Text(units, out);
+}
+
 bool RecordReader::TextWithHeader(std::wstring& out) {
-    uint16_t units = 0, reserved = 0;
-    if (!U16(units) || !U16(reserved)) return false;
-    return Text(units, out);
+    const int units = RecordHeader();
+    return units >= 0 && Text(units, out);
 }
 
 }  // namespace rec

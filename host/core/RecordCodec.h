@@ -87,6 +87,7 @@ public:
     bool Text(int units, TextView& out);
     bool Text(int units, std::wstring& out);
     // A text with its own 4-byte header.
+    bool TextWithHeader(TextView& out);
     bool TextWithHeader(std::wstring& out);
 
     bool Fail() { ok_ = false; return false; }

@@ -52,13 +52,10 @@ constexpr DemoItem kDemoItems[] = {
 bool cLibrary::LoadViewFile(const wchar_t* path) {
     LogEvent(kLogSource, kViewReadStart, nullptr);
     std::vector<uint8_t> bytes;
-    ViewState view;
+    // Zero when the file cannot be read; a failed parse clears both itself.
+    ViewState view = {};
     std::wstring text;
     const bool read = cRecordFile::ReadAll(path, bytes) && viewfile::Parse(bytes.data(), bytes.size(), view, text);
-    if (!read) {
-        memset(&view, 0, sizeof view);
-        text.clear();
-    }
     memcpy(&shared_->viewState, &view, sizeof view);
     currentItem_.Assign(text.c_str());
     LogEvent(kLogSource, read ? kViewRead : kViewReadFailed, nullptr);

@@ -8,7 +8,7 @@ bool cRecordFile::Create(const wchar_t* path, int mode) {
     file_.reset(CreateFileW(path, GENERIC_WRITE, 0, nullptr, mode == kOpenExisting ? OPEN_EXISTING : CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
     if (!file_) return false;
-    const uint32_t head[2] = {magic, version_};
+    const uint32_t head[2] = {rec::kMagic, version_};
     if (!Write(head, sizeof head)) {
         Close();
         return false;
@@ -36,8 +36,7 @@ bool cRecordFile::Write(const void* buffer, uint32_t n) {
 bool cRecordFile::ReadRecordHeader() {
     uint16_t h[2];
     if (!Read(h, sizeof h)) return false;
-    recordLength = h[0];
-    recordReserved = h[1];
+    recordLength = h[0];  // the reserved half is not looked at
     return true;
 }
 

@@ -30,9 +30,7 @@ public:
     bool ReadRecordHeader();
     bool WriteRecordHeader(uint16_t length);
 
-    uint32_t magic = rec::kMagic;
     uint16_t recordLength = 0;
-    uint16_t recordReserved = 0;
     uint32_t version() const { return version_; }
 
     // The whole file in one read; false when it cannot be opened, is larger

@@ -15,6 +15,7 @@
 #include "EngineParams.h"
 #include "EngineSharedBlock.h"
 #include "EventRecorder.h"
+#include "Handles.h"
 #include "HeapStore.h"
 #include "TestSupport.h"
 #include "cLibrary.h"
@@ -50,10 +51,8 @@ inline Usage UsageOf(HeapStore& s) {
 
 // Nobody holds the file open: an exclusive open succeeds.
 inline bool NoHandleOpen(const std::wstring& path) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(h);
-    return true;
+    const UniqueHandle h(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    return static_cast<bool>(h);
 }
 
 // Holds a file open for reading without delete sharing, so it cannot be
@@ -62,14 +61,11 @@ class LockedFile {
 public:
     explicit LockedFile(const std::wstring& path)
         : h_(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)) {
-        EXPECT_NE(h_, INVALID_HANDLE_VALUE);
-    }
-    ~LockedFile() {
-        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+        EXPECT_NE(h_.get(), INVALID_HANDLE_VALUE);
     }
 
 private:
-    HANDLE h_;
+    UniqueHandle h_;
 };
 
 class Library : public testing::Test {

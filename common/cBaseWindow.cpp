@@ -51,7 +51,7 @@ Result RegisterOwnClass(HMODULE module, WNDPROC proc, wchar_t (&className)[20], 
 }
 
 Result CreateMessageWindow(HMODULE module, wchar_t (&className)[20], WNDPROC proc, void* self) {
-    const Result registered = RegisterOwnClass(module, proc, className, L"c%x");
+    const Result registered = RegisterWindowClass(module, className, proc);
     if (res::Failed(registered)) return registered;
     HWND hwnd = CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, self);
     return hwnd ? res::kOk : res::FromWin32(GetLastError());

@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "ChildToken.h"
 #include "LaunchRecord.h"
 #include "Result.h"
 
 namespace childline {
 constexpr int kCommandLineChars = 260;  // with the terminator
-constexpr int kTokenChars = 129;        // 128 symbols and the terminator
+constexpr int kTokenChars = token::kLength + 1;  // the symbols and the terminator
 
 // A refused command line is recorded under this source tag and code.
 constexpr int kLogTag = 28;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <shellapi.h>
 
 #include <set>
 #include <string>
 
+#include "ArgumentArray.h"
 #include "ChildToken.h"
 #include "GoldenTokens.h"
 #include "Handles.h"
@@ -87,12 +87,12 @@ TEST(ChildToken, TokenTextNeedsAll128SymbolsInTheAlphabet) {
 TEST(ChildToken, IsOneCommandLineArgumentAndAValidMutexName) {
     for (const GoldenToken& g : kGoldenTokens) {
         const std::wstring line = L"\"C:\\some dir\\orvnview.exe\" " + std::wstring(g.token);
-        int argc = 0;
-        wchar_t** argv = CommandLineToArgvW(line.c_str(), &argc);
-        ASSERT_NE(argv, nullptr);
-        ASSERT_EQ(argc, 2) << g.name;
-        EXPECT_EQ(std::wstring(argv[1]), std::wstring(g.token));
-        LocalFree(argv);
+        {
+            ArgumentArray args(line.c_str());
+            ASSERT_NE(args.argv, nullptr);
+            ASSERT_EQ(args.argc, 2) << g.name;
+            EXPECT_EQ(std::wstring(args.argv[1]), std::wstring(g.token));
+        }
         // Mutex names are global here: the name gets this test's own prefix.
         const std::wstring name = ts::UniqueName(L"m") + g.token;
         UniqueHandle mutex(CreateMutexW(nullptr, TRUE, name.c_str()));

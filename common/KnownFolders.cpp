@@ -4,8 +4,6 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-namespace {
-
 std::wstring KnownFolder(REFKNOWNFOLDERID id) {
     PWSTR path = nullptr;
     std::wstring result;
@@ -13,8 +11,6 @@ std::wstring KnownFolder(REFKNOWNFOLDERID id) {
     CoTaskMemFree(path);
     return result;
 }
-
-}  // namespace
 
 std::wstring GetUserProgramFilesFolder() {
     std::wstring folder = KnownFolder(FOLDERID_UserProgramFiles);

@@ -10,6 +10,7 @@
 #include <cwchar>
 
 #include "FixedTexts.h"
+#include "KnownFolders.h"
 #include "Handles.h"
 
 namespace {
@@ -73,10 +74,6 @@ void MakeHashName(wchar_t* out, const wchar_t* text, int n) {
 }
 
 bool GetSystemVolumeSerial(uint32_t* serial) {
-    PWSTR windows = nullptr;
-    wchar_t folder[MAX_PATH] = {};
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Windows, 0, nullptr, &windows)) && windows)
-        wcsncpy(folder, windows, MAX_PATH - 1);
-    CoTaskMemFree(windows);
-    return folder[0] && GetVolumeSerialOf(folder, serial);
+    const std::wstring folder = KnownFolder(FOLDERID_Windows);
+    return !folder.empty() && GetVolumeSerialOf(folder.c_str(), serial);
 }

@@ -2,6 +2,8 @@
 // playlist's load, save and unload, and the removal of records.
 #include "cLibrary.h"
 
+#include "KnownFolders.h"
+
 #include <windows.h>
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -44,13 +46,7 @@ void cLibrary::CopyTruncated(wchar_t* out, const wchar_t* in, int chars) {
     out[i] = 0;
 }
 
-std::wstring cLibrary::LocalAppDataFolder() {
-    PWSTR local = nullptr;
-    std::wstring folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local))) folder = local;
-    CoTaskMemFree(local);
-    return folder;
-}
+std::wstring cLibrary::LocalAppDataFolder() { return KnownFolder(FOLDERID_LocalAppData); }
 
 void cLibrary::SetAtomic(volatile int32_t* flag, int32_t value) {
     InterlockedExchange(reinterpret_cast<volatile LONG*>(flag), value);

@@ -1,5 +1,7 @@
 #include "cSettingsFile.h"
 
+#include "KnownFolders.h"
+
 #include <windows.h>
 #include <knownfolders.h>
 #include <shlobj.h>
@@ -26,11 +28,8 @@ std::wstring DefaultPickerFolder() {
     const KNOWNFOLDERID* const ids[] = {&FOLDERID_Videos, &FOLDERID_VideosLibrary, &FOLDERID_Documents,
                                         &FOLDERID_Desktop};
     for (const KNOWNFOLDERID* id : ids) {
-        PWSTR path = nullptr;
-        const HRESULT hr = SHGetKnownFolderPath(*id, 0, nullptr, &path);
-        std::wstring folder = SUCCEEDED(hr) && path ? Bounded(path) : std::wstring();
-        CoTaskMemFree(path);
-        if (!folder.empty()) return folder;
+        const std::wstring path = KnownFolder(*id);
+        if (!path.empty()) return Bounded(path.c_str());
     }
     return std::wstring();
 }

@@ -192,9 +192,12 @@ TEST(Preview, ScrollsTheCaptionLeftInItsParentAndEndsWithIt) {
     HWND child = WaitForChild(parent.hwnd(), 5000);
     ASSERT_NE(child, nullptr);
 
-    // The caption enters from the right edge: wait until it shows.
+    // The caption enters from the right edge: wait until the preview has
+    // drawn a frame (its black back buffer, not the window's unpainted
+    // background) that shows it.
     Frame first;
-    for (int i = 0; i < 100 && first.FirstBrightColumn() < 0; ++i) {
+    const auto drawn = [&] { return first.FirstBrightColumn() >= 0 && !first.pixels.empty() && (first.pixels[0] & 0xFFFFFF) == 0; };
+    for (int i = 0; i < 100 && !drawn(); ++i) {
         Sleep(50);
         first = Capture(child);
     }

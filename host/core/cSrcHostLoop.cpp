@@ -25,18 +25,6 @@ constexpr int kVolumeStep = 1000;
 
 void Exchange(volatile int32_t* word, int32_t value) { __atomic_exchange_n(word, value, __ATOMIC_SEQ_CST); }
 
-// The shared store lock through the library, released by a subtraction of 2.
-class SharedLock {
-public:
-    explicit SharedLock(cLibrary& lib) : lib_(lib) { lib_.LockShared(); }
-    ~SharedLock() { lib_.UnlockShared(); }
-    SharedLock(const SharedLock&) = delete;
-    SharedLock& operator=(const SharedLock&) = delete;
-
-private:
-    cLibrary& lib_;
-};
-
 bool StoreErrorSet(EngineSharedBlock* shared) {
     int32_t expected = 0;
     return !__atomic_compare_exchange_n(&shared->storeError, &expected, 0, false, __ATOMIC_SEQ_CST,
@@ -192,7 +180,7 @@ bool cSrcHost::StartUp() {
     library.UnlockExclusive();
 
     if (currentLayer && currentLayer->itemId == 0 && currentLayer->resume) {
-        SharedLock lock(library);
+        storelock::SharedGuard lock(&shared_->storeLock);
         currentLayer->itemId = shared_->currentItemId;
         if (StoreItem* item = FindListItem(currentLayer->itemId)) {
             if (currentLayer->block.playerInfo0) item->item.flags43 |= 2;
@@ -238,7 +226,7 @@ bool cSrcHost::Handle(const MSG& msg) {
         return w == kEngineTimerId && TimerRound();
     case MSG_ENG_GOTO_ITEM: {
         LogEvent(logTag, 159, nullptr);
-        SharedLock lock(library);
+        storelock::SharedGuard lock(&shared_->storeLock);
         // An id from another list or an old message names nothing.
         if (FindListItem(static_cast<int32_t>(w))) GoToItem(static_cast<int32_t>(w), quick);
         return false;
@@ -252,7 +240,7 @@ bool cSrcHost::Handle(const MSG& msg) {
         RetireNow(nextLayer);
         RetireFading(currentLayer, 3);
         ClearHandshake();
-        SharedLock lock(library);
+        storelock::SharedGuard lock(&shared_->storeLock);
         const int32_t id = FirstId();
         currentLayer = CreateItemLayer(FindListItem(id), 0, false, quick, false, false);
         Publish(id);
@@ -281,7 +269,7 @@ bool cSrcHost::Handle(const MSG& msg) {
         case kEngCommandPrevious:
         case kEngCommandNext: {
             LogEvent(logTag, w == kEngCommandPrevious ? 177 : 178, nullptr);
-            SharedLock lock(library);
+            storelock::SharedGuard lock(&shared_->storeLock);
             if (w == kEngCommandPrevious) library.StepBack();
             else library.StepForward();
             GoToItem(shared_->currentItemId, quick);
@@ -341,7 +329,7 @@ bool cSrcHost::Handle(const MSG& msg) {
         RetireNow(nextLayer);
         RetireNow(currentLayer);
         {
-            SharedLock lock(library);
+            storelock::SharedGuard lock(&shared_->storeLock);
             const int32_t id = library.NextItemId();
             currentLayer = CreateItemLayer(FindListItem(id), 0, false, quick, false, false);
             Publish(id);
@@ -363,7 +351,7 @@ bool cSrcHost::Handle(const MSG& msg) {
         if (!LayerNamed(msg.lParam, currentLayer) && !LayerNamed(msg.lParam, nextLayer)) return false;
         RetireNow(nextLayer);
         if (LayerNamed(msg.lParam, currentLayer)) {
-            SharedLock lock(library);
+            storelock::SharedGuard lock(&shared_->storeLock);
             nextLayerItemId = library.NextItemId();
             nextLayer = CreateItemLayer(FindListItem(nextLayerItemId), 0, true, quick, false, false);
         }
@@ -420,7 +408,7 @@ bool cSrcHost::TimerRound() {
     RetireNow(nextLayer);
     RetireNow(currentLayer);
     ClearHandshake();
-    SharedLock lock(library);
+    storelock::SharedGuard lock(&shared_->storeLock);
     currentLayer = CreateItemLayer(FindListItem(shared_->currentItemId), 0, false, false, true, false);
     return false;
 }
@@ -428,11 +416,11 @@ bool cSrcHost::TimerRound() {
 void cSrcHost::SaveDirty() {
     if (StoreErrorSet(shared_)) return;
     if (shared_->playlistDirty) {
-        SharedLock lock(library);
+        storelock::SharedGuard lock(&shared_->storeLock);
         library.SavePlaylist();
     }
     if (shared_->playlistListDirty) {
-        SharedLock lock(library);
+        storelock::SharedGuard lock(&shared_->storeLock);
         library.SavePlaylistList();
     }
 }
@@ -542,7 +530,7 @@ void cSrcHost::EndAfterCancel() {
 
 void cSrcHost::ListChanged(bool running) {
     LogEvent(logTag, 162, nullptr);
-    SharedLock lock(library);
+    storelock::SharedGuard lock(&shared_->storeLock);
     if (shared_->itemList.count > 0) {
         NewShuffleSeed();
         shared_->playlistState = 2;
@@ -600,7 +588,7 @@ cSrcHost::Exit cSrcHost::LeaveRunningLoop(WPARAM w) {
     ExitFadeSeconds = w == kShutdownShortFade ? kShortFade : 1.0;
     if (w == kShutdownEndThread) {
         {
-            SharedLock lock(library);
+            storelock::SharedGuard lock(&shared_->storeLock);
             library.SaveViewState();
         }
         WriteSettings();
@@ -619,7 +607,7 @@ cSrcHost::Exit cSrcHost::LeaveRunningLoop(WPARAM w) {
         if (HostMode == kHostFullScreen) Sleep(static_cast<DWORD>(ExitFadeSeconds * 1000));
         WriteSettings();
         {
-            SharedLock lock(library);
+            storelock::SharedGuard lock(&shared_->storeLock);
             library.SaveViewState();
         }
         SaveDirty();
@@ -631,7 +619,7 @@ cSrcHost::Exit cSrcHost::LeaveRunningLoop(WPARAM w) {
     shared_->playerStatus = 0;
     WriteSettings();
     {
-        SharedLock lock(library);
+        storelock::SharedGuard lock(&shared_->storeLock);
         library.SaveViewState();
     }
     SaveDirty();
@@ -680,7 +668,7 @@ bool cSrcHost::DormantLoop() {
     if (!cancelled_) {
         WriteSettings();
         {
-            SharedLock lock(library);
+            storelock::SharedGuard lock(&shared_->storeLock);
             library.SaveViewState();
         }
         SaveDirty();
@@ -699,7 +687,7 @@ bool cSrcHost::HandleDormant(const MSG& msg, bool* resume) {
         } else if (w == kEngCommandPrevious || w == kEngCommandNext) {
             LogEvent(logTag, w == kEngCommandPrevious ? 177 : 178, nullptr);
             {
-                SharedLock lock(library);
+                storelock::SharedGuard lock(&shared_->storeLock);
                 if (w == kEngCommandPrevious) library.StepBack();
                 else library.StepForward();
             }
@@ -709,7 +697,7 @@ bool cSrcHost::HandleDormant(const MSG& msg, bool* resume) {
         return true;
     case MSG_ENG_GOTO_ITEM: {
         LogEvent(logTag, 159, nullptr);
-        SharedLock lock(library);
+        storelock::SharedGuard lock(&shared_->storeLock);
         if (FindListItem(static_cast<int32_t>(w))) {
             Publish(static_cast<int32_t>(w));
             *resume = true;
@@ -758,7 +746,7 @@ bool cSrcHost::HandleDormant(const MSG& msg, bool* resume) {
         LogEvent(logTag, 166, nullptr);
         shared_->playerStatus = 5;
         {
-            SharedLock lock(library);
+            storelock::SharedGuard lock(&shared_->storeLock);
             Publish(FirstId());
         }
         PostToUi(MSG_UI_CURRENT_ITEM, static_cast<WPARAM>(shared_->currentItemId));
@@ -782,7 +770,7 @@ bool cSrcHost::HandleDormant(const MSG& msg, bool* resume) {
 void cSrcHost::Resume() {
     sandwich.Start();
     {
-        SharedLock lock(library);
+        storelock::SharedGuard lock(&shared_->storeLock);
         StoreItem* item = FindListItem(shared_->currentItemId);
         int32_t position = shared_->viewState.playPosition;
         if (!item) {

@@ -25,11 +25,7 @@ constexpr int kVolumeStep = 1000;
 
 void Exchange(volatile int32_t* word, int32_t value) { __atomic_exchange_n(word, value, __ATOMIC_SEQ_CST); }
 
-bool StoreErrorSet(EngineSharedBlock* shared) {
-    int32_t expected = 0;
-    return !__atomic_compare_exchange_n(&shared->storeError, &expected, 0, false, __ATOMIC_SEQ_CST,
-                                        __ATOMIC_SEQ_CST);
-}
+bool StoreErrorSet(EngineSharedBlock* shared) { return __atomic_load_n(&shared->storeError, __ATOMIC_SEQ_CST) != 0; }
 
 void ShowCursorAgain() {
     if (HostMode == kHostFullScreen) ShowCursor(TRUE);

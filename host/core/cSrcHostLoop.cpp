@@ -232,10 +232,7 @@ bool cSrcHost::Handle(const MSG& msg) {
         return false;
     case MSG_ENG_PLAY_FIRST: {
         LogEvent(logTag, 166, nullptr);
-        shared_->playerStatus = 5;
-        RetireNow(nextLayer);
-        RetireFading(currentLayer, 3);
-        ClearHandshake();
+        RetireAll();
         storelock::SharedGuard lock(&shared_->storeLock);
         const int32_t id = FirstId();
         currentLayer = CreateItemLayer(FindListItem(id), 0, false, quick, false, false);
@@ -469,10 +466,7 @@ void cSrcHost::SelectPlaylist(int32_t number, bool first) {
         library.SaveViewState();
         library.SavePlaylist();
         shared_->playlistState = 1;
-        shared_->playerStatus = 5;
-        RetireNow(nextLayer);
-        RetireFading(currentLayer, 3);
-        ClearHandshake();
+        RetireAll();
         shared_->playerStatus = 1;
         library.UnloadPlaylist();
     } else {
@@ -546,12 +540,7 @@ void cSrcHost::PlaylistDeleted(bool running) {
     LogEvent(logTag, 165, nullptr);
     library.LockExclusive();
     shared_->playlistState = 0;
-    if (running) {
-        shared_->playerStatus = 5;
-        RetireNow(nextLayer);
-        RetireFading(currentLayer, 3);
-        ClearHandshake();
-    }
+    if (running) RetireAll();
     shared_->playerStatus = 6;
     library.UnloadPlaylist();
     shared_->currentPlaylist = -1;

@@ -29,7 +29,7 @@ void* LoadSettings(const wchar_t* dataFolder) {
     return settings;
 }
 
-void SaveSettings(void* settings, const wchar_t*) {
+void SaveSettings(void* settings) {
     auto* file = static_cast<cSettingsFile*>(settings);
     if (!file) return;
     file->Save();

@@ -16,10 +16,10 @@ void SetTextTables(void* fallback, void* current);
 // The volume serial of the drive that holds the Windows folder.
 uint32_t SystemVolumeSerial();
 // The engine thread's settings document (a cSettingsFile): loaded from the
-// data folder's settings file before the ready hand-shake, saved and freed
-// when the thread ends.
+// data folder's settings file before the ready hand-shake, saved (to the
+// file it was loaded from) and freed when the thread ends.
 void* LoadSettings(const wchar_t* dataFolder);
-void SaveSettings(void* settings, const wchar_t* path);
+void SaveSettings(void* settings);
 // The archive over RCDATA `resource` of the engine module (an empty reader
 // when the module has none).
 cResourceArchive* OpenArchive(void* module, int resource);

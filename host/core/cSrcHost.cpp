@@ -87,15 +87,10 @@ void cSrcHostBase::Start() {
 uint32_t cSrcHostBase::Run() {
     LogEvent(logTag, 45, nullptr);
     params->engineThreadId = GetCurrentThreadId();
-    wcsncpy(settingsPath, params->dataFolder, 259);
-    settingsPath[259] = L'\0';
-    const size_t used = wcslen(settingsPath);
-    if (used && settingsPath[used - 1] != L'\\') wcsncat(settingsPath, L"\\", 260 - wcslen(settingsPath));
-    wcsncat(settingsPath, L"01-s", 260 - wcslen(settingsPath));
     settings = seam::LoadSettings(params->dataFolder);
     ready.SignalReady();
     MessageLoop();
-    seam::SaveSettings(settings, settingsPath);
+    seam::SaveSettings(settings);
     settings = nullptr;
     ClearEngineAlive();
     LogEvent(logTag, 46, nullptr);

@@ -66,7 +66,6 @@ public:
     volatile uint8_t stopFlag = 0;
     volatile uint8_t shutdownRequested = 0;
     volatile uint8_t resumeRequested = 0;
-    wchar_t settingsPath[261] = {};
     void* settings = nullptr;          // owned by the engine thread while it runs
     EngineParams* params = nullptr;
     InstanceBlock* instance = nullptr;

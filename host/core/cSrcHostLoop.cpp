@@ -25,23 +25,7 @@ constexpr int kVolumeStep = 1000;
 
 void Exchange(volatile int32_t* word, int32_t value) { __atomic_exchange_n(word, value, __ATOMIC_SEQ_CST); }
 
-// The shared store lock through the library, released by a subtraction of 2.
-class SharedLock {
-public:
-    explicit SharedLock(cLibrary& lib) : lib_(lib) { lib_.LockShared(); }
-    ~SharedLock() { lib_.UnlockShared(); }
-    SharedLock(const SharedLock&) = delete;
-    SharedLock& operator=(const SharedLock&) = delete;
-
-private:
-    cLibrary& lib_;
-};
-
-bool StoreErrorSet(EngineSharedBlock* shared) {
-    int32_t expected = 0;
-    return !__atomic_compare_exchange_n(&shared->storeError, &expected, 0, false, __ATOMIC_SEQ_CST,
-                                        __ATOMIC_SEQ_CST);
-}
+bool StoreErrorSet(EngineSharedBlock* shared) { return __atomic_load_n(&shared->storeError, __ATOMIC_SEQ_CST) != 0; }
 
 void ShowCursorAgain() {
     if (HostMode == kHostFullScreen) ShowCursor(TRUE);
@@ -192,7 +176,7 @@ bool cSrcHost::StartUp() {
     library.UnlockExclusive();
 
     if (currentLayer && currentLayer->itemId == 0 && currentLayer->resume) {
-        SharedLock lock(library);
+        storelock::SharedGuard lock(&shared_->storeLock);
         currentLayer->itemId = shared_->currentItemId;
         if (StoreItem* item = FindListItem(currentLayer->itemId)) {
             if (currentLayer->block.playerInfo0) item->item.flags43 |= 2;
@@ -238,7 +222,7 @@ bool cSrcHost::Handle(const MSG& msg) {
         return w == kEngineTimerId && TimerRound();
     case MSG_ENG_GOTO_ITEM: {
         LogEvent(logTag, 159, nullptr);
-        SharedLock lock(library);
+        storelock::SharedGuard lock(&shared_->storeLock);
         // An id from another list or an old message names nothing.
         if (FindListItem(static_cast<int32_t>(w))) GoToItem(static_cast<int32_t>(w), quick);
         return false;
@@ -248,11 +232,8 @@ bool cSrcHost::Handle(const MSG& msg) {
         return false;
     case MSG_ENG_PLAY_FIRST: {
         LogEvent(logTag, 166, nullptr);
-        shared_->playerStatus = 5;
-        RetireNow(nextLayer);
-        RetireFading(currentLayer, 3);
-        ClearHandshake();
-        SharedLock lock(library);
+        RetireAll();
+        storelock::SharedGuard lock(&shared_->storeLock);
         const int32_t id = FirstId();
         currentLayer = CreateItemLayer(FindListItem(id), 0, false, quick, false, false);
         Publish(id);
@@ -281,7 +262,7 @@ bool cSrcHost::Handle(const MSG& msg) {
         case kEngCommandPrevious:
         case kEngCommandNext: {
             LogEvent(logTag, w == kEngCommandPrevious ? 177 : 178, nullptr);
-            SharedLock lock(library);
+            storelock::SharedGuard lock(&shared_->storeLock);
             if (w == kEngCommandPrevious) library.StepBack();
             else library.StepForward();
             GoToItem(shared_->currentItemId, quick);
@@ -341,7 +322,7 @@ bool cSrcHost::Handle(const MSG& msg) {
         RetireNow(nextLayer);
         RetireNow(currentLayer);
         {
-            SharedLock lock(library);
+            storelock::SharedGuard lock(&shared_->storeLock);
             const int32_t id = library.NextItemId();
             currentLayer = CreateItemLayer(FindListItem(id), 0, false, quick, false, false);
             Publish(id);
@@ -363,7 +344,7 @@ bool cSrcHost::Handle(const MSG& msg) {
         if (!LayerNamed(msg.lParam, currentLayer) && !LayerNamed(msg.lParam, nextLayer)) return false;
         RetireNow(nextLayer);
         if (LayerNamed(msg.lParam, currentLayer)) {
-            SharedLock lock(library);
+            storelock::SharedGuard lock(&shared_->storeLock);
             nextLayerItemId = library.NextItemId();
             nextLayer = CreateItemLayer(FindListItem(nextLayerItemId), 0, true, quick, false, false);
         }
@@ -420,7 +401,7 @@ bool cSrcHost::TimerRound() {
     RetireNow(nextLayer);
     RetireNow(currentLayer);
     ClearHandshake();
-    SharedLock lock(library);
+    storelock::SharedGuard lock(&shared_->storeLock);
     currentLayer = CreateItemLayer(FindListItem(shared_->currentItemId), 0, false, false, true, false);
     return false;
 }
@@ -428,11 +409,11 @@ bool cSrcHost::TimerRound() {
 void cSrcHost::SaveDirty() {
     if (StoreErrorSet(shared_)) return;
     if (shared_->playlistDirty) {
-        SharedLock lock(library);
+        storelock::SharedGuard lock(&shared_->storeLock);
         library.SavePlaylist();
     }
     if (shared_->playlistListDirty) {
-        SharedLock lock(library);
+        storelock::SharedGuard lock(&shared_->storeLock);
         library.SavePlaylistList();
     }
 }
@@ -485,10 +466,7 @@ void cSrcHost::SelectPlaylist(int32_t number, bool first) {
         library.SaveViewState();
         library.SavePlaylist();
         shared_->playlistState = 1;
-        shared_->playerStatus = 5;
-        RetireNow(nextLayer);
-        RetireFading(currentLayer, 3);
-        ClearHandshake();
+        RetireAll();
         shared_->playerStatus = 1;
         library.UnloadPlaylist();
     } else {
@@ -542,7 +520,7 @@ void cSrcHost::EndAfterCancel() {
 
 void cSrcHost::ListChanged(bool running) {
     LogEvent(logTag, 162, nullptr);
-    SharedLock lock(library);
+    storelock::SharedGuard lock(&shared_->storeLock);
     if (shared_->itemList.count > 0) {
         NewShuffleSeed();
         shared_->playlistState = 2;
@@ -562,12 +540,7 @@ void cSrcHost::PlaylistDeleted(bool running) {
     LogEvent(logTag, 165, nullptr);
     library.LockExclusive();
     shared_->playlistState = 0;
-    if (running) {
-        shared_->playerStatus = 5;
-        RetireNow(nextLayer);
-        RetireFading(currentLayer, 3);
-        ClearHandshake();
-    }
+    if (running) RetireAll();
     shared_->playerStatus = 6;
     library.UnloadPlaylist();
     shared_->currentPlaylist = -1;
@@ -600,7 +573,7 @@ cSrcHost::Exit cSrcHost::LeaveRunningLoop(WPARAM w) {
     ExitFadeSeconds = w == kShutdownShortFade ? kShortFade : 1.0;
     if (w == kShutdownEndThread) {
         {
-            SharedLock lock(library);
+            storelock::SharedGuard lock(&shared_->storeLock);
             library.SaveViewState();
         }
         WriteSettings();
@@ -619,7 +592,7 @@ cSrcHost::Exit cSrcHost::LeaveRunningLoop(WPARAM w) {
         if (HostMode == kHostFullScreen) Sleep(static_cast<DWORD>(ExitFadeSeconds * 1000));
         WriteSettings();
         {
-            SharedLock lock(library);
+            storelock::SharedGuard lock(&shared_->storeLock);
             library.SaveViewState();
         }
         SaveDirty();
@@ -631,7 +604,7 @@ cSrcHost::Exit cSrcHost::LeaveRunningLoop(WPARAM w) {
     shared_->playerStatus = 0;
     WriteSettings();
     {
-        SharedLock lock(library);
+        storelock::SharedGuard lock(&shared_->storeLock);
         library.SaveViewState();
     }
     SaveDirty();
@@ -680,7 +653,7 @@ bool cSrcHost::DormantLoop() {
     if (!cancelled_) {
         WriteSettings();
         {
-            SharedLock lock(library);
+            storelock::SharedGuard lock(&shared_->storeLock);
             library.SaveViewState();
         }
         SaveDirty();
@@ -699,7 +672,7 @@ bool cSrcHost::HandleDormant(const MSG& msg, bool* resume) {
         } else if (w == kEngCommandPrevious || w == kEngCommandNext) {
             LogEvent(logTag, w == kEngCommandPrevious ? 177 : 178, nullptr);
             {
-                SharedLock lock(library);
+                storelock::SharedGuard lock(&shared_->storeLock);
                 if (w == kEngCommandPrevious) library.StepBack();
                 else library.StepForward();
             }
@@ -709,7 +682,7 @@ bool cSrcHost::HandleDormant(const MSG& msg, bool* resume) {
         return true;
     case MSG_ENG_GOTO_ITEM: {
         LogEvent(logTag, 159, nullptr);
-        SharedLock lock(library);
+        storelock::SharedGuard lock(&shared_->storeLock);
         if (FindListItem(static_cast<int32_t>(w))) {
             Publish(static_cast<int32_t>(w));
             *resume = true;
@@ -758,7 +731,7 @@ bool cSrcHost::HandleDormant(const MSG& msg, bool* resume) {
         LogEvent(logTag, 166, nullptr);
         shared_->playerStatus = 5;
         {
-            SharedLock lock(library);
+            storelock::SharedGuard lock(&shared_->storeLock);
             Publish(FirstId());
         }
         PostToUi(MSG_UI_CURRENT_ITEM, static_cast<WPARAM>(shared_->currentItemId));
@@ -782,7 +755,7 @@ bool cSrcHost::HandleDormant(const MSG& msg, bool* resume) {
 void cSrcHost::Resume() {
     sandwich.Start();
     {
-        SharedLock lock(library);
+        storelock::SharedGuard lock(&shared_->storeLock);
         StoreItem* item = FindListItem(shared_->currentItemId);
         int32_t position = shared_->viewState.playPosition;
         if (!item) {

@@ -207,7 +207,7 @@ TEST_P(EngineShutdown, FadesOutInStepsThenRestsUntilResumed) {
     StartEngine();
     std::vector<int> alphas;
     std::atomic<bool> sampling{true};
-    HANDLE sampler = ts::StartThread([&] {
+    UniqueHandle sampler(ts::StartThread([&] {
         while (sampling) {
             const HWND fade = host_->sandwich.fadeWindow();
             BYTE alpha = 0;
@@ -217,12 +217,11 @@ TEST_P(EngineShutdown, FadesOutInStepsThenRestsUntilResumed) {
                 alphas.push_back(alpha);
             Sleep(1);
         }
-    });
+    }));
     Post(MSG_ENG_SHUTDOWN, GetParam().mode);
     EXPECT_TRUE(WaitLogged(156, 1, engine::kLogTag, 10000)) << "the dormant state";
     sampling = false;
-    WaitForSingleObject(sampler, INFINITE);
-    CloseHandle(sampler);
+    WaitForSingleObject(sampler.get(), INFINITE);
     EXPECT_EQ(Logged(180), 1);
     EXPECT_DOUBLE_EQ(ExitFadeSeconds, GetParam().seconds);
     EXPECT_DOUBLE_EQ(host_->sandwich.fadeSeconds, GetParam().seconds);

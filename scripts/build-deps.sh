@@ -4,6 +4,9 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 mkdir -p "$DEPS/src" "$DEPS_PREFIX"
+# Builds sharing one cache folder take turns.
+exec 9>"$DEPS/.lock"
+flock 9
 
 src_version() {  # the version apt-get source would fetch
     apt-cache showsrc --only-source "$1" | awk '/^Version:/{print $2}' | sort -V | tail -1

@@ -32,7 +32,7 @@ std::wstring ItemPath(int i) {
 
 void FillItems(cSrcHost& host, int count) {
     EngineSharedBlock* shared = host.shared();
-    storelock::ExclusiveGuard lock(&shared->storeLock);
+    storelock::ExclusiveGuard lock(shared);
     for (int i = 1; i <= count; ++i) {
         int32_t index;
         StoreItem* item = host.store.AllocItem(&index);

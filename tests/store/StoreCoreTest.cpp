@@ -727,3 +727,20 @@ TEST_F(StoreLists, AZeroedHeadIsNotAList) {
 }
 
 }  // namespace
+
+// The index a failed allocation hands out links nothing: the list keeps its
+// records, on an empty list and on one with records, at any position.
+TEST_F(StoreLists, TheIndexOfAFailedAllocationIsNeverLinked) {
+    for (std::vector<int> before : {std::vector<int>{}, std::vector<int>{1, 2}}) {
+        *list() = {kNone, kNone, 0};
+        for (int id : before) Build({id});
+        StoreItem placeholder = {};
+        placeholder.next = kNone;
+        s.ListAppend(list(), &placeholder, kNone);
+        for (int position : {0, 1, 2}) s.ListInsertAt(list(), position, &placeholder, kNone);
+        EXPECT_EQ(Ids(), before);
+        EXPECT_EQ(list()->count, static_cast<int>(before.size()));
+        if (!before.empty()) EXPECT_EQ(s.GetItem(list()->last)->next, kNone);
+        else EXPECT_EQ(list()->first, kNone);
+    }
+}

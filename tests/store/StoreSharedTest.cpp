@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,7 +107,8 @@ TEST_F(SharedStore, ASecondCreatorClearsOnlyTheFirst64KB) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->viewOption, 0);
     EXPECT_EQ(b->lastFolder[100], L'\0');
-    EXPECT_EQ(b->itemList.count, 2) << "a block another engine left keeps its heads";
+    EXPECT_EQ(b->itemList.count, 0) << "heads start over with the pools they point into";
+    EXPECT_EQ(b->itemList.first, kNone);
     EXPECT_EQ(b->playlistHeader.type, PLT_TREE);
     EXPECT_EQ(b->statusText[0], L's');
     EXPECT_EQ(b->linkBlockCount, 1);
@@ -195,7 +198,7 @@ TS_CHILD(store_opener) {
     if (b->reopenFlag != 0) return 3;
     int code = 0;
     {
-        storelock::ExclusiveGuard lock(&b->storeLock);
+        storelock::ExclusiveGuard lock(b);
         StoreItem* item = opener.ListFind(&b->itemList, 7, nullptr);
         if (!item || wcscmp(opener.GetString(item->text), L"hello") != 0) code = 4;
         int32_t index = 0;
@@ -235,7 +238,7 @@ TEST_F(SharedStore, AnOpenerInASecondProcessSharesAndGrowsTheStore) {
     HANDLE waits[] = {doneEvent.get(), child.get()};
     ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, 30000), WAIT_OBJECT_0) << "the opener ended early";
 
-    storelock::LockShared(&b->storeLock);
+    storelock::LockShared(b);
     EXPECT_EQ(b->reopenFlag, 1);
     EXPECT_EQ(b->linkBlockCount, 2);
     EXPECT_EQ(b->stringBlockCount, 2);
@@ -250,7 +253,7 @@ TEST_F(SharedStore, AnOpenerInASecondProcessSharesAndGrowsTheStore) {
     EXPECT_STREQ(creator.GetString(added->text), L"child");
     EXPECT_STREQ(creator.GetString(StringIndex(1, 0)), L"from the opener");
     EXPECT_EQ(b->storeError, 0);
-    storelock::UnlockShared(&b->storeLock);
+    storelock::UnlockShared(b);
 
     SetEvent(leaveEvent.get());
     ASSERT_EQ(WaitForSingleObject(child.get(), 30000), WAIT_OBJECT_0);
@@ -267,9 +270,9 @@ TS_CHILD(store_grower) {
     UniqueHandle done(OpenEventW(EVENT_MODIFY_STATE, FALSE, args.at(1).c_str()));
     UniqueHandle leave(OpenEventW(SYNCHRONIZE, FALSE, args.at(2).c_str()));
     if (!b || !done || !leave) return 2;
-    storelock::LockExclusive(&b->storeLock);
+    storelock::LockExclusive(b);
     for (int i = 0; i <= kItemsPerBlock; ++i) opener.AllocItem(nullptr)->id = 1000 + i;  // the last opens block 1
-    storelock::UnlockExclusive(&b->storeLock);
+    storelock::UnlockExclusive(b);
     SetEvent(done.get());
     WaitForSingleObject(leave.get(), 30000);
     return b->storeError ? 3 : 0;
@@ -286,7 +289,7 @@ TEST_F(SharedStore, ABlockTheOtherSideAddedIsMappedOnFirstAccess) {
     HANDLE waits[] = {doneEvent.get(), child.get()};
     ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, 30000), WAIT_OBJECT_0);
     {
-        storelock::SharedGuard lock(&b->storeLock);
+        storelock::SharedGuard lock(b);
         EXPECT_EQ(b->itemBlockCount, 2);
         EXPECT_EQ(creator.GetItem(ItemIndex(1, 0))->id, 1000 + kItemsPerBlock);
         EXPECT_TRUE(creator.IsMapped(cStoreCore::kItemPool, 1));
@@ -300,3 +303,190 @@ TEST_F(SharedStore, ABlockTheOtherSideAddedIsMappedOnFirstAccess) {
 }
 
 }  // namespace
+
+namespace {
+
+// Walks every list head of the block through the store; false when a head
+// or a chain names a record that is not in use.
+bool EveryListWalks(cStoreCore& store, EngineSharedBlock* b) {
+    for (auto list : kSharedLists) {
+        const StoreList& l = b->*list;
+        if (l.count < 0 || (l.count == 0) != (l.first < 0)) return false;
+        int32_t at = l.first;
+        for (int n = 0; n < l.count; ++n) {
+            StoreItem* r = store.GetItem(at);
+            if (!r || r->id < 0) return false;
+            at = r->next;
+        }
+        if (at != kNone) return false;
+    }
+    return b->storeError == 0;
+}
+
+}  // namespace
+
+// An engine re-created while the other side maps the block (and reads it):
+// the creator waits for the reader, resets heads and pools together and
+// leaves the reader's hold to end cleanly.
+TEST_F(SharedStore, ACreatorOverABlockInUseWaitsForItsReaderAndStartsOverWhole) {
+    cStore first;
+    EngineSharedBlock* a = first.Create(instance_.c_str(), 0);
+    ASSERT_NE(a, nullptr);
+    for (int id = 1; id <= 3; ++id) {
+        int32_t index;
+        StoreItem* r = first.AllocItem(&index);
+        r->id = id;
+        r->text = first.AddString(L"item");
+        first.ListAppend(&a->itemList, r, index);
+    }
+    cStore opener;
+    EngineSharedBlock* b = opener.Open(instance_.c_str(), 0);
+    ASSERT_NE(b, nullptr);
+    first.Destroy();  // the old engine is gone; the opener keeps the block
+
+    UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<bool> reading{false};
+    UniqueHandle reader(ts::StartThread([&] {
+        WaitForSingleObject(go.get(), INFINITE);
+        storelock::LockShared(b);
+        reading = true;
+        WaitForSingleObject(release.get(), 30000);
+        storelock::UnlockShared(b);
+    }));
+    SetEvent(go.get());
+    while (!reading) Sleep(1);
+
+    cStore second;
+    std::atomic<EngineSharedBlock*> created{nullptr};
+    UniqueHandle creator(ts::StartThread([&] { created = second.Create(instance_.c_str(), 0); }));
+    EXPECT_EQ(WaitForSingleObject(creator.get(), 200), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the creator cleared a block while it was being read";
+    SetEvent(release.get());
+    ASSERT_EQ(WaitForSingleObject(reader.get(), 30000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(creator.get(), 30000), WAIT_OBJECT_0);
+    EngineSharedBlock* c = created;
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->storeLock, 0) << "the reader's release must not drive the word below 0";
+    EXPECT_TRUE(EveryListWalks(second, c));
+    EXPECT_TRUE(EveryListWalks(opener, b));
+    // The store works on: a list built now reads back on both sides.
+    storelock::ExclusiveGuard lock(c);
+    int32_t index;
+    StoreItem* r = second.AllocItem(&index);
+    r->id = 9;
+    r->text = second.AddString(L"after");
+    second.ListAppend(&c->itemList, r, index);
+    second.FreeString(second.AddString(L"scratch"));
+    StoreItem* seen = opener.ListFind(&b->itemList, 9, nullptr);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_STREQ(opener.GetString(seen->text), L"after");
+    EXPECT_EQ(c->storeError, 0);
+}
+
+// A process that dies holding the store lock: the other side takes back
+// what it held instead of waiting for ever, and a live holder keeps it.
+TS_CHILD(lock_holder) {
+    cStore opener;
+    EngineSharedBlock* b = opener.Open(args.at(0).c_str(), 0);
+    UniqueHandle held(OpenEventW(EVENT_MODIFY_STATE, FALSE, args.at(1).c_str()));
+    if (!b || !held) return 2;
+    if (args.at(2) == L"w") {
+        storelock::LockExclusive(b);
+    } else {
+        storelock::LockShared(b);
+        storelock::LockShared(b);
+    }
+    SetEvent(held.get());
+    Sleep(INFINITE);  // killed by the test
+    return 0;
+}
+
+class DeadHolder : public SharedStore, public testing::WithParamInterface<const wchar_t*> {};
+
+TEST_P(DeadHolder, IsTakenBackByAWaiter) {
+    // Left mapped if the waiter never gets the lock: it still spins on the block.
+    auto* creator = new cStore;
+    EngineSharedBlock* b = creator->Create(instance_.c_str(), 0);
+    ASSERT_NE(b, nullptr);
+    {
+        storelock::SharedGuard mine(b);  // this process's field comes first
+    }
+    const std::wstring held = ts::UniqueName(L"held");
+    UniqueHandle heldEvent = Event(held);
+    UniqueHandle child(ts::StartChild("lock_holder", {instance_, held, GetParam()}));
+    ASSERT_TRUE(child);
+    struct KillOnExit {
+        HANDLE process;
+        ~KillOnExit() { TerminateProcess(process, 1); }
+    } killer{child.get()};
+    HANDLE waits[] = {heldEvent.get(), child.get()};
+    ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, 30000), WAIT_OBJECT_0);
+    ASSERT_NE(b->storeLock, 0);
+
+    UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<int> entered{0};
+    UniqueHandle writer(ts::StartThread([&] {
+        WaitForSingleObject(go.get(), INFINITE);
+        storelock::LockExclusive(b);
+        entered = 1;
+        storelock::UnlockExclusive(b);
+        storelock::LockShared(b);
+        entered = 2;
+        storelock::UnlockShared(b);
+    }));
+    SetEvent(go.get());
+    EXPECT_EQ(WaitForSingleObject(writer.get(), 300), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "a live holder's lock was taken";
+    EXPECT_EQ(entered, 0);
+
+    ASSERT_TRUE(TerminateProcess(child.get(), 9));
+    ASSERT_EQ(WaitForSingleObject(child.get(), 30000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(writer.get(), 30000), WAIT_OBJECT_0) << "the dead holder's lock hangs";
+    std::unique_ptr<cStore> owned(creator);
+    EXPECT_EQ(entered, 2);
+    EXPECT_EQ(b->storeLock, 0);
+    int recovered = 0;
+    for (auto& r : log_.Decode()) recovered += r.tag == 21 && r.code == 360;
+    EXPECT_EQ(recovered, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, DeadHolder, testing::Values(L"w", L"r"));
+
+// A block announced while Reopen maps the others keeps its announcement.
+class HookedStore : public cStore {
+public:
+    std::function<void(Pool, int)> onMap;
+
+protected:
+    void* MapBlock(Pool pool, int block) override {
+        if (onMap) onMap(pool, block);
+        return cStore::MapBlock(pool, block);
+    }
+};
+
+TEST_F(SharedStore, ABlockAddedWhileReopenMapsIsNotLost) {
+    cStore creator;
+    EngineSharedBlock* a = creator.Create(instance_.c_str(), 0);
+    ASSERT_NE(a, nullptr);
+    HookedStore opener;
+    ASSERT_NE(opener.Open(instance_.c_str(), 0), nullptr);
+    for (int i = 0; i <= kItemsPerBlock; ++i) creator.AllocItem(nullptr)->id = 1;  // item block 1
+    ASSERT_EQ(a->reopenFlag, 1);
+    bool added = false;
+    opener.onMap = [&](cStoreCore::Pool pool, int block) {
+        // The creator adds item block 2 just as the opener maps block 1.
+        if (added || pool != cStoreCore::kItemPool || block != 1) return;
+        added = true;
+        for (int i = 0; i < kItemsPerBlock; ++i) creator.AllocItem(nullptr)->id = 2;
+    };
+    opener.Reopen();
+    ASSERT_TRUE(added);
+    ASSERT_EQ(a->itemBlockCount, 3);
+    EXPECT_TRUE(opener.IsMapped(cStoreCore::kItemPool, 2) || a->reopenFlag == 1)
+        << "block 2 is neither mapped nor announced";
+    opener.onMap = nullptr;
+    opener.Reopen();
+    EXPECT_TRUE(opener.IsMapped(cStoreCore::kItemPool, 2));
+    EXPECT_EQ(a->reopenFlag, 0);
+}

@@ -19,12 +19,21 @@ constexpr int kBlockSize = 66688;
 constexpr int kClearedOnCreate = 65536;
 constexpr int kLastFolderChars = 32767;
 constexpr int kStatusTextChars = 128;
+constexpr int kLockHolders = 4;
 }  // namespace shared
 
 #pragma pack(push, 1)
 
+// A process that takes the store lock: its id in the low half and the low
+// half of its creation time in the high half, so a reused process id is not
+// taken for the holder; 0 when free. Read and written whole (8 bytes,
+// aligned), with compare-exchange.
+struct StoreLockHolder {
+    volatile int64_t process;
+};
+
 struct EngineSharedBlock {
-    volatile int32_t storeLock;        // bit 0 writer, steps of 2 per reader
+    volatile int32_t storeLock;        // bit 0 writer, reader counts by holder (StoreLock.h)
     volatile int32_t reopenFlag;       // a side added a pool block
     volatile int32_t changeLock;       // non-zero: the playing layer stays on its item
     volatile int32_t editHold;         // the same, set by the page's edits
@@ -44,7 +53,8 @@ struct EngineSharedBlock {
     volatile int32_t playlistLoaded;
     volatile int32_t engineReady;      // the engine thread's message window exists
     volatile int32_t shuffleValid;
-    uint8_t reserved65608[40];
+    StoreLockHolder lockHolders[shared::kLockHolders];  // who holds storeLock, so a dead holder can be undone
+    uint8_t reserved65640[8];
     StoreList playlistList;
     uint8_t playlistListDirty;
     uint8_t reserved65661;
@@ -102,6 +112,8 @@ ORVN_FIELD_AT(EngineSharedBlock, uiWindow, 65592);
 ORVN_FIELD_AT(EngineSharedBlock, playlistLoaded, 65596);
 ORVN_FIELD_AT(EngineSharedBlock, engineReady, 65600);
 ORVN_FIELD_AT(EngineSharedBlock, shuffleValid, 65604);
+ORVN_FIELD_AT(EngineSharedBlock, lockHolders, 65608);
+ORVN_FIELD_AT(EngineSharedBlock, reserved65640, 65640);
 ORVN_FIELD_AT(EngineSharedBlock, playlistList, 65648);
 ORVN_FIELD_AT(EngineSharedBlock, playlistListDirty, 65660);
 ORVN_FIELD_AT(EngineSharedBlock, playlistHeader, 65662);
@@ -142,6 +154,7 @@ ORVN_FIELD_AT(EngineSharedBlock, uiSeenPlaylistState, 66420);
 ORVN_FIELD_AT(EngineSharedBlock, progressPending, 66424);
 ORVN_FIELD_AT(EngineSharedBlock, progressCount, 66428);
 ORVN_FIELD_AT(EngineSharedBlock, statusText, 66432);
+ORVN_SIZE_IS(StoreLockHolder, 8);
 ORVN_SIZE_IS(EngineSharedBlock, 66688);
 
 // Every list head of the block, so a new block can start them all empty.

@@ -198,7 +198,7 @@ Result RunOnce(EventLog* log, EngineParams* params) {
 void cSrcHost::OpenLibrary() {
     LogEvent(logTag, 40, nullptr);
     {
-        storelock::ExclusiveGuard lock(&shared_->storeLock);
+        storelock::ExclusiveGuard lock(shared_);
         seam::OpenLibrary(*this);
     }
     LogEvent(logTag, 41, nullptr);
@@ -207,7 +207,7 @@ void cSrcHost::OpenLibrary() {
 void cSrcHost::RefreshLibrary() {
     LogEvent(logTag, 153, nullptr);
     if (instance) seam::SetTextTables(instance->engineTextFallback, instance->engineTextCurrent);
-    storelock::ExclusiveGuard lock(&shared_->storeLock);
+    storelock::ExclusiveGuard lock(shared_);
     seam::RefreshLibrary(*this);
 }
 

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "EventRecorder.h"
+#include "StoreLock.h"
 
 namespace store {
 
@@ -145,15 +146,20 @@ EngineSharedBlock* cStore::Create(const wchar_t* instanceName, int instanceIndex
     mainView_ = std::move(view);
 
     auto* block = static_cast<EngineSharedBlock*>(mainView_.get());
-    memset(block, 0, shared::kClearedOnCreate);
-    // A zeroed head would read as "first = record 0"; a block that another
-    // engine left keeps its heads (and their records) as they are.
-    if (!existed)
-        for (auto list : kSharedLists) block->*list = {kNone, kNone, 0};
+    // A block that another side still maps (a UI side beside an engine
+    // being re-created) is in use: wait for its holds to end and start it
+    // over as a whole, pools and lists together, so no head names a record
+    // of a zeroed pool. The lock word is ours meanwhile and is not cleared.
+    if (existed) storelock::LockExclusive(block);
+    const size_t keep = existed ? sizeof block->storeLock : 0;
+    memset(reinterpret_cast<uint8_t*>(block) + keep, 0, shared::kClearedOnCreate - keep);
+    // A zeroed head would read as "first = record 0".
+    for (auto list : kSharedLists) block->*list = {kNone, kNone, 0};
     Bind(block);
     AddLinkBlock();
     AddStringBlock();
     AddItemBlock();
+    if (existed) storelock::UnlockExclusive(block);
     LogEvent(kLogTag, 17, nullptr);
     return block;
 }
@@ -169,8 +175,8 @@ EngineSharedBlock* cStore::Open(const wchar_t* instanceName, int instanceIndex) 
     }
     auto* block = static_cast<EngineSharedBlock*>(mainView_.get());
     Bind(block);
-    MapAllBlocks();
     __atomic_exchange_n(&block->reopenFlag, 0, __ATOMIC_SEQ_CST);
+    MapAllBlocks();
     LogEvent(kLogTag, 23, nullptr);
     return block;
 }
@@ -185,9 +191,10 @@ void cStore::MapAllBlocks() {
 
 void cStore::Reopen() {
     EngineSharedBlock* block = shared();
-    if (!block || __atomic_load_n(&block->reopenFlag, __ATOMIC_SEQ_CST) == 0) return;
+    // The flag is cleared before the blocks are mapped: a block added in
+    // between sets it again and is mapped by the next round.
+    if (!block || __atomic_exchange_n(&block->reopenFlag, 0, __ATOMIC_SEQ_CST) == 0) return;
     MapAllBlocks();
-    __atomic_exchange_n(&block->reopenFlag, 0, __ATOMIC_SEQ_CST);
 }
 
 void cStore::Teardown() {

@@ -29,8 +29,9 @@ public:
     ~cStore() override;
 
     // Creator side: creates (or opens) the main block, clears its first
-    // 65,536 bytes, starts every list head of a new block empty and makes
-    // the first block of each pool. Null when the main block cannot be
+    // 65,536 bytes, starts every list head empty and makes the first block
+    // of each pool. A block that exists already is reset under the
+    // exclusive store lock, its lock word kept. Null when the main block cannot be
     // created or mapped whole.
     EngineSharedBlock* Create(const wchar_t* instanceName, int instanceIndex);
 

@@ -689,6 +689,8 @@ StoreItem* cStoreCore::WalkNext(StoreItem* record) {
 }
 
 void cStoreCore::ListAppend(StoreList* list, StoreItem* record, int32_t index) {
+    // -1 is what a failed allocation hands out: linking it would lose the list.
+    if (!record || index < 0) return;
     if (list->first < 0) {
         list->first = index;
         list->count = 1;
@@ -700,7 +702,7 @@ void cStoreCore::ListAppend(StoreList* list, StoreItem* record, int32_t index) {
 }
 
 void cStoreCore::ListInsertAt(StoreList* list, int position, StoreItem* record, int32_t index) {
-    if (!record) return;
+    if (!record || index < 0) return;
     if (list->first < 0) {
         list->first = list->last = index;
         list->count = 1;

@@ -53,7 +53,8 @@ public:
     int32_t FreeItem(int32_t index);           // its next index
     StoreItem* GetItem(int32_t index);
 
-    // Lists; positions count from 0. Walks stop after `count` records.
+    // Lists; positions count from 0. Walks stop after `count` records. A
+    // record index below 0 (a failed allocation's) is never linked.
     void ListInsertAt(StoreList* list, int position, StoreItem* record, int32_t index);
     void ListAppend(StoreList* list, StoreItem* record, int32_t index);
     StoreItem* ListAt(StoreList* list, int position, int32_t* index);

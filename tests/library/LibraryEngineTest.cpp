@@ -107,4 +107,15 @@ TEST_F(EngineLibrary, RunOnceOnAnEmptyLibraryMakesTheDemosAndImportsOnce) {
     EXPECT_EQ(Count(247), 0) << "the refresh finds them";
 }
 
+// The refresh rebuilds the list from the files it finds; it saves what it
+// built, so the demo playlists keep their order at the next start.
+TEST_F(EngineLibrary, RunOnceSavesTheListItRebuilt) {
+    EXPECT_EQ(engine::RunOnce(log_.log(), &params()), res::kOk);
+    const Bytes list = Read(data_.File(L"playlists.opl"));
+    std::vector<int32_t> numbers;
+    ASSERT_TRUE(listfile::Parse(list.data(), list.size(), numbers));
+    EXPECT_EQ(numbers, (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(Count(245), 1) << "the list saved";
+}
+
 }  // namespace

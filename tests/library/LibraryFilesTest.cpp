@@ -167,11 +167,74 @@ TEST_F(Files, StoreErrorWritesNothing) {
     ASSERT_EQ(lib_.LoadPlaylist(), res::kOk);
     DeleteFileW(PlaylistPath(7).c_str());
     shared()->playlistDirty = 1;
+    shared()->playlistListDirty = 1;
     shared()->storeError = 1;
-    lib_.SavePlaylist();
+    EXPECT_NE(lib_.SavePlaylist(), res::kOk) << "nothing written is a failure";
+    EXPECT_FALSE(lib_.SavePlaylistList());
     EXPECT_EQ(shared()->playlistDirty, 1);
+    EXPECT_EQ(shared()->playlistListDirty, 1);
     EXPECT_EQ(GetFileAttributesW(PlaylistPath(7).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(lib_.playlistListPath()), INVALID_FILE_ATTRIBUTES);
 }
+
+// A playlist whose file could not be read is never saved over: the file
+// stays as it was until a load succeeds, and meanwhile the header is the
+// list entry's, not the previous playlist's.
+struct UnreadableCase {
+    const char* name;
+    uint8_t type;      // the list entry's type
+    int how;           // 0 locked for a moment, 1 damaged, 2 of another type
+};
+
+class UnreadablePlaylist : public Files, public testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadablePlaylist, IsNotSavedOverUntilALoadSucceeds) {
+    const UnreadableCase& c = GetParam();
+    // A previous playlist leaves its header behind.
+    AddPlaylist(8, PLT_ITEMS);
+    lt::WriteBytes(PlaylistPath(8), GoldenPlaylist());
+    ASSERT_EQ(lib_.LoadPlaylist(), res::kOk);
+    ASSERT_NE(shared()->playlistHeader.name[0], 0);
+    lib_.UnloadPlaylist();
+
+    AddPlaylist(5, c.type);
+    StoreItem* entry = store_.ListFind(&shared()->playlistList, 5, nullptr);
+    store_.FreeString(entry->text);
+    entry->text = store_.AddString(L"Fifth");
+    Bytes original = GoldenPlaylist();
+    if (c.how == 1) original.resize(original.size() - 3);
+    if (c.how == 2) original = youtubefile::Build(PlaylistHeader{}, PlaylistSettings{}, L"https://x.test/l", 16);
+    const std::wstring path = PlaylistPath(5);
+    lt::WriteBytes(path, original);
+    {
+        std::unique_ptr<UniqueHandle> hold;
+        if (c.how == 0)
+            hold.reset(new UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)));
+        EXPECT_NE(lib_.LoadPlaylist(), res::kOk);
+    }
+    EXPECT_STREQ(shared()->playlistHeader.name, L"Fifth");
+    EXPECT_EQ(shared()->playlistHeader.type, c.type);
+    // An edit comes in; its save must not replace the file.
+    AddItem(50, L"C:\\new.mp4");
+    shared()->playlistDirty = 1;
+    EXPECT_NE(lib_.SavePlaylist(), res::kOk);
+    EXPECT_EQ(shared()->playlistDirty, 1);
+    EXPECT_EQ(lt::ReadBytes(path), original);
+    if (c.how != 0) return;
+    // Readable again: the load succeeds and saves work once more.
+    lib_.UnloadPlaylist();
+    ASSERT_EQ(lib_.LoadPlaylist(), res::kOk);
+    lib_.RemoveItem(9);
+    EXPECT_EQ(lib_.SavePlaylist(), res::kOk);
+    EXPECT_NE(lt::ReadBytes(path), original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnreadablePlaylist,
+                         testing::Values(UnreadableCase{"Locked", PLT_ITEMS, 0},
+                                         UnreadableCase{"Damaged", PLT_FOLDER, 1},
+                                         UnreadableCase{"OfAnotherType", PLT_ITEMS, 2},
+                                         UnreadableCase{"ListOfAnotherType", PLT_YOUTUBE, 1}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(Files, NewFolderPlaylistHasOneEntryAndNoItems) {
     ASSERT_TRUE(lib_.CreateFolderPlaylistFile(8, L"Clips", L"C:\\clips", false));

@@ -178,3 +178,57 @@ INSTANTIATE_TEST_SUITE_P(Table, CacheFile, testing::Values(
     CacheCase{"video by URL", 1, true}, CacheCase{"image by URL", 2, true}));
 
 }  // namespace
+
+namespace {
+
+// A list emptied under the current item: nothing is current and nothing is
+// next or before it, whichever way the next step goes.
+TEST_F(Navigation, AnEmptiedListGivesZeroForCurrentAndNeighbours) {
+    for (int step = 0; step < 3; ++step) {
+        Items(2);
+        lib_.SetCurrentItem(2);
+        lib_.RemoveItem(1);
+        lib_.RemoveItem(2);
+        if (step == 0) lib_.StepForward();
+        else if (step == 1) lib_.StepBack();
+        else lib_.SetCurrentItem(2);
+        EXPECT_EQ(shared()->currentItemId, 0) << step;
+        EXPECT_EQ(shared()->previousItemId, 0) << step;
+        EXPECT_EQ(shared()->nextItemId, 0) << step;
+        EXPECT_EQ(lib_.NextItemId(), 0) << step;
+    }
+}
+
+// The downloaded copy goes only from below an absolute cache folder while
+// file I/O is on: a relative folder would name a file of the current folder.
+TEST_F(Library, ACacheCopyIsKeptForARelativeCacheFolderOrWithFileIoOff) {
+    const wchar_t* url = L"https://example.org/clip.webm";
+    wchar_t hash[65];
+    MakeHashName(hash, url, 16);
+    const std::wstring work = dir_.File(L"work");
+    CreateDirectoryW(work.c_str(), nullptr);
+    CreateDirectoryW((work + L"\\sub").c_str(), nullptr);
+    const std::wstring relativeCopy = work + L"\\sub\\" + hash;
+    const std::wstring absoluteCopy = std::wstring(instance_->cacheFolder) + L"\\" + hash;
+    lt::WriteBytes(relativeCopy, {1});
+    lt::WriteBytes(absoluteCopy, {1});
+    wchar_t before[MAX_PATH];
+    GetCurrentDirectoryW(MAX_PATH, before);
+    SetCurrentDirectoryW(work.c_str());
+    const std::wstring absoluteFolder = instance_->cacheFolder;
+    wcscpy(instance_->cacheFolder, L"sub");
+    AddItem(1, url, L"t", 0, 2, 1);
+    lib_.RemoveItem(1);
+    SetCurrentDirectoryW(before);
+    EXPECT_NE(GetFileAttributesW(relativeCopy.c_str()), INVALID_FILE_ATTRIBUTES) << "relative cache folder";
+
+    wcscpy(instance_->cacheFolder, absoluteFolder.c_str());
+    params_->dataFolder[0] = 0;  // file I/O off
+    Attach();
+    ASSERT_FALSE(lib_.fileIoEnabled());
+    AddItem(2, url, L"t", 0, 2, 1);
+    lib_.RemoveItem(2);
+    EXPECT_NE(GetFileAttributesW(absoluteCopy.c_str()), INVALID_FILE_ATTRIBUTES) << "file I/O off";
+}
+
+}  // namespace

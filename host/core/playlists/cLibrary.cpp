@@ -33,6 +33,7 @@ constexpr const wchar_t* kViewFileFormat = L"v%08X.ovs";
 constexpr int kEventUnload = 34;
 constexpr int kEventUnloaded = 35;
 constexpr int kEventError = 2;
+constexpr int kEventLoadFailed = 361;
 
 std::wstring defaultLibraryBase;
 
@@ -80,10 +81,10 @@ void cLibrary::Attach(cStoreCore* store, EngineParams* params, InstanceBlock* in
     }
 }
 
-void cLibrary::LockExclusive() { storelock::LockExclusive(&shared_->storeLock); }
-void cLibrary::LockShared() { storelock::LockShared(&shared_->storeLock); }
-void cLibrary::UnlockExclusive() { storelock::UnlockExclusive(&shared_->storeLock); }
-void cLibrary::UnlockShared() { storelock::UnlockShared(&shared_->storeLock); }
+void cLibrary::LockExclusive() { storelock::LockExclusive(shared_); }
+void cLibrary::LockShared() { storelock::LockShared(shared_); }
+void cLibrary::UnlockExclusive() { storelock::UnlockExclusive(shared_); }
+void cLibrary::UnlockShared() { storelock::UnlockShared(shared_); }
 
 bool cLibrary::FormatPath(wchar_t* out, const wchar_t* folder, const wchar_t* format, int32_t number) const {
     out[0] = 0;
@@ -171,6 +172,18 @@ Result cLibrary::LoadPlaylist() {
     shared_->progressPending = 0;
     shared_->progressCount = 0;
 
+    // Until this load succeeds the header is the list entry's, and nothing
+    // may be saved over the file: a file that could not be read now (locked
+    // for a moment, damaged, of another type) would be replaced by an empty
+    // playlist.
+    loadFailed_ = true;
+    memset(&shared_->playlistHeader, 0, sizeof(PlaylistHeader));
+    if (const StoreItem* e = FindPlaylistEntry(shared_->currentPlaylist, nullptr)) {
+        CopyTruncated(shared_->playlistHeader.name, e->text >= 0 ? store_->GetString(e->text) : L"",
+                      static_cast<int>(sizeof shared_->playlistHeader.name / sizeof(wchar_t)) - 1);
+        shared_->playlistHeader.type = static_cast<uint8_t>(e->text2);
+    }
+
     Result r = res::kFail;
     wchar_t path[kPathChars];
     if (GetPlaylistFilePath(path, shared_->currentPlaylist)) {
@@ -182,12 +195,18 @@ Result cLibrary::LoadPlaylist() {
         default: break;  // folder trees come with their own file
         }
     }
+    loadFailed_ = r != res::kOk;
+    if (loadFailed_) LogEventFormat(ActiveEventLog, kLogSource, kEventLoadFailed, "%d %lx", shared_->currentPlaylist,
+                                    static_cast<unsigned long>(r));
     SetAtomic(&shared_->playlistLoaded, 1);
     return r;
 }
 
 Result cLibrary::SavePlaylist() {
-    if (!shared_->playlistDirty || shared_->storeError || shared_->currentPlaylist < 0) return res::kOk;
+    if (!shared_->playlistDirty || shared_->currentPlaylist < 0) return res::kOk;
+    // Placeholder data never reaches the disk, and what did not load is
+    // never written back; the flag stays set either way.
+    if (shared_->storeError || loadFailed_) return res::kFail;
     bool written = true;
     wchar_t path[kPathChars];
     const int type = GetPlaylistType(shared_->currentPlaylist);
@@ -260,13 +279,14 @@ void cLibrary::RemoveItem(int32_t itemId) {
     StoreItem* item = store_->GetItem(index);
     MediaKind kind;
     memcpy(&kind, item->item.mediaKind, sizeof kind);
-    if (kind.source == SRC_URL && !IsWebVideo(kind) && instance_ && item->text >= 0) {
-        // The downloaded copy of a URL item is named by the hash of its URL.
+    if (kind.source == SRC_URL && !IsWebVideo(kind) && instance_ && item->text >= 0 && ioEnabled_) {
+        // The downloaded copy of a URL item is named by the hash of its URL;
+        // only below an absolute cache folder, never in the current folder.
         wchar_t cache[kPathChars + 80];
         CopyTruncated(cache, instance_->cacheFolder, kPathChars - 1);
         wchar_t hash[65];
         MakeHashName(hash, store_->GetString(item->text), 16);
-        if (cache[0] && PathAppendW(cache, hash)) DeleteFileW(cache);
+        if (itemfile::IsAbsolutePath(cache) && PathAppendW(cache, hash)) DeleteFileW(cache);
     }
     if (item->text2 >= 0) store_->FreeString(item->text2);
     item->text2 = store::kNone;

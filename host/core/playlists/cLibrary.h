@@ -64,8 +64,11 @@ public:
     void SaveViewState();
     Result LoadPlaylist();
     // res::kOk when nothing needed writing or the file was written;
-    // playlistDirty is cleared only then.
+    // playlistDirty is cleared only then. A failure under storeError, and
+    // while the last load of the current playlist failed (its file is left
+    // as it is until a load succeeds).
     Result SavePlaylist();
+    bool loadFailed() const { return loadFailed_; }
     void UnloadPlaylist();
     void ClearList(StoreList* list);
     void ClearEntries(StoreList* list);
@@ -160,6 +163,7 @@ private:
     EngineSharedBlock* shared_ = nullptr;
     int32_t instanceIndex_ = -1;
     bool ioEnabled_ = false;
+    bool loadFailed_ = false;          // the current playlist's last load failed
 
     cWideString currentItem_;
     cWideString listUrl_;

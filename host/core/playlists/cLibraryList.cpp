@@ -128,7 +128,8 @@ bool cLibrary::LoadPlaylistList() {
 }
 
 bool cLibrary::SavePlaylistList() {
-    if (!shared_->playlistListDirty || shared_->storeError) return true;
+    if (!shared_->playlistListDirty) return true;
+    if (shared_->storeError) return false;  // the flag stays set
     LogEvent(kLogSource, kListSaveStart, nullptr);
     std::vector<int32_t> numbers;
     const StoreList& list = shared_->playlistList;

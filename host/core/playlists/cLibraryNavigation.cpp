@@ -29,6 +29,11 @@ int32_t cLibrary::SetCurrentItem(int32_t itemId) {
 }
 
 void cLibrary::RecomputeNeighbours() {
+    // An empty list has no current item and no neighbours.
+    if (shared_->itemList.count <= 0) {
+        shared_->currentItemId = shared_->previousItemId = shared_->nextItemId = 0;
+        return;
+    }
     const int32_t id = shared_->currentItemId;
     shared_->previousItemId = store_->ListPrevId(&shared_->itemList, id);
     shared_->nextItemId = store_->ListNextId(&shared_->itemList, id);
@@ -105,6 +110,7 @@ int32_t cLibrary::NextItemId() {
 }
 
 void cLibrary::StepForward() {
+    if (shared_->itemList.count <= 0) return RecomputeNeighbours();
     if (shared_->currentItemId == 0) return;
     if (!FindItem(shared_->currentItemId)) shared_->currentItemId = shared_->previousItemId;
     const int32_t next = shared_->currentItemId != 0 ? NextItemId() : FallBackToFirst(0);
@@ -112,6 +118,7 @@ void cLibrary::StepForward() {
 }
 
 void cLibrary::StepBack() {
+    if (shared_->itemList.count <= 0) return RecomputeNeighbours();
     if (shared_->currentItemId == 0) return;
     if (!FindItem(shared_->currentItemId)) shared_->currentItemId = shared_->nextItemId;
     int32_t id = shared_->currentItemId;

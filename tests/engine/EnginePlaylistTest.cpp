@@ -3,9 +3,21 @@
 #include "EngineLoopFixture.h"
 #include "StoreLock.h"
 
+#include <fstream>
+#include <iterator>
+
+#include "PlaylistListFile.h"
+
 namespace {
 
 using namespace engine_loop;
+using namespace store;
+
+using lt_bytes = std::vector<uint8_t>;
+lt_bytes ReadAll(const std::wstring& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return lt_bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class EnginePlaylist : public EngineLoop {
 protected:
@@ -82,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                     StrayCase{"Layer4FromAStranger", MSG_ENG_LAYER_4, 0, 77777},
                     StrayCase{"Layer5FromAStranger", MSG_ENG_LAYER_5, 0, 77777},
                     StrayCase{"Layer6FromAStranger", MSG_ENG_LAYER_6, 0, 77777},
+                    StrayCase{"DeleteALivePlaylist", MSG_ENG_PLAYLIST_DELETED, 0, 0},
                     StrayCase{"UnknownCommand", MSG_ENG_COMMAND, 9, 0},
                     StrayCase{"UnknownMenuCommand", MSG_ENG_MENU_COMMAND, 44999, 0}),
     [](const auto& info) { return info.param.name; });
@@ -147,6 +160,13 @@ TEST_F(EnginePlaylist, NextAndPreviousMoveAndTellTheUi) {
 TEST_F(EnginePlaylist, DeletingThePlaylistLeavesNothingToPlay) {
     StartWithItems();
     cMediaLayer* old = host_->currentLayer;
+    {
+        // The UI side takes the playlist out of the list, then tells the engine.
+        storelock::ExclusiveGuard lock(shared());
+        const int32_t gone = host_->store.ListRemove(&shared()->playlistList, shared()->currentPlaylist);
+        ASSERT_GE(gone, 0);
+        host_->store.FreeItem(gone);
+    }
     Post(MSG_ENG_PLAYLIST_DELETED);
     Settle();
     EXPECT_EQ(shared()->currentPlaylist, -1);
@@ -184,7 +204,7 @@ TEST_F(EnginePlaylist, AChangedListWithoutTheItemGoesToTheFirst) {
     Settle();
     cMediaLayer* layer = host_->currentLayer;
     {
-        storelock::ExclusiveGuard lock(&shared()->storeLock);
+        storelock::ExclusiveGuard lock(shared());
         host_->store.ListRemove(&shared()->itemList, Items()[1]);
     }
     Post(MSG_ENG_LIST_CHANGED);
@@ -193,6 +213,74 @@ TEST_F(EnginePlaylist, AChangedListWithoutTheItemGoesToTheFirst) {
     EXPECT_NE(host_->currentLayer, layer);
     EXPECT_EQ(shared()->currentItemId, Items()[0]);
     EXPECT_EQ(host_->currentLayer->itemId, Items()[0]);
+}
+
+// Item records in use over every item block of the store.
+int ItemsInUse(cSrcHost* host) {
+    int used = 0;
+    for (int b = 0; b < host->shared()->itemBlockCount; ++b) {
+        const StoreItem* first = host->store.GetItem(ItemIndex(b, 0));
+        const auto* block = reinterpret_cast<const ItemBlock*>(first);
+        used += block->handedOut - block->freeCount;
+    }
+    return used;
+}
+
+// A new title for the first item of the current playlist, as an edit.
+void RetitleFirstItem(cSrcHost* host, const wchar_t* title) {
+    storelock::ExclusiveGuard lock(host->shared());
+    StoreItem* item = host->store.ListAt(&host->shared()->itemList, 0, nullptr);
+    ASSERT_NE(item, nullptr);
+    if (item->text2 >= 0) host->store.FreeString(item->text2);
+    item->text2 = host->store.AddString(title);
+    host->shared()->playlistDirty = 1;
+}
+
+std::wstring FirstItemTitle(cSrcHost* host) {
+    storelock::SharedGuard lock(host->shared());
+    StoreItem* item = host->store.ListAt(&host->shared()->itemList, 0, nullptr);
+    const wchar_t* t = item ? host->store.GetString(item->text2) : nullptr;
+    return t ? t : L"";
+}
+
+// Any process may post a first selection: each one saves and unloads what
+// is loaded, so the pools stay flat and an unsaved edit is kept.
+TEST_F(EnginePlaylist, FirstSelectionsKeepThePoolsFlatAndAnEditSurvives) {
+    StartWithItems();
+    const auto lists = Playlists();
+    const int32_t edited = shared()->currentPlaylist;
+    RetitleFirstItem(host_, L"edited title");
+    int loaded = ui_.Count(MSG_UI_PLAYLIST_LOADED);
+    int baseline = -1;
+    for (int round = 0; round < 100; ++round) {
+        const int32_t target = round % 2 == 0 ? lists[1] : edited;
+        Post(MSG_ENG_SELECT_PLAYLIST, static_cast<WPARAM>(target), 1);
+        ASSERT_TRUE(ui_.WaitFor(MSG_UI_PLAYLIST_LOADED, ++loaded, 10000)) << round;
+        Settle();
+        if (round == 1) baseline = ItemsInUse(host_);
+    }
+    EXPECT_EQ(shared()->currentPlaylist, edited);
+    EXPECT_EQ(ItemsInUse(host_), baseline) << "records of unloaded playlists stayed in use";
+    EXPECT_EQ(FirstItemTitle(host_), L"edited title");
+    EXPECT_EQ(shared()->storeError, 0);
+}
+
+// No timer round runs while dormant: a selection there saves first.
+TEST_F(EnginePlaylist, ADormantSelectionSavesTheOldPlaylist) {
+    StartWithItems();
+    const auto lists = Playlists();
+    const int32_t edited = shared()->currentPlaylist;
+    Post(MSG_ENG_COMMAND, kEngCommandStop);
+    ASSERT_TRUE(WaitLogged(156, 1, engine::kLogTag, 10000));
+    RetitleFirstItem(host_, L"edited while dormant");
+    const int loaded = ui_.Count(MSG_UI_PLAYLIST_LOADED);
+    Post(MSG_ENG_SELECT_PLAYLIST, static_cast<WPARAM>(lists[1]), 0);
+    ASSERT_TRUE(ui_.WaitFor(MSG_UI_PLAYLIST_LOADED, loaded + 1));
+    ASSERT_TRUE(WaitLogged(157)) << "the selection resumes";
+    Post(MSG_ENG_SELECT_PLAYLIST, static_cast<WPARAM>(edited), 0);
+    ASSERT_TRUE(ui_.WaitFor(MSG_UI_PLAYLIST_LOADED, loaded + 2));
+    Settle();
+    EXPECT_EQ(FirstItemTitle(host_), L"edited while dormant");
 }
 
 // ---- layer notifications ----
@@ -287,7 +375,7 @@ public:
     using cSrcHost::cSrcHost;
     void OpenLibrary() override {
         cSrcHost::OpenLibrary();
-        storelock::ExclusiveGuard lock(&shared()->storeLock);
+        storelock::ExclusiveGuard lock(shared());
         library.ClearPlaylistList();
     }
 };
@@ -337,6 +425,41 @@ TEST_F(EngineCancel, ACancelledLoadAtStartUpLeavesNoWindowClassOrReadyFlag) {
     engine::Start(host_);
     ExpectEngineGone();
     EXPECT_EQ(ui_.Count(MSG_UI_PLAYLIST_LOADED), 0);
+}
+
+// A stop during a load keeps what was chosen since the start: the
+// settings and the playlist list are saved on that exit too.
+TEST_F(EngineCancel, ACancelledSelectionKeepsTheSettingsAndTheList) {
+    WithShell();
+    CancellingHost* made = MakeEngineAs<CancellingHost>();
+    ASSERT_NE(made, nullptr);
+    made->loadsBeforeCancel = 1;
+    Begin();
+    const int32_t volume = shared()->volume;
+    Post(MSG_ENG_MENU_COMMAND, kMenuVolumeDown);
+    ASSERT_TRUE(ui_.WaitFor(MSG_UI_VOLUME_CHANGED));
+    auto lists = Playlists();
+    ASSERT_GE(lists.size(), 2u);
+    {
+        // The UI side moved the first playlist to the end.
+        storelock::ExclusiveGuard lock(shared());
+        const int32_t moved = host_->store.ListRemoveAt(&shared()->playlistList, 0);
+        host_->store.ListAppend(&shared()->playlistList, host_->store.GetItem(moved), moved);
+        shared()->playlistListDirty = 1;
+    }
+    Post(MSG_ENG_SELECT_PLAYLIST, lists[1], 0);
+    ExpectEngineGone();
+    cSettingsFile file;
+    file.Load(data_.path().c_str());
+    SettingsValues v;
+    file.ReadSettings(&v);
+    EXPECT_EQ(v.volume, volume > 1000 ? volume - 1000 : 0);
+    EXPECT_EQ(v.currentPlaylist, lists[1]);
+    const lt_bytes list = ReadAll(data_.File(L"playlists.opl"));
+    std::vector<int32_t> numbers;
+    ASSERT_TRUE(listfile::Parse(list.data(), list.size(), numbers));
+    std::rotate(lists.begin(), lists.begin() + 1, lists.end());
+    EXPECT_EQ(numbers, lists);
 }
 
 TEST_F(EngineCancel, ACancelledSelectionEndsTheThreadCleanly) {

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "EngineParams.h"
 #include "EventLogFormat.h"
@@ -171,7 +172,15 @@ private:
     int32_t ResumeChoice(bool restored);
     void VolumeStep(int command);
     void ApplyVolume();
-    void EndAfterCancel();
+    // The one exit after a cancelled library load (store lock held
+    // exclusively, released here): layers and the desktop-level window go
+    // (with its fade-out, and the current layer's, as the place asks), the
+    // settings and the playlist list are saved, the thread ends.
+    enum class CancelExit { kFadeWithCurrent, kFade, kStop, kDormant };
+    void EndAfterCancel(CancelExit how);
+    // Saves a loaded playlist and its view state, runs `between`, then
+    // unloads (store lock held exclusively).
+    void SaveAndUnloadPlaylist(const std::function<void()>& between);
     bool PlaylistExists(int32_t number);
     void SetQuick(bool on);
     bool cancelled_ = false;           // a library load was cancelled: the thread ends

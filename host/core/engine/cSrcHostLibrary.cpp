@@ -46,13 +46,18 @@ void OpenLibrary(cSrcHost& host) {
 void RefreshLibrary(cSrcHost& host) {
     cLibrary& lib = host.library;
     BuildPlaylistList(host, false);
-    if (host.shared()->playlistList.count != 0) return;
-    LoadSamples(host);
-    lib.CreateDemoPlaylists();
-    if (host.params->legacyImportDone == 0 && HostMode == kHostWallpaper) {
-        lib.ImportLegacyPlaylists();
-        host.params->legacyImportDone = 1;
+    if (host.shared()->playlistList.count == 0) {
+        LoadSamples(host);
+        lib.CreateDemoPlaylists();
+        if (host.params->legacyImportDone == 0 && HostMode == kHostWallpaper) {
+            lib.ImportLegacyPlaylists();
+            host.params->legacyImportDone = 1;
+        }
     }
+    // The rebuilt list replaces the file, so the next start finds the
+    // playlists in this order (no engine thread will save it later).
+    host.shared()->playlistListDirty = 1;
+    lib.SavePlaylistList();
 }
 
 void ReleaseShuffle(cSrcHost& host) { host.library.ReleaseShuffleOrder(); }

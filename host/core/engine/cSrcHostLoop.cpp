@@ -3,6 +3,7 @@
 // its timer round and MSG_ENG_* handlers, the exits, the dormant loop and its
 // resumption.
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <cwchar>
 
@@ -72,7 +73,10 @@ Result cSrcHost::LoadCurrentPlaylist() { return library.LoadPlaylist(); }
 
 void cSrcHost::MessageLoop() {
     cancelled_ = false;
-    if (!StartUp()) return;
+    if (!StartUp()) {
+        CloseOwnWindow();
+        return;
+    }
     for (;;) {
         const WPARAM w = RunningLoop();
         if (cancelled_) {
@@ -100,7 +104,7 @@ bool cSrcHost::StartUp() {
     paused = 0;
 
     {
-        storelock::SharedGuard lock(&shared_->storeLock);
+        storelock::SharedGuard lock(shared_);
         if (!PlaylistExists(shared_->currentPlaylist)) {
             StoreItem* first = store.ListAt(&shared_->playlistList, 0, nullptr);
             // With no playlist at all there is nothing to play.
@@ -121,18 +125,7 @@ bool cSrcHost::StartUp() {
             LogEvent(logTag, 158, nullptr);
             currentLayer = CreateResumeLayer(quick);
             if (LoadCurrentPlaylist() == res::kCancelled) {
-                sandwich.BeginFadeOut();
-                if (currentLayer && HostMode != kHostBlackBackground)
-                    currentLayer->RequestFadeOut(HostMode == kHostWallpaper ? 4 : 5);
-                shared_->playerStatus = 0;
-                sandwich.WaitFadeOut();
-                cMediaLayer::Free(currentLayer);
-                currentLayer = nullptr;
-                sandwich.Stop();
-                ShowCursorAgain();
-                sandwich.EndFadeOut();
-                library.UnlockExclusive();
-                CloseOwnWindow();
+                EndAfterCancel(CancelExit::kFadeWithCurrent);
                 return false;
             }
             if (shared_->itemList.count > 0) {
@@ -156,13 +149,7 @@ bool cSrcHost::StartUp() {
             }
         } else {
             if (LoadCurrentPlaylist() == res::kCancelled) {
-                shared_->playerStatus = 0;
-                cMediaLayer::Free(currentLayer);
-                currentLayer = nullptr;
-                sandwich.Stop();
-                ShowCursorAgain();
-                library.UnlockExclusive();
-                CloseOwnWindow();
+                EndAfterCancel(CancelExit::kStop);
                 return false;
             }
             StoreItem* item = restored ? FindListItem(view.currentItemId) : nullptr;
@@ -176,7 +163,7 @@ bool cSrcHost::StartUp() {
     library.UnlockExclusive();
 
     if (currentLayer && currentLayer->itemId == 0 && currentLayer->resume) {
-        storelock::SharedGuard lock(&shared_->storeLock);
+        storelock::SharedGuard lock(shared_);
         currentLayer->itemId = shared_->currentItemId;
         if (StoreItem* item = FindListItem(currentLayer->itemId)) {
             if (currentLayer->block.playerInfo0) item->item.flags43 |= 2;
@@ -222,7 +209,7 @@ bool cSrcHost::Handle(const MSG& msg) {
         return w == kEngineTimerId && TimerRound();
     case MSG_ENG_GOTO_ITEM: {
         LogEvent(logTag, 159, nullptr);
-        storelock::SharedGuard lock(&shared_->storeLock);
+        storelock::SharedGuard lock(shared_);
         // An id from another list or an old message names nothing.
         if (FindListItem(static_cast<int32_t>(w))) GoToItem(static_cast<int32_t>(w), quick);
         return false;
@@ -233,7 +220,7 @@ bool cSrcHost::Handle(const MSG& msg) {
     case MSG_ENG_PLAY_FIRST: {
         LogEvent(logTag, 166, nullptr);
         RetireAll();
-        storelock::SharedGuard lock(&shared_->storeLock);
+        storelock::SharedGuard lock(shared_);
         const int32_t id = FirstId();
         currentLayer = CreateItemLayer(FindListItem(id), 0, false, quick, false, false);
         Publish(id);
@@ -262,7 +249,7 @@ bool cSrcHost::Handle(const MSG& msg) {
         case kEngCommandPrevious:
         case kEngCommandNext: {
             LogEvent(logTag, w == kEngCommandPrevious ? 177 : 178, nullptr);
-            storelock::SharedGuard lock(&shared_->storeLock);
+            storelock::SharedGuard lock(shared_);
             if (w == kEngCommandPrevious) library.StepBack();
             else library.StepForward();
             GoToItem(shared_->currentItemId, quick);
@@ -322,7 +309,7 @@ bool cSrcHost::Handle(const MSG& msg) {
         RetireNow(nextLayer);
         RetireNow(currentLayer);
         {
-            storelock::SharedGuard lock(&shared_->storeLock);
+            storelock::SharedGuard lock(shared_);
             const int32_t id = library.NextItemId();
             currentLayer = CreateItemLayer(FindListItem(id), 0, false, quick, false, false);
             Publish(id);
@@ -344,7 +331,7 @@ bool cSrcHost::Handle(const MSG& msg) {
         if (!LayerNamed(msg.lParam, currentLayer) && !LayerNamed(msg.lParam, nextLayer)) return false;
         RetireNow(nextLayer);
         if (LayerNamed(msg.lParam, currentLayer)) {
-            storelock::SharedGuard lock(&shared_->storeLock);
+            storelock::SharedGuard lock(shared_);
             nextLayerItemId = library.NextItemId();
             nextLayer = CreateItemLayer(FindListItem(nextLayerItemId), 0, true, quick, false, false);
         }
@@ -401,7 +388,7 @@ bool cSrcHost::TimerRound() {
     RetireNow(nextLayer);
     RetireNow(currentLayer);
     ClearHandshake();
-    storelock::SharedGuard lock(&shared_->storeLock);
+    storelock::SharedGuard lock(shared_);
     currentLayer = CreateItemLayer(FindListItem(shared_->currentItemId), 0, false, false, true, false);
     return false;
 }
@@ -409,11 +396,11 @@ bool cSrcHost::TimerRound() {
 void cSrcHost::SaveDirty() {
     if (StoreErrorSet(shared_)) return;
     if (shared_->playlistDirty) {
-        storelock::SharedGuard lock(&shared_->storeLock);
+        storelock::SharedGuard lock(shared_);
         library.SavePlaylist();
     }
     if (shared_->playlistListDirty) {
-        storelock::SharedGuard lock(&shared_->storeLock);
+        storelock::SharedGuard lock(shared_);
         library.SavePlaylistList();
     }
 }
@@ -462,25 +449,25 @@ void cSrcHost::SelectPlaylist(int32_t number, bool first) {
         LogEventFormat(ActiveEventLog, logTag, 161, "%d none", number);
         return;
     }
-    if (!first) {
-        library.SaveViewState();
-        library.SavePlaylist();
+    // Any process may post a first selection: a loaded playlist is saved
+    // and unloaded in both branches, so its edits are kept and its records
+    // go back to the pools.
+    SaveAndUnloadPlaylist([&] {
         shared_->playlistState = 1;
-        RetireAll();
+        if (!first) {
+            RetireAll();
+        } else {
+            // A first selection normally finds no layer; one that exists
+            // must not be lost when the new one takes its place.
+            RetireNow(nextLayer);
+            RetireFading(currentLayer, 3);
+        }
         shared_->playerStatus = 1;
-        library.UnloadPlaylist();
-    } else {
-        // A first selection normally finds no layer; one that exists must
-        // not be lost when the new one takes its place.
-        RetireNow(nextLayer);
-        RetireFading(currentLayer, 3);
-        shared_->playlistState = 1;
-        shared_->playerStatus = 1;
-    }
+    });
     shared_->currentPlaylist = number;
     const bool restored = library.LoadViewState();
     if (LoadCurrentPlaylist() == res::kCancelled) {
-        EndAfterCancel();
+        EndAfterCancel(CancelExit::kFade);
         return;
     }
     int32_t position = 0;
@@ -506,21 +493,45 @@ void cSrcHost::SelectPlaylist(int32_t number, bool first) {
     LogEvent(logTag, 161, nullptr);
 }
 
-void cSrcHost::EndAfterCancel() {
-    sandwich.BeginFadeOut();
+void cSrcHost::SaveAndUnloadPlaylist(const std::function<void()>& between) {
+    const bool loaded = __atomic_load_n(&shared_->playlistLoaded, __ATOMIC_SEQ_CST) != 0;
+    if (loaded) {
+        library.SaveViewState();
+        library.SavePlaylist();
+    }
+    if (between) between();
+    library.UnloadPlaylist();
+}
+
+void cSrcHost::EndAfterCancel(CancelExit how) {
+    const bool fade = how == CancelExit::kFadeWithCurrent || how == CancelExit::kFade;
+    const bool shown = how != CancelExit::kDormant;
+    if (fade) {
+        sandwich.BeginFadeOut();
+        if (how == CancelExit::kFadeWithCurrent && currentLayer && HostMode != kHostBlackBackground)
+            currentLayer->RequestFadeOut(HostMode == kHostWallpaper ? 4 : 5);
+    }
     shared_->playerStatus = 0;
-    sandwich.WaitFadeOut();
+    if (fade) sandwich.WaitFadeOut();
+    if (currentLayer) cMediaLayer::Free(currentLayer);
+    currentLayer = nullptr;
     DestroyRetiredLayers();
-    sandwich.Stop();
-    ShowCursorAgain();
-    sandwich.EndFadeOut();
+    if (shown) {
+        sandwich.Stop();
+        ShowCursorAgain();
+    }
+    if (fade) sandwich.EndFadeOut();
+    // What was chosen since the start stays; the half-loaded playlist is
+    // not saved (the library refuses a playlist whose load did not end).
+    if (!StoreErrorSet(shared_)) library.SavePlaylistList();
     library.UnlockExclusive();
+    WriteSettings();
     cancelled_ = true;
 }
 
 void cSrcHost::ListChanged(bool running) {
     LogEvent(logTag, 162, nullptr);
-    storelock::SharedGuard lock(&shared_->storeLock);
+    storelock::SharedGuard lock(shared_);
     if (shared_->itemList.count > 0) {
         NewShuffleSeed();
         shared_->playlistState = 2;
@@ -539,6 +550,12 @@ void cSrcHost::ListChanged(bool running) {
 void cSrcHost::PlaylistDeleted(bool running) {
     LogEvent(logTag, 165, nullptr);
     library.LockExclusive();
+    // Any process may post it: only a playlist whose list record is gone
+    // is unloaded.
+    if (PlaylistExists(shared_->currentPlaylist)) {
+        library.UnlockExclusive();
+        return;
+    }
     shared_->playlistState = 0;
     if (running) RetireAll();
     shared_->playerStatus = 6;
@@ -573,7 +590,7 @@ cSrcHost::Exit cSrcHost::LeaveRunningLoop(WPARAM w) {
     ExitFadeSeconds = w == kShutdownShortFade ? kShortFade : 1.0;
     if (w == kShutdownEndThread) {
         {
-            storelock::SharedGuard lock(&shared_->storeLock);
+            storelock::SharedGuard lock(shared_);
             library.SaveViewState();
         }
         WriteSettings();
@@ -592,7 +609,7 @@ cSrcHost::Exit cSrcHost::LeaveRunningLoop(WPARAM w) {
         if (HostMode == kHostFullScreen) Sleep(static_cast<DWORD>(ExitFadeSeconds * 1000));
         WriteSettings();
         {
-            storelock::SharedGuard lock(&shared_->storeLock);
+            storelock::SharedGuard lock(shared_);
             library.SaveViewState();
         }
         SaveDirty();
@@ -604,7 +621,7 @@ cSrcHost::Exit cSrcHost::LeaveRunningLoop(WPARAM w) {
     shared_->playerStatus = 0;
     WriteSettings();
     {
-        storelock::SharedGuard lock(&shared_->storeLock);
+        storelock::SharedGuard lock(shared_);
         library.SaveViewState();
     }
     SaveDirty();
@@ -653,7 +670,7 @@ bool cSrcHost::DormantLoop() {
     if (!cancelled_) {
         WriteSettings();
         {
-            storelock::SharedGuard lock(&shared_->storeLock);
+            storelock::SharedGuard lock(shared_);
             library.SaveViewState();
         }
         SaveDirty();
@@ -672,7 +689,7 @@ bool cSrcHost::HandleDormant(const MSG& msg, bool* resume) {
         } else if (w == kEngCommandPrevious || w == kEngCommandNext) {
             LogEvent(logTag, w == kEngCommandPrevious ? 177 : 178, nullptr);
             {
-                storelock::SharedGuard lock(&shared_->storeLock);
+                storelock::SharedGuard lock(shared_);
                 if (w == kEngCommandPrevious) library.StepBack();
                 else library.StepForward();
             }
@@ -682,7 +699,7 @@ bool cSrcHost::HandleDormant(const MSG& msg, bool* resume) {
         return true;
     case MSG_ENG_GOTO_ITEM: {
         LogEvent(logTag, 159, nullptr);
-        storelock::SharedGuard lock(&shared_->storeLock);
+        storelock::SharedGuard lock(shared_);
         if (FindListItem(static_cast<int32_t>(w))) {
             Publish(static_cast<int32_t>(w));
             *resume = true;
@@ -697,15 +714,16 @@ bool cSrcHost::HandleDormant(const MSG& msg, bool* resume) {
             LogEventFormat(ActiveEventLog, logTag, 161, "%d none", static_cast<int>(w));
             return true;
         }
-        shared_->playlistState = 1;
-        shared_->playerStatus = 1;
-        library.UnloadPlaylist();
+        // No timer round runs while dormant: what the old playlist holds
+        // is saved here.
+        SaveAndUnloadPlaylist([&] {
+            shared_->playlistState = 1;
+            shared_->playerStatus = 1;
+        });
         shared_->currentPlaylist = static_cast<int32_t>(w);
         const bool restored = library.LoadViewState();
         if (LoadCurrentPlaylist() == res::kCancelled) {
-            shared_->playerStatus = 0;
-            library.UnlockExclusive();
-            cancelled_ = true;
+            EndAfterCancel(CancelExit::kDormant);
             return true;
         }
         if (shared_->itemList.count > 0) {
@@ -731,7 +749,7 @@ bool cSrcHost::HandleDormant(const MSG& msg, bool* resume) {
         LogEvent(logTag, 166, nullptr);
         shared_->playerStatus = 5;
         {
-            storelock::SharedGuard lock(&shared_->storeLock);
+            storelock::SharedGuard lock(shared_);
             Publish(FirstId());
         }
         PostToUi(MSG_UI_CURRENT_ITEM, static_cast<WPARAM>(shared_->currentItemId));
@@ -755,7 +773,7 @@ bool cSrcHost::HandleDormant(const MSG& msg, bool* resume) {
 void cSrcHost::Resume() {
     sandwich.Start();
     {
-        storelock::SharedGuard lock(&shared_->storeLock);
+        storelock::SharedGuard lock(shared_);
         StoreItem* item = FindListItem(shared_->currentItemId);
         int32_t position = shared_->viewState.playPosition;
         if (!item) {

@@ -21,4 +21,11 @@ constexpr Result FromWin32(uint32_t error) {
 }
 
 constexpr bool Failed(Result r) { return r < 0; }
+
+// A call that failed, as a result: its last error, or kFail when it left
+// none (CreateWindowExW refused by the window's own WM_CREATE sets no error).
+inline Result FromLastError(uint32_t lastError) {
+    const Result r = FromWin32(lastError);
+    return Failed(r) ? r : kFail;
+}
 }  // namespace res

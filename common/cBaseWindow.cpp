@@ -54,7 +54,10 @@ Result CreateMessageWindow(HMODULE module, wchar_t (&className)[20], WNDPROC pro
     const Result registered = RegisterWindowClass(module, className, proc);
     if (res::Failed(registered)) return registered;
     HWND hwnd = CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, self);
-    return hwnd ? res::kOk : res::FromWin32(GetLastError());
+    if (hwnd) return res::kOk;
+    const Result failed = res::FromLastError(GetLastError());
+    UnregisterClassW(className, module);  // no window of it remains
+    return failed;
 }
 
 }  // namespace basewindow

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "Handles.h"
 #include "PlaylistListFile.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -460,6 +462,81 @@ TEST_F(EngineCancel, ACancelledSelectionKeepsTheSettingsAndTheList) {
     ASSERT_TRUE(listfile::Parse(list.data(), list.size(), numbers));
     std::rotate(lists.begin(), lists.begin() + 1, lists.end());
     EXPECT_EQ(numbers, lists);
+}
+
+// The message window refuses to be made (its WM_CREATE fails, which leaves
+// no last error): the failure is published, not taken for success.
+class NoWindowHost : public cSrcHost {
+public:
+    using cSrcHost::cSrcHost;
+    LRESULT WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_CREATE) return -1;
+        return cSrcHost::WndProc(hwnd, message, wParam, lParam);
+    }
+};
+
+TEST_F(EngineCancel, AMessageWindowThatCannotBeMadeEndsTheThreadAndSaysSo) {
+    WithShell();
+    ASSERT_NE(MakeEngineAs<NoWindowHost>(), nullptr);
+    shared()->uiWindow = ui_.window();
+    engine::Start(host_);
+    ASSERT_TRUE(WaitLogged(46));
+    EXPECT_EQ(Logged(362), 1) << "the failure is logged for the UI side";
+    EXPECT_EQ(shared()->engineReady, 0);
+    EXPECT_EQ(shared()->engineThreadId, 0u);
+    WNDCLASSEXW wc = {sizeof wc};
+    EXPECT_FALSE(GetClassInfoExW(params().engineModule, host_->className, &wc)) << "its class is unregistered";
+    EXPECT_FALSE(IsWindow(host_->sandwich.window()));
+    EXPECT_EQ(ui_.Count(MSG_UI_PLAYLIST_LOADED), 0);
+}
+
+// A second Start on a running engine changes nothing.
+TEST_F(EnginePlaylist, ASecondStartIsRefused) {
+    StartWithItems();
+    const auto lists = Playlists();
+    const int32_t item = shared()->currentItemId;
+    engine::Start(host_);
+    Settle();
+    EXPECT_EQ(Logged(363), 1);
+    EXPECT_EQ(Logged(40), 1) << "the library was opened once";
+    EXPECT_EQ(Playlists(), lists);
+    EXPECT_EQ(shared()->currentItemId, item);
+}
+
+// An engine thread that does not end within the bound is left behind and
+// logged; Destroy returns.
+class HangingHost : public cSrcHost {
+public:
+    using cSrcHost::cSrcHost;
+    HANDLE release = nullptr;
+
+protected:
+    Result LoadCurrentPlaylist() override {
+        WaitForSingleObject(release, INFINITE);
+        return cSrcHost::LoadCurrentPlaylist();
+    }
+};
+
+TEST_F(EngineCancel, DestroyOfAHungEngineThreadReturns) {
+    UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    HangingHost* made = MakeEngineAs<HangingHost>();
+    ASSERT_NE(made, nullptr);
+    made->release = release.get();
+    shared()->uiWindow = ui_.window();
+    engine::Start(host_);
+    ASSERT_TRUE(WaitLogged(154)) << "the thread is in its start-up";
+    const DWORD saved = engine::destroyJoinMs;
+    engine::destroyJoinMs = 200;
+    UniqueHandle destroyer(ts::StartThread([&] { engine::Destroy(made); }));
+    const DWORD waited = WaitForSingleObject(destroyer.get(), 30000);
+    engine::destroyJoinMs = saved;
+    host_ = nullptr;  // left behind on purpose
+    ASSERT_EQ(waited, WAIT_OBJECT_0) << "Destroy waits for a hung thread for ever";
+    EXPECT_EQ(Logged(364), 1);
+    EXPECT_EQ(params().engineObject, nullptr);
+    // The left-behind thread stays parked until the process ends: the
+    // fixture it would go on to use goes with this test.
+    release.release();
 }
 
 TEST_F(EngineCancel, ACancelledSelectionEndsTheThreadCleanly) {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include "Handles.h"
+#include "SpinLock.h"
+#include "cBaseThread.h"
 
 #include <cstdio>
 #include <map>
@@ -344,6 +347,50 @@ TEST_F(Recorder, TwoProcessesWithSeveralThreadsEachDecodeCleanly) {
         EXPECT_EQ(count, 1) << "slot " << slot;
         EXPECT_TRUE((slot >= 0 && slot <= 26) || (slot >= 46 && slot <= 61)) << slot;
     }
+}
+
+}  // namespace
+
+namespace {
+
+struct LockHolder {
+    EventLog* log;
+    HANDLE held;
+};
+
+unsigned __stdcall HoldLogLocks(void* p) {
+    auto* h = static_cast<LockHolder*>(p);
+    spin::Lock(&h->log->block->ringLock);
+    LockJournal(h->log);
+    SetEvent(h->held);
+    Sleep(INFINITE);  // deaf to WM_QUIT
+    return 0;
+}
+
+// A thread of this process ended by force while it held the log's ring and
+// journal locks: later records and journal texts still get through.
+TEST(EventRecorderLocks, AThreadEndedByForceLeavesNoLockHeld) {
+    tb::CallerLog log;
+    ASSERT_TRUE(log.Create(ts::UniqueName(L"forcelog")));
+    EventLog* saved = ActiveEventLog;
+    ActiveEventLog = log.log();
+    UniqueHandle held(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    LockHolder holder{log.log(), held.get()};
+    HANDLE thread = basethread::Start(&HoldLogLocks, &holder);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(held.get(), 30000), WAIT_OBJECT_0);
+    EXPECT_FALSE(basethread::StopOrEnd(thread, GetThreadId(thread), 100));
+    EXPECT_EQ(thread, nullptr);
+    UniqueHandle writer(ts::StartThread([&] {
+        LogEvent(13, 57, "after");
+        AppendJournal(L"after the forced end");
+    }));
+    const DWORD waited = WaitForSingleObject(writer.get(), 30000);
+    ActiveEventLog = saved;
+    ASSERT_EQ(waited, WAIT_OBJECT_0) << "a record waits on a lock of the ended thread";
+    bool found = false;
+    for (auto& r : log.Decode()) found |= r.code == 57 && r.text == "after";
+    EXPECT_TRUE(found);
 }
 
 }  // namespace

@@ -110,6 +110,10 @@ void AppendJournalTo(EventLog* log, const wchar_t* text) {
 
 void AppendJournal(const wchar_t* text) { AppendJournalTo(ActiveEventLog, text); }
 
+void ForceReleaseJournalLock(EventLog* log) {
+    if (Usable(log)) Unlock(&log->block->journalLock);
+}
+
 void ForceReleaseRingLock(EventLog* log) {
     if (Usable(log)) Unlock(&log->block->ringLock);
 }

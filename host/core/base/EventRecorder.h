@@ -33,3 +33,6 @@ void AppendJournalTo(EventLog* log, const wchar_t* text);
 // A process killed while it held the ring lock would block every writer;
 // whoever killed it frees the lock.
 void ForceReleaseRingLock(EventLog* log);
+// The same for the journal's lock, after a thread of this process was ended
+// by force.
+void ForceReleaseJournalLock(EventLog* log);

@@ -13,18 +13,11 @@ namespace {
 constexpr int kTag = cSandwich::kLogTag;
 // How long the fade loop waits between opacity steps.
 constexpr DWORD kFadeStepMs = 25;
-// After a forced end, how long to let the system tear the thread down.
-constexpr DWORD kTerminateSettleMs = 100;
-
 // WM_QUIT and a bounded wait; a thread that does not end in time (a hung
 // parent can block it) is ended by force so no stop hangs the engine.
 void StopBounded(HANDLE& thread, DWORD threadId, DWORD timeoutMs, const char* which) {
-    if (!thread || basethread::Stop(thread, threadId, timeoutMs)) return;
+    if (!thread || basethread::StopOrEnd(thread, threadId, timeoutMs)) return;
     LogEvent(kTag, 316, which);
-    UniqueHandle ended(thread);
-    thread = nullptr;
-    TerminateThread(ended.get(), 0);
-    WaitForSingleObject(ended.get(), kTerminateSettleMs);
 }
 
 }  // namespace

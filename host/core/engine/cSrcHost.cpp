@@ -23,6 +23,9 @@ HMODULE OwnModule() {
 
 void Exchange(volatile int32_t* word, int32_t value) { __atomic_exchange_n(word, value, __ATOMIC_SEQ_CST); }
 
+constexpr int kEventAlreadyStarted = 363;
+constexpr int kEventJoinTimedOut = 364;
+
 }  // namespace
 
 MonitorBounds RebaseMonitors(MonitorBlock& block) {
@@ -74,13 +77,16 @@ void cSrcHostBase::ClearEngineAlive() {
 
 void cSrcHostBase::Start() {
     LogEvent(logTag, 55, nullptr);
+    // A running engine keeps its monitors and its library as they are.
+    if (thread) {
+        LogEvent(logTag, kEventAlreadyStarted, nullptr);
+        return;
+    }
     if (instance) seam::SetTextTables(instance->engineTextFallback, instance->engineTextCurrent);
     bounds = RebaseMonitors(params->monitorBlock);
     OpenLibrary();
-    if (!thread) {
-        ready.Reset();
-        if (StartThread()) ready.WaitReady(thread);
-    }
+    ready.Reset();
+    if (StartThread()) ready.WaitReady(thread);
     LogEvent(logTag, 56, nullptr);
 }
 
@@ -161,14 +167,21 @@ cSrcHost* Create(EventLog* log, EngineParams* params) {
     return host;
 }
 
+DWORD destroyJoinMs = kDestroyJoinMs;
+
 void Destroy(cSrcHost* host) {
     if (!host) return;
     LogEvent(host->logTag, 57, nullptr);
     host->stopFlag = 1;
-    if (host->thread) host->StopThread(INFINITE);
-    host->ReleaseLibrary();
     EngineParams* params = host->params;
-    delete host;
+    if (host->thread && !host->StopThread(destroyJoinMs)) {
+        // A thread that does not end still uses the object: it is left
+        // behind, with its blocks, rather than hanging the caller.
+        LogEventFormat(ActiveEventLog, host->logTag, kEventJoinTimedOut, "%d", host->instanceIndex);
+    } else {
+        host->ReleaseLibrary();
+        delete host;
+    }
     // The caller must not take the pointers of a destroyed engine for live ones.
     params->sharedBlock = nullptr;
     params->engineObject = nullptr;

@@ -46,7 +46,8 @@ public:
     ~cSrcHostBase() override;
 
     // Monitor rebasing, the library, the engine thread and its ready
-    // hand-shake; returns once the thread has loaded its settings.
+    // hand-shake; returns once the thread has loaded its settings. Refused
+    // (logged) while the thread runs.
     void Start();
 
     // The engine thread.
@@ -189,6 +190,11 @@ private:
 
 // The engine table's entries, also callable in-process.
 namespace engine {
+// How long Destroy waits for the engine thread (its exit fades take a few
+// seconds); a thread still running then is left behind, logged. Tests may
+// shorten it.
+constexpr DWORD kDestroyJoinMs = 60000;
+extern DWORD destroyJoinMs;
 Result RunOnce(EventLog* log, EngineParams* params);
 cSrcHost* Create(EventLog* log, EngineParams* params);
 void Destroy(cSrcHost* host);

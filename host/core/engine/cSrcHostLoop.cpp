@@ -23,6 +23,7 @@ constexpr double kShortFade = 0.30000001192092896;  // the single-precision 0.3
 constexpr int kVolumeMax = 10000;
 constexpr int kMuteOffset = 100000;
 constexpr int kVolumeStep = 1000;
+constexpr int kEventNoWindow = 362;  // the message window could not be made
 
 void Exchange(volatile int32_t* word, int32_t value) { __atomic_exchange_n(word, value, __ATOMIC_SEQ_CST); }
 
@@ -95,7 +96,9 @@ bool cSrcHost::StartUp() {
     sandwich.rect = {bounds.left, bounds.top, bounds.width, bounds.height};
     sandwich.Start();
     ReadSettings();
-    if (res::Failed(cBaseWindow::Create(params->engineModule))) {
+    if (const Result made = cBaseWindow::Create(params->engineModule); res::Failed(made)) {
+        // engineReady stays 0 and the thread ends: a UI side sees the event.
+        LogEventFormat(ActiveEventLog, logTag, kEventNoWindow, "ERR: %lx", static_cast<unsigned long>(made));
         sandwich.Stop();
         return false;
     }

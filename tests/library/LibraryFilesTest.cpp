@@ -73,9 +73,11 @@ TEST_F(Files, NotInTheListFailsButCountsAsLoaded) {
 TEST_F(Files, TreeTypeFailsUntilItsFileExists) {
     AddPlaylist(8, PLT_TREE);
     EXPECT_EQ(lib_.LoadPlaylist(), res::kFail);
+    EXPECT_EQ(shared()->playlistLoaded, 1);
     shared()->playlistDirty = 1;
-    EXPECT_NE(lib_.SavePlaylist(), res::kOk);
-    EXPECT_EQ(shared()->playlistDirty, 1);
+    EXPECT_EQ(lib_.SavePlaylist(), res::kOk);
+    EXPECT_EQ(shared()->playlistDirty, 0);
+    EXPECT_EQ(lib_.LoadPlaylist(), res::kOk) << "the tree file it wrote";
 }
 
 // Every cut and 10,000 random changes of the golden file: rejected whole

@@ -1,6 +1,7 @@
 // Stand-in for the UI side's message window: a message-only window on a
 // thread of its own that records every MSG_UI_* message it receives. Tests
-// publish its handle in EngineSharedBlock.uiWindow.
+// publish its handle in EngineSharedBlock.uiWindow. Given another filter it
+// stands in for other message windows (a layer's, for the overlays).
 #pragma once
 
 #include <windows.h>
@@ -18,9 +19,14 @@ struct UiMessage {
     LPARAM lParam;
 };
 
+// The messages a recorder keeps.
+using MessageFilter = bool (*)(UINT message);
+bool IsUiMessage(UINT message);
+bool IsLayerMessage(UINT message);  // MSG_LAYER_* to a layer's window
+
 class UiRecorder {
 public:
-    UiRecorder() = default;
+    explicit UiRecorder(MessageFilter filter = &IsUiMessage) : filter_(filter) {}
     ~UiRecorder();
     UiRecorder(const UiRecorder&) = delete;
     UiRecorder& operator=(const UiRecorder&) = delete;
@@ -39,6 +45,7 @@ private:
     static unsigned __stdcall ThreadMain(void* self);
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+    MessageFilter filter_;
     UniqueHandle thread_;
     UniqueHandle started_;
     DWORD threadId_ = 0;

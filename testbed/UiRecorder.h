@@ -1,7 +1,7 @@
 // Stand-in for the UI side's message window: a message-only window on a
 // thread of its own that records every MSG_UI_* message it receives. Tests
-// publish its handle in EngineSharedBlock.uiWindow. Given another filter it
-// stands in for other message windows (a layer's, for the overlays).
+// publish its handle in EngineSharedBlock.uiWindow. It records MSG_LAYER_*
+// too, so it also stands in for a layer's window before a player child.
 #pragma once
 
 #include <windows.h>
@@ -19,14 +19,9 @@ struct UiMessage {
     LPARAM lParam;
 };
 
-// The messages a recorder keeps.
-using MessageFilter = bool (*)(UINT message);
-bool IsUiMessage(UINT message);
-bool IsLayerMessage(UINT message);  // MSG_LAYER_* to a layer's window
-
 class UiRecorder {
 public:
-    explicit UiRecorder(MessageFilter filter = &IsUiMessage) : filter_(filter) {}
+    UiRecorder() = default;
     ~UiRecorder();
     UiRecorder(const UiRecorder&) = delete;
     UiRecorder& operator=(const UiRecorder&) = delete;
@@ -45,7 +40,6 @@ private:
     static unsigned __stdcall ThreadMain(void* self);
     static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-    MessageFilter filter_;
     UniqueHandle thread_;
     UniqueHandle started_;
     DWORD threadId_ = 0;

@@ -11,6 +11,7 @@
 
 #include "CallerLog.h"
 #include "EngineMessages.h"
+#include "LayerMessages.h"
 #include "EngineParams.h"
 #include "EngineSharedBlock.h"
 #include "EventRecorder.h"
@@ -129,7 +130,7 @@ protected:
     GdiplusSession gdiplus_;
     tb::CallerLog log_;
     tb::StandInShell shell_;
-    tb::UiRecorder layerWindow_{&tb::IsLayerMessage};
+    tb::UiRecorder layerWindow_;
     std::unique_ptr<LayerBlock> block_{new LayerBlock()};
     std::unique_ptr<EngineSharedBlock> shared_{new EngineSharedBlock()};
     EngineParams params_ = {};
@@ -139,7 +140,7 @@ protected:
 };
 
 TEST_F(Overlays, MessageOverlayTakesThePlayersSlotAndEndsCleanly) {
-    block_->status = layerblock::kStatusFileMissing;
+    block_->status = layerblock::kStatusMissingFile;
     auto overlay = MakeMessage(2);
     HWND hwnd = overlay->hwnd;
     ASSERT_NE(hwnd, nullptr);
@@ -177,14 +178,14 @@ struct TextCase {
 
 TEST_F(Overlays, MessageTextFollowsTheStatusWithFallbacks) {
     const TextCase cases[] = {
-        {layerblock::kStatusFileMissing, layerblock::kSourceUrl, L"", L"The link gives nothing", false},
+        {layerblock::kStatusMissingFile, layerblock::kUrl, L"", L"The link gives nothing", false},
         // The current table's value is empty: the fallback table's is taken.
-        {layerblock::kStatusFileMissing, layerblock::kSourcePath, L"", L"File missing", false},
+        {layerblock::kStatusMissingFile, layerblock::kPlainPath, L"", L"File missing", false},
         {layerblock::kStatusPlayerText, 0, L"Codec broke", L"Codec broke", false},
         {layerblock::kStatusPlayerText, 0, L"", overlay::kFallbackText, false},
         // Empty in both tables: the overlay's own text.
-        {layerblock::kStatusFailureC, 0, L"", overlay::kFallbackText, false},
-        {layerblock::kStatusFailureD, 0, L"", L"Kann nicht", false},
+        {layerblock::kStatusPlayer41, 0, L"", overlay::kFallbackText, false},
+        {layerblock::kStatusPlayer42, 0, L"", L"Kann nicht", false},
         {layerblock::kStatusNoItem, 0, L"", L"No items", true},
         {0x12345, 0, L"", overlay::kFallbackText, false},
     };
@@ -203,11 +204,11 @@ TEST_F(Overlays, PlayersTextWithoutTerminatorIsCutToItsField) {
     for (wchar_t& u : block_->errorText) u = L'e';
     for (wchar_t& u : block_->label) u = L'L';  // the field after it
     auto overlay = MakeMessage();
-    EXPECT_EQ(std::wstring(overlay->shownText()), std::wstring(layerblock::kErrorTextChars - 1, L'e'));
+    EXPECT_EQ(std::wstring(overlay->shownText()), std::wstring(layerblock::kErrorTextUnits - 1, L'e'));
 }
 
 TEST_F(Overlays, ShownTextIsACopyAndFollowsNewTables) {
-    block_->status = layerblock::kStatusFailureD;
+    block_->status = layerblock::kStatusPlayer42;
     auto overlay = MakeMessage();
     ASSERT_STREQ(overlay->shownText(), L"Kann nicht");
     SetTables("[S]\nOv_CannotOpen=Cannot open\n", "[S]\n");
@@ -222,7 +223,7 @@ TEST_F(Overlays, MessageDrawsTheSourceAboveTheTextUnlessSingleLine) {
     struct Case {
         int32_t status;
         bool sourceShown;
-    } cases[] = {{layerblock::kStatusFileMissing, true}, {layerblock::kStatusNoItem, false}};
+    } cases[] = {{layerblock::kStatusMissingFile, true}, {layerblock::kStatusNoItem, false}};
     for (const Case& c : cases) {
         block_->status = c.status;
         auto overlay = MakeMessage();

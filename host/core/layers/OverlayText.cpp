@@ -56,11 +56,11 @@ void Append(wchar_t* out, size_t outChars, size_t& at, const wchar_t* in, size_t
 
 MessageText TextForStatus(int32_t status, uint8_t sourceForm) {
     switch (status) {
-    case layerblock::kStatusFileMissing:
-        return sourceForm == layerblock::kSourceUrl ? MessageText::kUrlMissing : MessageText::kFileMissing;
+    case layerblock::kStatusMissingFile:
+        return sourceForm == layerblock::kUrl ? MessageText::kUrlMissing : MessageText::kFileMissing;
     case layerblock::kStatusPlayerText: return MessageText::kPlayerText;
-    case layerblock::kStatusFailureC: return MessageText::kFailureC;
-    case layerblock::kStatusFailureD: return MessageText::kFailureD;
+    case layerblock::kStatusPlayer41: return MessageText::kFailureC;
+    case layerblock::kStatusPlayer42: return MessageText::kFailureD;
     case layerblock::kStatusNoItem: return MessageText::kNoItem;
     default: return MessageText::kKeep;
     }

@@ -4,6 +4,7 @@
 
 #include "BoundedCopy.h"
 #include "EngineMessages.h"
+#include "LayerMessages.h"
 #include "EngineParams.h"
 #include "EngineSharedBlock.h"
 #include "EventRecorder.h"

@@ -4,6 +4,7 @@
 
 #include "BoundedCopy.h"
 #include "EngineMessages.h"
+#include "LayerMessages.h"
 #include "EngineSharedBlock.h"
 #include "EventRecorder.h"
 #include "LayerBlock.h"
@@ -61,7 +62,7 @@ void cLayerMsg::ChooseText() {
     size_t n = 0;
     if (choice == overlay::MessageText::kPlayerText) {
         // Written by the player in its own process: read within the field only.
-        n = CopyTerminated(text, layerBlock->errorText, layerblock::kErrorTextChars);
+        n = CopyTerminated(text, layerBlock->errorText, layerblock::kErrorTextUnits);
     } else if (const wchar_t* key = overlay::KeyOf(choice)) {
         n = CopyTerminated(text, LookupText(overlay::kSection, key), overlay::kTextChars);
     }

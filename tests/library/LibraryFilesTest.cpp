@@ -215,7 +215,11 @@ TEST_F(Files, YouTubeListLoadsItsUrlAndSavesItBack) {
     AddPlaylist(9, PLT_YOUTUBE);
     ASSERT_TRUE(lib_.CreateYouTubePlaylistFile(9, L"https://y/list", L"Yt"));
     const Bytes created = lt::ReadBytes(PlaylistPath(9));
-    EXPECT_EQ(lib_.LoadPlaylist(), res::kOk);
+    // No list-import child answers here (its exchange has tests of its own):
+    // the load reads the file and ends the import at once.
+    strcpy(params_->ChildModuleName, "tbnone");
+    EXPECT_EQ(lib_.LoadPlaylist(), res::kHelperTimedOut);
+    EXPECT_TRUE(Logged(269) && Logged(277) && Logged(279));
     EXPECT_STREQ(lib_.listUrl(), L"https://y/list");
     EXPECT_EQ(shared()->playlistHeader.type, PLT_YOUTUBE);
     shared()->playlistDirty = 1;

@@ -69,7 +69,10 @@ std::string EventMeaning(int tag, int code) {
 
 std::string DescribeRecord(const LogRecord& r) {
     char line[512];
-    const std::string meaning = EventMeaning(r.tag, r.code);
+    std::string meaning = EventMeaning(r.tag, r.code);
+    // A child's command line and its token's fields go under its starter's tag.
+    if (r.hasText && r.tag == 15 && (r.code == 329 || r.code == 330 || r.code == 6))
+        meaning = r.code == 6 ? "child token fields" : "child command line";
     snprintf(line, sizeof line, "%-16s %4d %-30s%s%s%s", SourceName(r.tag).c_str(), r.code, meaning.c_str(),
              r.elapsed >= 0 ? (" +" + std::to_string(r.elapsed) + "s").c_str() : "", r.hasText ? "  " : "",
              r.hasText ? r.text.c_str() : "");

@@ -41,8 +41,7 @@ bool StopOrEnd(HANDLE& thread, DWORD threadId, DWORD timeoutMs) {
     thread = nullptr;
     TerminateThread(ended.get(), 0);
     WaitForSingleObject(ended.get(), kTerminateSettleMs);
-    ForceReleaseRingLock(ActiveEventLog);
-    ForceReleaseJournalLock(ActiveEventLog);
+    RecoverLogLocks(ActiveEventLog);
     return false;
 }
 

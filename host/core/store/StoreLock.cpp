@@ -14,8 +14,6 @@ constexpr int kEventRecovered = 360;
 constexpr int kRecoverAfter = 1024;
 constexpr int kRecoverEvery = 1024;
 
-volatile LONG* Word(volatile int32_t* word) { return reinterpret_cast<volatile LONG*>(word); }
-
 int32_t Read(volatile int32_t* word) { return __atomic_load_n(word, __ATOMIC_SEQ_CST); }
 
 bool Exchange(volatile int32_t* word, int32_t from, int32_t to) {

@@ -32,6 +32,8 @@ constexpr int32_t Step(int field) { return int32_t(1) << Shift(field); }
 constexpr int32_t Holds(int32_t word, int field) { return (word >> Shift(field)) & kFieldMax; }
 constexpr int32_t WriterWord(int field) { return kWriter | field << 1; }
 
+inline volatile LONG* Word(volatile int32_t* word) { return reinterpret_cast<volatile LONG*>(word); }
+
 // A bare word, outside any shared block: every holder in field 0.
 bool TryLockExclusive(volatile int32_t* word);
 void LockExclusive(volatile int32_t* word);

@@ -144,7 +144,10 @@ TEST_F(EngineObject, StartRebasesRunsTheThreadAndStopEndsIt) {
     EXPECT_FALSE(MainExists());
 }
 
-TEST_F(EngineObject, AStaleReadyFlagIsClearedAtConstruction) {
+// An engine re-created while another side still maps the block: the stale
+// ready flag goes, the heads start over with the pools, and the new engine
+// opens its library and gets ready with no store error.
+TEST_F(EngineObject, AnEngineOverABlockStillMappedStartsCleanAndGetsReady) {
     cStore other;  // a block another engine left behind, still mapped
     EngineSharedBlock* stale = other.Create(instanceName_.c_str(), 0);
     ASSERT_NE(stale, nullptr);
@@ -155,8 +158,16 @@ TEST_F(EngineObject, AStaleReadyFlagIsClearedAtConstruction) {
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(stale->engineReady, 0);
     EXPECT_EQ(stale->engineThreadId, 0u);
-    EXPECT_EQ(stale->itemList.count, 1) << "the rest of the upper part keeps its values";
+    EXPECT_EQ(stale->itemList.count, 0) << "no head names a record of a pool started over";
+    EXPECT_EQ(stale->itemList.first, store::kNone);
+    engine::Start(host);
+    const DWORD start = GetTickCount();
+    while (!stale->engineReady && GetTickCount() - start < 30000) Sleep(2);
+    EXPECT_EQ(stale->engineReady, 1);
+    EXPECT_EQ(stale->storeError, 0);
+    EXPECT_GE(stale->playlistList.count, 1) << "the library was opened";
     engine::Destroy(host);
+    EXPECT_EQ(stale->storeLock, 0);
 }
 
 TEST_F(EngineObject, DestroyWithoutStartStopsNoThreadAndStillReleases) {

@@ -57,6 +57,28 @@ TEST(ItemPlaylistFile, ParentAndFlagsShareTheSecondField) {
     EXPECT_EQ(p.items[0].flags, 5);
 }
 
+// No parent (0 or less in the store) is written as 0, never as a 24-bit
+// entry id; the flags keep their byte.
+TEST(ItemPlaylistFile, ANegativeParentIsWrittenAsNone) {
+    for (int32_t parent : {-1, 0, -16777216}) {
+        itemfile::Playlist p;
+        p.header = itemfile::MakeHeader(L"P", PLT_ITEMS);
+        itemfile::Item item;
+        item.id = 1;
+        item.parentEntryId = parent;
+        item.flags = 5;
+        item.path = L"C:\\a.mp4";
+        p.items.push_back(item);
+        p.lastItemId = 1;
+        const Bytes file = itemfile::Build(p);
+        itemfile::Playlist back;
+        ASSERT_TRUE(itemfile::Parse(file.data(), file.size(), back)) << parent;
+        ASSERT_EQ(back.items.size(), 1u);
+        EXPECT_EQ(back.items[0].parentEntryId, 0) << parent;
+        EXPECT_EQ(back.items[0].flags, 5) << parent;
+    }
+}
+
 TEST(ItemPlaylistFile, ShortSettingsRecordLeavesTheRestZero) {
     golden::File f;
     f.head(0x10003).header(L"P", 2).rec(20);

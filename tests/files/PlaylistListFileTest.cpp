@@ -38,6 +38,15 @@ TEST(PlaylistListFile, ShortRecordKeepsThePreviousBytes) {
     EXPECT_EQ(numbers, (std::vector<int32_t>{0x12345678, 0x1234AAAA}));
 }
 
+// A zero-length record repeats the number before it: one entry per playlist.
+TEST(PlaylistListFile, ARepeatedNumberIsTakenOnce) {
+    const Bytes file = golden::File().head(0x10001).rec(16).u32(4).zeros(12).rec(16).u32(5).zeros(12).rec(0)
+                           .rec(16).u32(6).zeros(12).rec(16).u32(5).zeros(12);
+    std::vector<int32_t> numbers;
+    ASSERT_TRUE(listfile::Parse(file.data(), file.size(), numbers));
+    EXPECT_EQ(numbers, (std::vector<int32_t>{5, 6}));
+}
+
 struct Case {
     const char* what;
     Bytes file;

@@ -46,15 +46,19 @@ TEST(ViewFile, WritesTheGoldenFileByteForByte) {
     EXPECT_EQ(v.savedPathLength, 12);
 }
 
-TEST(ViewFile, LongestPathIsReadBack) {
-    const std::wstring path(32766, L'p');
-    ViewState v = {};
-    const Bytes file = viewfile::Build(v, path.c_str(), 32766);
-    EXPECT_EQ(v.savedPathLength, 32767);
-    ViewState back;
-    std::wstring read;
-    ASSERT_TRUE(viewfile::Parse(file.data(), file.size(), back, read));
-    EXPECT_EQ(read, path);
+// The longest path the store can hold reads back; a longer one, which the
+// store (and the library's text) could not take, is rejected rather than
+// read as an empty path.
+TEST(ViewFile, LongestStorablePathIsReadBackALongerOneRejected) {
+    for (int length : {31739, 31740, 32766}) {
+        const std::wstring path(static_cast<size_t>(length), L'p');
+        ViewState v = {};
+        const Bytes file = viewfile::Build(v, path.c_str(), length);
+        ViewState back;
+        std::wstring read;
+        EXPECT_EQ(viewfile::Parse(file.data(), file.size(), back, read), length == 31739) << length;
+        EXPECT_EQ(read, length == 31739 ? path : std::wstring()) << length;
+    }
 }
 
 struct Patch {

@@ -290,15 +290,24 @@ TEST_F(Files, YouTubeListLoadsItsUrlAndSavesItBack) {
     EXPECT_EQ(lt::ReadBytes(PlaylistPath(9)), created);
 }
 
-TEST_F(Files, YouTubeListWithAnOverlongUrlIsRejected) {
+// A URL the reader would reject on every load is refused when the list is
+// made; a file that holds one anyway is rejected, and the header is then
+// the list entry's.
+TEST_F(Files, YouTubeListWithAnOverlongUrlIsRefusedAndRejected) {
     AddPlaylist(9, PLT_YOUTUBE);
-    const std::wstring url(300, L'u');
-    ASSERT_TRUE(lib_.CreateYouTubePlaylistFile(9, url.c_str(), L"Yt")) << "stored whole";
+    const std::wstring longest(259, L'u'), url(260, L'u');
+    EXPECT_TRUE(lib_.CreateYouTubePlaylistFile(9, longest.c_str(), L"Yt"));
+    DeleteFileW(PlaylistPath(9).c_str());
+    EXPECT_FALSE(lib_.CreateYouTubePlaylistFile(9, url.c_str(), L"Yt"));
+    EXPECT_EQ(GetFileAttributesW(PlaylistPath(9).c_str()), INVALID_FILE_ATTRIBUTES);
+    lt::WriteBytes(PlaylistPath(9), youtubefile::Build(itemfile::MakeHeader(L"Yt", PLT_YOUTUBE), PlaylistSettings{},
+                                                       url.c_str(), static_cast<int>(url.size())));
     const PlaylistHeader before = itemfile::MakeHeader(L"Before", PLT_ITEMS);
     memcpy(&shared()->playlistHeader, &before, sizeof before);
     EXPECT_EQ(lib_.LoadPlaylist(), res::kFail);
     EXPECT_TRUE(Logged(268) && Logged(270));
-    EXPECT_STREQ(shared()->playlistHeader.name, L"Before") << "a rejected file changes nothing";
+    EXPECT_STREQ(shared()->playlistHeader.name, L"P") << "the list entry's name, not the previous playlist's";
+    EXPECT_EQ(shared()->playlistHeader.type, PLT_YOUTUBE);
 }
 
 class ViewFiles : public Files {};

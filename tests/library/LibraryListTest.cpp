@@ -338,6 +338,29 @@ INSTANTIATE_TEST_SUITE_P(Table, LegacyRejects, testing::Values(
     LegacyCase{"relative folder", "KQLF", 0, 0},
     LegacyCase{"other tag", "KQLX", 2, 4}));
 
+// A YouTube list whose URL its reader would reject makes no entry.
+TEST_F(Legacy, AListWithAnOverlongUrlMakesNoEntry) {
+    const std::wstring url = L"https://y/" + std::wstring(250, L'u');  // 260 characters
+    golden::File yt = Head("KQLY", static_cast<uint32_t>(url.size()));
+    yt.units(url.c_str());
+    lt::WriteBytes(folder() + L"\\long.kql", yt);
+    WriteList("[Lists]\ncount=1\n0=Long\n0f=long\n");
+    lib_.ImportLegacyPlaylists();
+    EXPECT_EQ(shared()->playlistList.count, 0);
+    EXPECT_EQ(GetFileAttributesW(PlaylistPath(1).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// A crafted count ends at the first missing key.
+TEST_F(Legacy, TheCountIsBoundedAndTheKeysEndAtTheFirstMissing) {
+    golden::File dir = Head("KQLF", 8);
+    dir.units(L"C:\\clips");
+    lt::WriteBytes(folder() + L"\\dir.kql", dir);
+    WriteList("[Lists]\ncount=2147483647\n0=A\n0f=dir\n1=B\n1f=dir\n3=D\n3f=dir\n");
+    UniqueHandle importer(ts::StartThread([&] { lib_.ImportLegacyPlaylists(); }));
+    ASSERT_EQ(WaitForSingleObject(importer.get(), 120000), WAIT_OBJECT_0) << "the count is walked to its end";
+    EXPECT_EQ(PlaylistNumbers(), (std::vector<int32_t>{1, 2})) << "the list ends before the missing key 2";
+}
+
 TEST_F(Legacy, MissingOrZeroCountDoesNothing) {
     lib_.ImportLegacyPlaylists();
     WriteList("[Lists]\ncount=0\n");

@@ -156,7 +156,9 @@ void Writer::Item(int32_t id, int32_t parentEntryId, uint8_t flags, const uint8_
                   int titleLength) {
     ItemRecord ir;
     ir.id = id;
-    ir.parentAndFlags = (static_cast<uint32_t>(parentEntryId) & kParentMask) | (uint32_t{flags} << kFlagsShift);
+    // 0 or less is no parent: -1 must not become entry 16,777,215.
+    const uint32_t parent = parentEntryId > 0 ? static_cast<uint32_t>(parentEntryId) & kParentMask : 0;
+    ir.parentAndFlags = parent | (uint32_t{flags} << kFlagsShift);
     memcpy(ir.mediaKind, mediaKind, 4);
     ir.pathUnits = static_cast<uint16_t>(rec::TextUnits(pathLength, path != nullptr));
     ir.titleUnits = static_cast<uint16_t>(rec::TextUnits(titleLength, title != nullptr));

@@ -1,5 +1,6 @@
 #include "PlaylistListFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "RecordCodec.h"
@@ -38,7 +39,9 @@ bool Parse(const uint8_t* data, size_t size, std::vector<int32_t>& numbers) {
             r.Fail();
             break;
         }
-        numbers.push_back(number);
+        // A repeated number (a zero-length record repeats the one before)
+        // would make two entries of one playlist.
+        if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) numbers.push_back(number);
     }
     if (!r.ok()) numbers.clear();
     return r.ok();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "RecordCodec.h"
+#include "StoreRecords.h"
 
 namespace viewfile {
 
@@ -11,7 +12,8 @@ bool Parse(const uint8_t* data, size_t size, ViewState& view, std::wstring& path
     ViewState v;
     std::wstring p;
     const bool read = r.Head(rec::kVersionView) && r.Record(&v, sizeof(ViewState)) &&
-                      r.Text(v.savedPathLength, p) && !p.empty();
+                      r.Text(v.savedPathLength, p) && !p.empty() &&
+                      p.size() <= static_cast<size_t>(store::kMaxStringLength);  // what the store can hold
     if (!read) {
         memset(&view, 0, sizeof(view));
         path.clear();

@@ -20,6 +20,15 @@ ORVN_SIZE_IS(UrlRecord, 8);
 namespace youtubefile {
 
 constexpr int kMaxUrlUnits = 261;      // a URL of up to 259 characters
+constexpr int kMaxUrlChars = 259;
+
+// A URL the reader takes back: a list made with a longer one would be
+// rejected on every load.
+inline bool UrlFits(const wchar_t* url) {
+    int n = 0;
+    while (url && url[n] && n <= kMaxUrlChars) ++n;
+    return n <= kMaxUrlChars;
+}
 
 struct List {
     PlaylistHeader header = {};

@@ -196,6 +196,7 @@ Result cLibrary::LoadPlaylist() {
     // for a moment, damaged, of another type) would be replaced by an empty
     // playlist.
     loadFailed_ = true;
+    fileRead_ = false;
     memset(&shared_->playlistHeader, 0, sizeof(PlaylistHeader));
     if (const StoreItem* e = FindPlaylistEntry(shared_->currentPlaylist, nullptr)) {
         CopyTruncated(shared_->playlistHeader.name, e->text >= 0 ? store_->GetString(e->text) : L"",
@@ -215,7 +216,8 @@ Result cLibrary::LoadPlaylist() {
         default: break;
         }
     }
-    loadFailed_ = r != res::kOk;
+    // A list whose import failed was still read; a cancelled load is half done.
+    loadFailed_ = !fileRead_ || r == res::kCancelled;
     if (loadFailed_) LogEventFormat(ActiveEventLog, kLogSource, kEventLoadFailed, "%d %lx", shared_->currentPlaylist,
                                     static_cast<unsigned long>(r));
     SetAtomic(&shared_->playlistLoaded, 1);
@@ -224,9 +226,9 @@ Result cLibrary::LoadPlaylist() {
 
 Result cLibrary::SavePlaylist() {
     if (!shared_->playlistDirty || shared_->currentPlaylist < 0) return res::kOk;
-    // Placeholder data never reaches the disk, and what did not load is
-    // never written back; the flag stays set either way.
-    if (shared_->storeError || loadFailed_) return res::kFail;
+    // Placeholder data never reaches the disk, and a file that did not load
+    // is not replaced (a missing one may be made); the flag stays set.
+    if (shared_->storeError || (loadFailed_ && PlaylistFileExists(shared_->currentPlaylist))) return res::kFail;
     bool written = true;
     wchar_t path[kPathChars];
     const int type = GetPlaylistType(shared_->currentPlaylist);

@@ -191,7 +191,8 @@ private:
     EngineSharedBlock* shared_ = nullptr;
     int32_t instanceIndex_ = -1;
     bool ioEnabled_ = false;
-    bool loadFailed_ = false;          // the current playlist's last load failed
+    bool loadFailed_ = false;          // the current playlist's file did not load whole
+    bool fileRead_ = false;            // set by the loaders once the file is in the store
     int32_t loadGeneration_ = 0;
 
     cWideString currentItem_;

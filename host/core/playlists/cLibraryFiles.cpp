@@ -152,6 +152,7 @@ Result cLibrary::LoadItemsPlaylistFile(const wchar_t* path) {
         UnloadPlaylist();
         return filled;
     }
+    fileRead_ = true;
     for (int32_t i = shared_->entryList.first, n = shared_->entryList.count; i >= 0 && n > 0; --n) {
         StoreItem* entry = store_->GetItem(i);
         const int32_t next = entry->next;
@@ -269,6 +270,7 @@ Result cLibrary::LoadYouTubePlaylistFile(const wchar_t* path) {
     memcpy(&shared_->playlistHeader, &list.header, sizeof(PlaylistHeader));
     memcpy(&shared_->playlistSettings, &list.settings, sizeof(PlaylistSettings));
     listUrl_.Assign(list.url.c_str());
+    fileRead_ = true;
     LogEvent(kLogSource, kListRead, nullptr);
     return ImportYouTubeList();
 }
@@ -287,7 +289,7 @@ bool cLibrary::SaveYouTubePlaylistFile(const wchar_t* path) {
 
 bool cLibrary::CreateYouTubePlaylistFile(int32_t number, const wchar_t* url, const wchar_t* name) {
     wchar_t path[kPathChars];
-    return GetPlaylistFilePath(path, number) &&
+    return youtubefile::UrlFits(url) && GetPlaylistFilePath(path, number) &&
            WriteNewFile(path, youtubefile::Build(itemfile::MakeHeader(name, PLT_YOUTUBE), PlaylistSettings{}, url,
                                                  Length(url)));
 }

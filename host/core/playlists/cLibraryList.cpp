@@ -5,6 +5,7 @@
 
 #include <SimpleIni.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 
@@ -16,6 +17,7 @@
 #include "MediaKind.h"
 #include "PlaylistListFile.h"
 #include "TextTables.h"
+#include "YouTubePlaylistFile.h"
 #include "cLibrary.h"
 #include "cRecordFile.h"
 #include "cStoreCore.h"
@@ -52,6 +54,7 @@ constexpr const wchar_t* kLegacyCountKey = L"count";
 constexpr const wchar_t* kLegacyExtension = L".kql";
 constexpr const wchar_t* kLegacySkipMarker = L"\\samples\\";
 constexpr uint32_t kLegacyMaxItems = 65536;
+constexpr unsigned long kLegacyMaxLists = 10000;
 constexpr uint32_t kLegacyMaxPathUnits = 32766;
 
 uint32_t Tag(const char (&t)[5]) {
@@ -268,14 +271,16 @@ void cLibrary::ImportLegacyPlaylists() {
     if (ini.LoadFile((folder + L"\\" + kLegacyListName).c_str()) < 0) return;
     const wchar_t* countText = ini.GetValue(kLegacySection, kLegacyCountKey, nullptr);
     if (!countText) return;
-    const unsigned long count = wcstoul(countText, nullptr, 10);
-    if (count == 0 || count > static_cast<unsigned long>(listfile::kMaxPlaylistNumber)) return;
+    // The count comes from the file: it is bounded, and the keys end at the
+    // first one missing, so a crafted count cannot hold the store lock long.
+    const unsigned long count = std::min(wcstoul(countText, nullptr, 10), kLegacyMaxLists);
     for (unsigned long i = 0; i < count; ++i) {
         wchar_t nameKey[14], fileKey[14];
         swprintf(nameKey, 14, L"%lu", i);
         swprintf(fileKey, 14, L"%luf", i);
         const wchar_t* file = ini.GetValue(kLegacySection, fileKey, nullptr);
-        if (!file || !*file) continue;
+        if (!file) break;
+        if (!*file) continue;
         const wchar_t* name = ini.GetValue(kLegacySection, nameKey, L"");
         ImportLegacyPlaylist(name, (folder + L"\\" + file + kLegacyExtension).c_str());
     }
@@ -335,6 +340,7 @@ void cLibrary::ImportLegacyPlaylist(const wchar_t* name, const wchar_t* legacyPa
     if (!f.Read(&path[0], count * 2)) return;
     path.resize(wcslen(path.c_str()));
     if (list) {
+        if (!youtubefile::UrlFits(path.c_str())) return;  // its reader would reject it on every load
         const int32_t number = AddPlaylistEntry(name, PLT_YOUTUBE);
         if (number > 0) CreateYouTubePlaylistFile(number, path.c_str(), name);
     } else {

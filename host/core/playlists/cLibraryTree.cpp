@@ -54,6 +54,7 @@ Result cLibrary::LoadTreePlaylistFile(const wchar_t* path) {
         return res::kFail;
     }
     LogEvent(kLogSource, kTreeCountsVerified, nullptr);
+    fileRead_ = true;
     return tree.Rebuild();
 }
 

@@ -1,84 +1,141 @@
-// A media layer as the engine thread sees it: its number and item, how it is
-// to leave (stopNow, periodMs, the fade-out kind) and the values the engine
-// writes into its block. This is the first form: it has a thread with a
-// message queue, so what the engine posts to it can be observed, and it
-// starts no player children; the layer work completes it (the LayerBlock in
-// shared memory, the children, fades and the notifications it sends).
+// A media layer: one item on the desktop-level window while it plays. The
+// engine thread creates it with its LayerBlock filled and its four child
+// command lines built, starts its thread and later retires and destroys it.
+// The layer thread owns the message window the players post to, the frame
+// timer, the player children (started through the launcher, ended with a
+// bounded wait) and every LayerBlock write after creation. This form keeps
+// the protocol with the engine and the players whole; the overlays hang on
+// the ShowMessage and RefreshTexts hooks.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
-#include <vector>
 
-#include "ReadyHandshake.h"
+#include "Handles.h"
+#include "LayerBlockMapping.h"
+#include "MediaKind.h"
 #include "cBaseThread.h"
+#include "cBaseWindow.h"
+#include "cStopwatch.h"
+#include "cTimerThread.h"
+#include "cWideString.h"
 
-// The few LayerBlock values the engine reads and writes; the layer work puts
-// them into the named block.
-struct LayerValues {
-    volatile float volume = 1.0f;
-    volatile int32_t layerValue = 0;
-    uint8_t still = 0;
-    uint8_t playerInfo0 = 0;
-    float duration = 0.0f;
-    HWND controlWindow = nullptr;  // of the current child; none without children
-    HWND displayWindow = nullptr;
+struct EngineParams;
+struct EngineSharedBlock;
+struct InstanceBlock;
+class cStore;
+class cLibrary;
+
+// One player child: its process, its ChildMutex and what it is started with.
+struct ChildSlot {
+    PROCESS_INFORMATION process;
+    UniqueHandle mutex;
+    wchar_t commandLine[260];
+    wchar_t token[130];
 };
 
-struct LayerMessage {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-class cLayerBase : public cBaseThread {
+class cLayerBase : public cBaseWindow, public cBaseThread {
 public:
-    // Longest wait for the layer's thread as it is destroyed.
-    static constexpr DWORD kStopWaitMs = 5000;
+    static constexpr int kLogTag = 15;
+    // Longest wait for the layer's thread when it is destroyed; a thread
+    // that takes longer is left running with its object (never freed
+    // under it).
+    static constexpr DWORD kDestroyWaitMs = 10000;
+    enum State : int32_t { kWaiting = 0, kFadingIn = 1, kHeld = 2, kPlaying = 3, kFadingOut = 4, kCrossFading = 5 };
     enum : int32_t { kNoFade = -1 };
 
-    cLayerBase() = default;
+    cLayerBase();
     ~cLayerBase() override;
 
-    // The thread: takes its messages until stopNow is set or, after a fade
-    // was requested, until the fade's length has passed.
+    // The layer thread.
     uint32_t Run() override;
+    LRESULT WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    // Tells the engine the window is about to be uncovered (MSG_ENG_LAYER_1)
-    // and lets the layer leave with a fade of `kind`.
+    // Engine thread. Destroy ends the thread (bounded), unmaps the block and
+    // returns whether the object may be freed.
+    bool Destroy();
     void RequestFadeOut(int32_t kind);
-    // Leaves at its next tick.
     void RequestStop();
-    // Re-reads the current item's settings; true when a child had to be
-    // restarted. Without children nothing restarts.
+    // Re-reads the current item's settings (exclusive store lock held); true
+    // when a child restart was asked of the layer thread.
     bool RefreshSettings();
-    // Sets the still/timed flag from the item; nothing to do without a player.
-    void UpdateTimedFlag() {}
-    // Stops the thread (bounded) and frees what the layer holds.
-    void Destroy();
+    // The timed flag from the playlist's and the item's settings (store lock
+    // held); layer thread, or the engine thread for a resumed layer.
+    void UpdateTimedFlag();
+    // The overlays prepare their texts again (engine thread).
+    virtual void RefreshTexts() {}
 
-    // What the thread received so far.
-    std::vector<LayerMessage> Received() const;
+    LayerBlock* block() const { return mapping.block(); }
+    bool IsReady();
+    bool ShowsMessage() const { return __atomic_load_n(&messageShown, __ATOMIC_SEQ_CST) != 0; }
+    void SetPeriod(int32_t ms) { timer.periodMs = ms; }
+    int32_t period() const { return timer.periodMs; }
 
+    // Set by the engine at creation.
     int32_t layerNumber = 0;
     int32_t itemId = 0;
-    int32_t startPosition = 0;
-    int32_t state = 0;
+    EngineParams* params = nullptr;
+    InstanceBlock* instance = nullptr;
+    EngineSharedBlock* shared = nullptr;
+    cStore* store = nullptr;
+    cLibrary* library = nullptr;
     uint32_t engineThreadId = 0;
-    uint8_t quick = 0, chosen = 0, startLayer = 0, held = 0, empty = 0, resume = 0;
-    volatile int32_t stopNow = 0;
-    volatile int32_t periodMs = 100;
+    LayerBlockMapping mapping;
+    ChildSlot children[layerblock::kSlots] = {};
+    int currentChild = 0;
+    int previousChild = 3;
+    cWideString sourceText;
+    float playTime = 0.0f;
+    MediaKind mediaKind = {};
+    uint8_t startLayer = 0, quick = 0, chosen = 0, empty = 0, resume = 0, paused = 0;
+    // Written by the engine thread, read by the layer thread.
     volatile int32_t fadeOutKind = kNoFade;
-    volatile uint8_t fadeOutRequested = 0;
-    DWORD fadeMs = 1000;
-    LayerValues block;
-    // Given once the thread has its queue: a message posted before that
-    // would be lost, so the engine waits for it (briefly) after the start.
-    ReadyHandshake queued;
-    static constexpr DWORD kQueueWaitMs = 2000;
+    volatile int32_t fadeOutRequested = 0;
+    volatile int32_t stopNow = 0;
+    volatile int32_t destroying = 0;
+    volatile int32_t state = kWaiting;
+    float loadingDelay = 5.0f;
+    DWORD destroyWaitMs = kDestroyWaitMs;
 
-private:
-    mutable SRWLOCK lock_ = SRWLOCK_INIT;
-    std::vector<LayerMessage> received_;
+protected:
+    // The message overlay: the player failed or there is nothing to play.
+    // This form has no overlay window; it reports its "window" ready at once
+    // so the layer runs its course (a message stays 15 s).
+    virtual void ShowMessage();
+
+    bool StartChild(int slot);
+    void StopChild(int slot, int waits);
+    void SetPaused(bool pause);
+    void SetAlpha(float level, int slot);
+    void ApplyVolume();
+    void UpdateProgress();
+    void PostEngine(UINT message, WPARAM wParam);
+    void Raise(int slot);
+    void PublishReport();
+    // One message of the loop; false when the loop ends.
+    bool Handle(const MSG& msg);
+    // One frame tick; false when the layer has faded out and ends.
+    bool Tick();
+    void FirstWindowUp(bool message);
+    void Restart(int32_t height, uint8_t reason);
+    double FadeClock() const;
+    void RestartClocks(bool playToo);
+    double PlaySeconds() const;
+    void EndLayer();
+
+    cTimerThread timer;
+    cStopwatch fadeClock;
+    cStopwatch playClock;
+    SRWLOCK readyLock_ = SRWLOCK_INIT;
+    uint8_t ready_ = 0;
+    volatile int32_t messageShown = 0;
+    uint32_t frameTicks = 0;
+    // The layer thread's own state.
+    double fadeInSeconds = 2.0;
+    double fadeStart = 0.15;
+    double fadeBase = 0.0;
+    bool successorAsked = false;
+    bool endReported = false;
+    bool playFrozen = false;
 };

@@ -1,16 +1,8 @@
-// The layer that shows one item (or, empty, none). First form: everything
-// the engine decides on lives in cLayerBase; the layer work adds the
-// children, overlays and fades here.
+// The layer that shows one item (or, empty, none). cLayerBase holds the
+// protocol with the engine and the players; this class adds nothing yet but
+// is the one the engine creates.
 #pragma once
 
 #include "cLayerBase.h"
 
-class cMediaLayer : public cLayerBase {
-public:
-    // Destroys and deletes a layer (null is fine).
-    static void Free(cMediaLayer* layer) {
-        if (!layer) return;
-        layer->Destroy();
-        delete layer;
-    }
-};
+class cMediaLayer : public cLayerBase {};

@@ -1,95 +1,234 @@
-// The engine's layer operations in their first form: they keep the current
-// and next layer, the ring of retired layers and what the engine decides on
-// (numbers, item ids, how a layer leaves, the shared block's item fields and
-// player status). Filling a layer's block from the item and starting its
-// player children is left to the layer work, which completes these.
-#include <cstring>
+// The engine's layer operations: creating a layer for an item, for no item
+// or from the saved view state (its LayerBlock filled, its four child
+// command lines built, its thread started), the current and next layer,
+// promotion, and the ring of 32 retired layers. A layer pushed out of the
+// ring is destroyed only after the store lock is released: layer threads take
+// that lock in their handlers, so waiting for one under it would deadlock.
+#include <shlwapi.h>
 
+#include <cstring>
+#include <cwchar>
+
+#include "ChildCommandLine.h"
 #include "EngineMessages.h"
 #include "EventRecorder.h"
 #include "HostGlobals.h"
+#include "ItemData.h"
+#include "MediaKind.h"
+#include "StoreLock.h"
 #include "cMediaLayer.h"
 #include "cSrcHost.h"
 
 namespace {
 
-cMediaLayer* NewLayer(cSrcHost& host, bool quickMode, bool chosen, bool startLayer) {
-    auto* layer = new cMediaLayer();
-    layer->layerNumber = ++host.layerCounter;
-    layer->quick = quickMode;
-    layer->chosen = chosen;
-    layer->startLayer = startLayer;
-    layer->engineThreadId = GetCurrentThreadId();
-    layer->block.layerValue = host.instance ? host.instance->layerValue : 0;
-    return layer;
-}
+constexpr int kTokenNameUnits = sizeof(LaunchRecord::instanceTail);
 
-void StartLayer(cMediaLayer*& layer) {
-    layer->queued.Reset();
-    if (layer->StartThread()) {
-        layer->queued.WaitReadyFor(layer->thread, cLayerBase::kQueueWaitMs);
-        return;
-    }
-    LogEvent(engine::kLogTag, 170, nullptr);
-    delete layer;
-    layer = nullptr;
+// The child rebuilds the block's name from its token: an index or a name
+// the token cannot carry whole would make it open another block.
+const char* Untokenizable(int instanceIndex, const wchar_t* name) {
+    if (instanceIndex < 0 || instanceIndex > 255) return "idx!";
+    const size_t n = name ? wcsnlen(name, kTokenNameUnits + 1) : 0;
+    if (n > static_cast<size_t>(kTokenNameUnits)) return "name!";
+    for (size_t i = 0; i < n; ++i)
+        if (name[i] > 0xFF) return "name!";
+    return nullptr;
 }
 
 }  // namespace
 
-cMediaLayer* cSrcHost::CreateItemLayer(StoreItem* item, int32_t position, bool held, bool quickMode, bool chosen,
-                                       bool startLayer) {
-    if (!item) return CreateEmptyLayer(quickMode, startLayer);
-    LogEvent(logTag, 167, nullptr);
-    cMediaLayer* layer = NewLayer(*this, quickMode, chosen, startLayer);
-    layer->itemId = item->id;
-    layer->startPosition = position;
-    layer->held = held;
-    const wchar_t* path = store.GetString(item->text);
-    library.SetCurrentItemText(path ? path : L"");
-    ViewState& view = shared_->viewState;
-    view.currentItemId = item->id;
-    memcpy(view.mediaKind, item->item.mediaKind, sizeof view.mediaKind);
-    if (!held) {
-        shared_->startedLayer = layer->layerNumber;
-        shared_->playerStatus = 1;
-        shared_->loadingValue = 0;
+cMediaLayer* cSrcHost::NewLayer() { return new cMediaLayer(); }
+
+const wchar_t* cSrcHost::InstanceName() const { return store.instanceName(); }
+
+cMediaLayer* cSrcHost::BeginLayer(int code, bool quickMode, bool chosen, bool startLayer) {
+    LogEvent(logTag, code, nullptr);
+    ++layerCounter;
+    if (const char* why = Untokenizable(instanceIndex, InstanceName())) {
+        LogEvent(logTag, 170, why);
+        return nullptr;
     }
-    LogEventFormat(ActiveEventLog, logTag, 167, "%ls", path ? path : L"");
-    StartLayer(layer);
+    cMediaLayer* layer = NewLayer();
+    layer->params = params;
+    layer->instance = instance;
+    layer->shared = shared_;
+    layer->store = &store;
+    layer->library = &library;
+    layer->engineThreadId = GetCurrentThreadId();
+    layer->layerNumber = layerCounter;
+    layer->quick = quickMode;
+    layer->chosen = chosen;
+    layer->startLayer = startLayer;
+    if (res::Failed(layer->mapping.Create(LayerBlockName(instanceIndex, layerCounter, InstanceName())))) {
+        LogEvent(logTag, 170, nullptr);
+        FreeLayer(layer);
+        return nullptr;
+    }
     return layer;
 }
 
+void cSrcHost::FillCommon(cMediaLayer* layer, int32_t position, bool held) {
+    LayerBlock* b = layer->block();
+    memcpy(b, &params->monitorBlock, sizeof params->monitorBlock);
+    b->hostMode = static_cast<uint32_t>(HostMode);
+    b->desktopWindow = sandwich.window();
+    b->desktopWidth = bounds.width;
+    b->desktopHeight = bounds.height;
+    b->layerValue = instance ? instance->layerValue : 0;
+    b->startPosition = static_cast<uint32_t>(position);
+    b->held = held;
+    b->layerNumber = static_cast<uint32_t>(layer->layerNumber);
+}
+
+void cSrcHost::FillOptions(cMediaLayer* layer) {
+    LayerBlock* b = layer->block();
+    b->instanceIndex = static_cast<uint32_t>(instanceIndex);
+    b->optionA = instance && instance->playerOptionADone ? 0 : params->playerOptionA;
+    b->optionB = instance && instance->playerOptionBDone ? 0 : params->playerOptionB;
+}
+
+void cSrcHost::BuildCommandLines(cMediaLayer* layer) {
+    for (int slot = 0; slot < layerblock::kSlots; ++slot) {
+        ChildSlot& child = layer->children[slot];
+        BuildChildCommandLine(child.commandLine, child.token, kLaunchChild, kRoleChild, 0,
+                              layerblock::BlockNumber(layer->layerNumber, slot), static_cast<uint8_t>(instanceIndex),
+                              InstanceName(), params->ChildModuleName);
+    }
+}
+
+void cSrcHost::Announce(cMediaLayer* layer) {
+    shared_->startedLayer = layer->layerNumber;
+    shared_->playerStatus = 1;
+    layer->block()->loadProgress = 0;
+    shared_->loadingValue = 0;
+}
+
+cMediaLayer* cSrcHost::StartLayer(cMediaLayer* layer) {
+    if (layer->StartThread()) return layer;
+    LogEvent(logTag, 170, "thread!");
+    FreeLayer(layer);
+    return nullptr;
+}
+
+cMediaLayer* cSrcHost::CreateItemLayer(StoreItem* item, int32_t position, bool held, bool quickMode, bool chosen,
+                                       bool startLayer) {
+    if (!item) return CreateEmptyLayer(quickMode, startLayer);
+    cMediaLayer* layer = BeginLayer(167, quickMode, chosen, startLayer);
+    if (!layer) return nullptr;
+    LayerBlock* b = layer->block();
+    const MediaKind kind = itemdata::KindOf(*item);
+    layer->mediaKind = kind;
+    layer->itemId = item->id;
+    const itemdata::ItemModes modes = library.GetItemModes(item);
+    memcpy(b->itemModes, &modes, sizeof b->itemModes);
+    b->option = library.GetItemOption(item);
+    b->modeByte = library.GetLayerModeByte(item);
+    b->animModeByte = library.GetLayerAnimModeByte(item);
+    b->mediaKind = kind.media;
+    b->sourceForm = itemdata::SourceForm(*item);
+    layer->playTime = library.GetItemPlayTime(item);
+
+    const bool sourceFits = library.GetItemSource(item, b->itemPath, layerblock::kItemPathUnits);
+    layer->sourceText.Assign(b->itemPath);
+    const int sample = library.ResolveItemPath(item, b->itemPath, layerblock::kItemPathUnits);
+    if (sample == cLibrary::kPathTooLong || !sourceFits) {
+        // A cut path would play another file: nothing starts, the message
+        // shows the item's name.
+        b->status = layerblock::kStatusMissingFile;
+        itemdata::CopyWhole(b->itemPath, layerblock::kItemPathUnits, layer->sourceText.text());
+        LogEvent(logTag, 170, "path!");
+    }
+    b->sampleNumber = static_cast<uint8_t>(sample > 0 ? sample : 0);
+    if (IsWebVideo(kind)) {
+        b->webVideo = 1;
+        b->videoHeight = library.GetItemVideoHeight(item);
+    } else if (IsImageOrAnimation(kind)) {
+        b->still = 1;
+        b->modeByte = itemdata::SecondModeByte(*item);
+    }
+    FillCommon(layer, position, held);
+    FillOptions(layer);
+    library.SetCurrentItemText(b->itemPath);
+
+    ViewState& view = shared_->viewState;
+    view.currentItemId = item->id;
+    memcpy(view.mediaKind, &kind, sizeof view.mediaKind);
+    view.playTime = layer->playTime;
+    view.sampleNumber = b->sampleNumber;
+    memcpy(view.layerSettings, b->itemModes, sizeof view.layerSettings);
+    if (!held) Announce(layer);
+    if (b->sampleNumber == 0 && b->sourceForm != layerblock::kSecondText && b->status >= 0) {
+        const wchar_t* name = PathFindFileNameW(b->itemPath);
+        const size_t n = name ? wcslen(name) : 0;
+        if (n >= 1 && n <= 259) AppendJournal(name);
+    }
+    LogEventFormatW(ActiveEventLog, logTag, 167, L"%ls", layer->sourceText.text() ? layer->sourceText.text() : L"");
+    BuildCommandLines(layer);
+    return StartLayer(layer);
+}
+
 cMediaLayer* cSrcHost::CreateEmptyLayer(bool quickMode, bool startLayer) {
-    LogEvent(logTag, 168, nullptr);
-    cMediaLayer* layer = NewLayer(*this, quickMode, false, startLayer);
+    cMediaLayer* layer = BeginLayer(168, quickMode, false, startLayer);
+    if (!layer) return nullptr;
     layer->empty = 1;
+    FillCommon(layer, 0, false);
     library.SetCurrentItemText(L"");
     memset(&shared_->viewState, 0, sizeof shared_->viewState);
     shared_->playlistState = 0;
     shared_->playerStatus = 6;
-    StartLayer(layer);
-    return layer;
+    return StartLayer(layer);
 }
 
 cMediaLayer* cSrcHost::CreateResumeLayer(bool quickMode) {
-    LogEvent(logTag, 169, nullptr);
-    cMediaLayer* layer = NewLayer(*this, quickMode, false, true);
+    cMediaLayer* layer = BeginLayer(169, quickMode, false, true);
+    if (!layer) return nullptr;
+    LayerBlock* b = layer->block();
+    const ViewState& view = shared_->viewState;
     layer->resume = 1;
-    layer->startPosition = shared_->viewState.playPosition;
-    shared_->startedLayer = layer->layerNumber;
-    shared_->playerStatus = 1;
-    shared_->loadingValue = 0;
+    layer->playTime = view.playTime;
+    memcpy(&layer->mediaKind, view.mediaKind, sizeof layer->mediaKind);
+    FillCommon(layer, view.playPosition, false);
     const wchar_t* path = library.currentItemText();
-    LogEventFormat(ActiveEventLog, logTag, 169, "%ls", path ? path : L"");
-    StartLayer(layer);
-    return layer;
+    if (!itemdata::CopyWhole(b->itemPath, layerblock::kItemPathUnits, path ? path : L"")) {
+        b->status = layerblock::kStatusMissingFile;
+        LogEvent(logTag, 170, "path!");
+    }
+    memcpy(b->itemModes, view.layerSettings, sizeof view.layerSettings);
+    b->sampleNumber = view.sampleNumber;
+    b->timed = view.timed != 0;
+    b->mediaKind = layer->mediaKind.media;
+    b->sourceForm = layer->mediaKind.source == SRC_URL ? layerblock::kUrl : layerblock::kPlainPath;
+    FillOptions(layer);
+    b->instanceIndex = 0;  // written by item layers only
+    Announce(layer);
+    LogEventFormatW(ActiveEventLog, logTag, 169, L"%ls", b->itemPath);
+    BuildCommandLines(layer);
+    return StartLayer(layer);
+}
+
+// ------------------------------------------------------------ retiring
+
+void cSrcHost::FreeLayer(cMediaLayer* layer) {
+    if (!layer) return;
+    if (layer->Destroy()) {
+        delete layer;
+        return;
+    }
+    // Its thread outlived the bound: the object must outlive the thread.
+    leaked_.push_back(layer);
 }
 
 void cSrcHost::RetireLayer(cMediaLayer* layer) {
-    cMediaLayer::Free(retired[retireIndex]);
+    if (retired[retireIndex]) evicted_.push_back(retired[retireIndex]);
     retired[retireIndex] = layer;
     retireIndex = (retireIndex + 1) % engine::kRetiredLayers;
+}
+
+void cSrcHost::DestroyEvicted() {
+    while (!evicted_.empty()) {
+        cMediaLayer* layer = evicted_.back();
+        evicted_.pop_back();
+        FreeLayer(layer);
+    }
 }
 
 void cSrcHost::RetireNow(cMediaLayer*& slot) {
@@ -115,19 +254,22 @@ void cSrcHost::RetireAll() {
 
 void cSrcHost::PromoteNext(bool immediate) {
     if (!nextLayer) return;  // nothing prepared: a stray notification
-    if (!immediate && nextLayer->thread) PostThreadMessageW(nextLayer->threadId, MSG_LAYER_RESUME, 0, 0);
+    if (!immediate) PostThreadMessageW(nextLayer->threadId, MSG_LAYER_RESUME, 0, 0);
     RetireFading(currentLayer, immediate ? 2 : 1);
     currentLayer = nextLayer;
     nextLayer = nullptr;
-    Publish(nextLayerItemId);
+    {
+        storelock::SharedGuard lock(&shared_->storeLock);
+        Publish(nextLayerItemId);
+    }
     PostToUi(MSG_UI_CURRENT_ITEM, static_cast<WPARAM>(nextLayerItemId));
     ClearHandshake();
-    shared_->startedLayer = currentLayer->layerNumber;
-    if (currentLayer->empty) {
-        shared_->playerStatus = 6;
-    } else {
-        shared_->playTime = currentLayer->block.duration;
+    shared_->startedLayer = currentLayer ? currentLayer->layerNumber : 0;
+    if (currentLayer && !currentLayer->ShowsMessage()) {
+        shared_->playTime = currentLayer->block()->duration;
         shared_->playerStatus = 3;
+    } else {
+        shared_->playerStatus = 6;
     }
 }
 
@@ -147,10 +289,14 @@ void cSrcHost::GoToItem(int32_t itemId, bool quickMode) {
 }
 
 void cSrcHost::DestroyRetiredLayers() {
+    LogEvent(logTag, 318, nullptr);
     for (auto& layer : retired) {
-        cMediaLayer::Free(layer);
+        cMediaLayer* gone = layer;
         layer = nullptr;
+        FreeLayer(gone);
     }
+    DestroyEvicted();
+    LogEvent(logTag, 319, nullptr);
 }
 
 void cSrcHost::PostToUi(UINT message, WPARAM wParam) {

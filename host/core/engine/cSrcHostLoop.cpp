@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "EngineMessages.h"
+#include "EngineSeams.h"
 #include "EventRecorder.h"
 #include "FileHelpers.h"
 #include "HostGlobals.h"
@@ -126,12 +127,12 @@ bool cSrcHost::StartUp() {
                     currentLayer->RequestFadeOut(HostMode == kHostWallpaper ? 4 : 5);
                 shared_->playerStatus = 0;
                 sandwich.WaitFadeOut();
-                cMediaLayer::Free(currentLayer);
+                library.UnlockExclusive();
+                FreeLayer(currentLayer);
                 currentLayer = nullptr;
                 sandwich.Stop();
                 ShowCursorAgain();
                 sandwich.EndFadeOut();
-                library.UnlockExclusive();
                 CloseOwnWindow();
                 return false;
             }
@@ -157,11 +158,11 @@ bool cSrcHost::StartUp() {
         } else {
             if (LoadCurrentPlaylist() == res::kCancelled) {
                 shared_->playerStatus = 0;
-                cMediaLayer::Free(currentLayer);
+                library.UnlockExclusive();
+                FreeLayer(currentLayer);
                 currentLayer = nullptr;
                 sandwich.Stop();
                 ShowCursorAgain();
-                library.UnlockExclusive();
                 CloseOwnWindow();
                 return false;
             }
@@ -174,18 +175,19 @@ bool cSrcHost::StartUp() {
         }
     }
     library.UnlockExclusive();
+    DestroyEvicted();
 
     if (currentLayer && currentLayer->itemId == 0 && currentLayer->resume) {
         storelock::SharedGuard lock(&shared_->storeLock);
         currentLayer->itemId = shared_->currentItemId;
         if (StoreItem* item = FindListItem(currentLayer->itemId)) {
-            if (currentLayer->block.playerInfo0) item->item.flags43 |= 2;
+            if (currentLayer->block()->playerInfo0) item->item.flags43 |= 2;
             else item->item.flags43 &= ~2;
         }
         currentLayer->UpdateTimedFlag();
     }
     if (currentLayer && (currentLayer->state == 1 || currentLayer->state == 3)) {
-        shared_->playTime = currentLayer->block.duration;
+        shared_->playTime = currentLayer->block()->duration;
         shared_->playerStatus = 2;
     }
     Exchange(&shared_->changeLock, 0);
@@ -207,8 +209,14 @@ WPARAM cSrcHost::RunningLoop() {
         const bool leave = Handle(msg);
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        DestroyEvicted();  // every handler has released the store lock by now
         if (leave || cancelled_) return msg.wParam;
     }
+}
+
+void cSrcHost::PostToPlayer(volatile HWND (&windows)[layerblock::kSlots], UINT message, WPARAM w) {
+    const HWND target = windows[currentLayer->currentChild];
+    if (target) PostMessageW(target, message, w, 0);
 }
 
 bool cSrcHost::LayerNamed(LPARAM number, cMediaLayer* layer) const {
@@ -273,8 +281,7 @@ bool cSrcHost::Handle(const MSG& msg) {
             return false;
         }
     case MSG_ENG_SEEK:
-        if (currentLayer && currentLayer->block.controlWindow)
-            PostMessageW(currentLayer->block.controlWindow, MSG_PLAYER_SEEK, w, 0);
+        if (currentLayer) PostToPlayer(currentLayer->block()->controlWindow, MSG_PLAYER_SEEK, w);
         return false;
     case MSG_ENG_ITEM_SETTINGS:
         if (currentLayer) {
@@ -286,9 +293,8 @@ bool cSrcHost::Handle(const MSG& msg) {
     case MSG_ENG_SET_LAYER_VALUE:
         if (instance) instance->layerValue = static_cast<int32_t>(w);
         if (currentLayer) {
-            currentLayer->block.layerValue = static_cast<int32_t>(w);
-            if (currentLayer->block.still && currentLayer->block.controlWindow)
-                PostMessageW(currentLayer->block.controlWindow, MSG_PLAYER_VALUE, 0, 0);
+            currentLayer->block()->layerValue = static_cast<int32_t>(w);
+            if (currentLayer->block()->still) PostToPlayer(currentLayer->block()->controlWindow, MSG_PLAYER_VALUE, 0);
         }
         return false;
     case MSG_ENG_VOLUME:
@@ -375,8 +381,10 @@ bool cSrcHost::Handle(const MSG& msg) {
         if (currentLayer) PostThreadMessageW(currentLayer->threadId, MSG_LAYER_SET_PAUSE, w, 0);
         return false;
     case MSG_ENG_PLAYER_POKE:
-        if (currentLayer && currentLayer->block.displayWindow)
-            PostMessageW(currentLayer->block.displayWindow, MSG_PLAYER_DISPLAY_POKE, 0, 0);
+        if (currentLayer) PostToPlayer(currentLayer->block()->displayWindow, MSG_PLAYER_DISPLAY_POKE, 0);
+        return false;
+    case MSG_ENG_REFRESH_TEXTS:
+        if (currentLayer) seam::RefreshOverlayTexts(currentLayer);
         return false;
     default:
         return false;
@@ -510,11 +518,12 @@ void cSrcHost::EndAfterCancel() {
     sandwich.BeginFadeOut();
     shared_->playerStatus = 0;
     sandwich.WaitFadeOut();
+    // Layer threads take the store lock: it is free before they are joined.
+    library.UnlockExclusive();
     DestroyRetiredLayers();
     sandwich.Stop();
     ShowCursorAgain();
     sandwich.EndFadeOut();
-    library.UnlockExclusive();
     cancelled_ = true;
 }
 
@@ -562,7 +571,7 @@ void cSrcHost::VolumeStep(int command) {
 void cSrcHost::ApplyVolume() {
     if (!currentLayer) return;
     const int32_t v = shared_->volume;
-    currentLayer->block.volume = v >= 0 && v <= kVolumeMax ? static_cast<float>(v) / kVolumeMax : 0.0f;
+    currentLayer->block()->volume = v >= 0 && v <= kVolumeMax ? static_cast<float>(v) / kVolumeMax : 0.0f;
 }
 
 // ------------------------------------------------------------ the exits
@@ -646,6 +655,7 @@ bool cSrcHost::DormantLoop() {
         HandleDormant(msg, &resume);
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        DestroyEvicted();
         if (resume || cancelled_) break;
     }
     LogEvent(logTag, 38, nullptr);

@@ -154,8 +154,6 @@ TEST_F(EngineLoop, PauseAndQuickReachTheCurrentLayer) {
     StartEngine();
     cMediaLayer* layer = host_->currentLayer;
     ASSERT_NE(layer, nullptr);
-    // The layer takes a new quick flag only while it fades in or plays.
-    ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; }));
     Post(MSG_ENG_SET_PAUSE, 1);
     Post(MSG_ENG_SET_PAUSE, 0);
     Post(MSG_ENG_COMMAND, kEngCommandPause);
@@ -167,10 +165,12 @@ TEST_F(EngineLoop, PauseAndQuickReachTheCurrentLayer) {
     EXPECT_EQ(instance_.block()->quickStart, 1);
     EXPECT_EQ(instance_.block()->layerValue, 42);
     EXPECT_EQ(layer->block()->layerValue, 42);
-    // Pause, resume, toggle (paused again), quick: in that order.
+    // Pause, resume, toggle: paused at the end.
+    ASSERT_TRUE(WaitFor([&] { return layer->paused == 1 && shared()->playerStatus == 4; }));
+    // The quick flag reaches a layer that is fading in or playing.
+    ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; }, 20000));
+    Post(MSG_ENG_SET_QUICK, 1);
     ASSERT_TRUE(WaitFor([&] { return layer->quick == 1; }));
-    EXPECT_EQ(layer->paused, 1);
-    EXPECT_EQ(shared()->playerStatus, 4);
     EXPECT_EQ(host_->currentLayer, layer) << "none of these changes the layer";
 }
 

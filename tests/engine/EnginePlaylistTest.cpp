@@ -9,6 +9,9 @@ using namespace engine_loop;
 
 class EnginePlaylist : public EngineLoop {
 protected:
+    // The engine's side of the protocol, with layers that do nothing of their own.
+    void StartEngine(int32_t mode = kHostWallpaper) { StartEngineAs<InertLayers>(mode); }
+    std::vector<MSG> Received(cMediaLayer* layer) { return static_cast<InertLayers*>(host_)->Received(layer); }
     void StartWithItems() {
         StartEngine();
         ASSERT_GE(shared()->itemList.count, 2) << "the first demo playlist holds the samples";
@@ -110,16 +113,13 @@ TEST_F(EnginePlaylist, GoToInQuickModePreparesAChosenNextLayer) {
     ASSERT_NE(host_->nextLayer, nullptr);
     cMediaLayer* chosen = host_->nextLayer;
     EXPECT_EQ(chosen->itemId, target);
-    // As a layer would: it reports once it runs and knows what it shows.
-    ASSERT_TRUE(WaitFor([&] { return chosen->IsReady(); }));
     Post(MSG_ENG_LAYER_4, 0, chosen->layerNumber);
     ASSERT_TRUE(ui_.WaitFor(MSG_UI_CURRENT_ITEM));
     Settle();
     EXPECT_EQ(host_->currentLayer, chosen);
     EXPECT_EQ(old->fadeOutKind, 2);
     EXPECT_EQ(shared()->currentItemId, target);
-    // The demo samples are not installed: the promoted layer shows a message.
-    EXPECT_EQ(shared()->playerStatus, 6);
+    EXPECT_EQ(shared()->playerStatus, 3);
 }
 
 TEST_F(EnginePlaylist, PlayFirstStartsAtTheFirstItem) {
@@ -171,14 +171,6 @@ TEST_F(EnginePlaylist, DeletingThePlaylistLeavesNothingToPlay) {
 TEST_F(EnginePlaylist, AChangedListKeepsTheLayerWhileItsItemStays) {
     StartWithItems();
     cMediaLayer* layer = host_->currentLayer;
-    {
-        // A sample's item path is its reference, not the path that plays:
-        // the item is made to carry the playing path, as a file item does.
-        storelock::ExclusiveGuard lock(&shared()->storeLock);
-        StoreItem* item = host_->library.FindItem(shared()->currentItemId);
-        ASSERT_NE(item, nullptr);
-        item->text = host_->store.AddString(host_->library.currentItemText());
-    }
     shared()->changeLock = 1;
     shared()->shuffleValid = 1;
     Post(MSG_ENG_LIST_CHANGED);
@@ -219,7 +211,6 @@ protected:
         Settle();
         next_ = host_->nextLayer;
         ASSERT_NE(next_, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return next_->IsReady(); }));
         ASSERT_EQ(next_->block()->held, 1);
         EXPECT_EQ(next_->itemId, shared()->nextItemId);
     }
@@ -255,11 +246,11 @@ TEST_P(EnginePromotion, ReadyAndEndedInEitherOrderPromoteOnce) {
     EXPECT_EQ(host_->nextLayer, nullptr);
     EXPECT_EQ(current_->fadeOutKind, 1);
     EXPECT_EQ(shared()->currentItemId, expected);
-    EXPECT_EQ(shared()->playerStatus, 6) << "a message instead of the missing sample";
-    // A held layer fades in only when told to.
+    EXPECT_EQ(shared()->playerStatus, 3);
     ASSERT_TRUE(WaitFor([&] {
-        const int32_t state = next_->state;
-        return state == cLayerBase::kFadingIn || state == cLayerBase::kPlaying;
+        for (auto& m : Received(next_))
+            if (m.message == MSG_LAYER_RESUME) return true;
+        return false;
     })) << "the held layer is told to start";
 }
 
@@ -278,7 +269,7 @@ TEST_F(EngineLayers, AnEndedLayerWithoutSuccessorGivesTheNextItem) {
     EXPECT_EQ(host_->currentLayer->itemId, expected);
     EXPECT_EQ(shared()->currentItemId, expected);
     EXPECT_EQ(old->stopNow, 1);
-    EXPECT_EQ(old->period(), 2);
+    EXPECT_EQ(old->periodMs, 2);
 }
 
 TEST_F(EngineLayers, AFadingLayerCoversTheWindow) {

@@ -145,6 +145,9 @@ public:
     // The item of itemList whose path is `path`; null for an empty path.
     StoreItem* FindItemByPath(const wchar_t* path);
     void ClearHandshake() { nextReady = currentEnded = 0; }
+    // Starts a new layer's thread. Virtual so the engine's own protocol can
+    // be tested with layers that only take their messages.
+    virtual bool StartLayerThread(cMediaLayer* layer);
 
     // The timer round (true: leave the loop) and the list-changed handler
     // (running: the current layer may be replaced); engine thread, or a
@@ -198,8 +201,6 @@ private:
     void SetQuick(bool on);
     bool cancelled_ = false;           // a library load was cancelled: the thread ends
     bool LayerNamed(LPARAM number, cMediaLayer* layer) const;
-    // Posts to the current layer's window of its current child, if any.
-    void PostToPlayer(volatile HWND (&windows)[layerblock::kSlots], UINT message, WPARAM w);
 };
 
 // The engine table's entries, also callable in-process.

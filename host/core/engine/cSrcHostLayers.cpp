@@ -10,6 +10,7 @@
 #include <cwchar>
 
 #include "ChildCommandLine.h"
+#include "LayerBlockMapping.h"
 #include "EngineMessages.h"
 #include "EventRecorder.h"
 #include "HostGlobals.h"
@@ -38,6 +39,8 @@ const char* Untokenizable(int instanceIndex, const wchar_t* name) {
 
 cMediaLayer* cSrcHost::NewLayer() { return new cMediaLayer(); }
 
+bool cSrcHost::StartLayerThread(cMediaLayer* layer) { return layer->StartThread(); }
+
 const wchar_t* cSrcHost::InstanceName() const { return store.instanceName(); }
 
 cMediaLayer* cSrcHost::BeginLayer(int code, bool quickMode, bool chosen, bool startLayer) {
@@ -53,16 +56,19 @@ cMediaLayer* cSrcHost::BeginLayer(int code, bool quickMode, bool chosen, bool st
     layer->shared = shared_;
     layer->store = &store;
     layer->library = &library;
-    layer->engineThreadId = GetCurrentThreadId();
-    layer->layerNumber = layerCounter;
+    layer->layerNumber = static_cast<uint32_t>(layerCounter);
     layer->quick = quickMode;
     layer->chosen = chosen;
     layer->startLayer = startLayer;
-    if (res::Failed(layer->mapping.Create(LayerBlockName(instanceIndex, layerCounter, InstanceName())))) {
+    layer->playlistNumber = shared_->currentPlaylist;
+    layer->loadGeneration = library.loadGeneration();
+    const std::wstring name = LayerBlockName(instanceIndex, layer->layerNumber, InstanceName());
+    if (name.empty() || res::Failed(layer->mapping.Create(name))) {
         LogEvent(logTag, 170, nullptr);
         FreeLayer(layer);
         return nullptr;
     }
+    layer->view = layer->mapping.block();
     return layer;
 }
 
@@ -71,8 +77,8 @@ void cSrcHost::FillCommon(cMediaLayer* layer, int32_t position, bool held) {
     memcpy(b, &params->monitorBlock, sizeof params->monitorBlock);
     b->hostMode = static_cast<uint32_t>(HostMode);
     b->desktopWindow = sandwich.window();
-    b->desktopWidth = bounds.width;
-    b->desktopHeight = bounds.height;
+    b->desktopWidth = sandwich.rect.width;
+    b->desktopHeight = sandwich.rect.height;
     b->layerValue = instance ? instance->layerValue : 0;
     b->startPosition = static_cast<uint32_t>(position);
     b->held = held;
@@ -96,14 +102,14 @@ void cSrcHost::BuildCommandLines(cMediaLayer* layer) {
 }
 
 void cSrcHost::Announce(cMediaLayer* layer) {
-    shared_->startedLayer = layer->layerNumber;
+    shared_->startedLayer = static_cast<int32_t>(layer->layerNumber);
     shared_->playerStatus = 1;
     layer->block()->loadProgress = 0;
     shared_->loadingValue = 0;
 }
 
 cMediaLayer* cSrcHost::StartLayer(cMediaLayer* layer) {
-    if (layer->StartThread()) return layer;
+    if (StartLayerThread(layer)) return layer;
     LogEvent(logTag, 170, "thread!");
     FreeLayer(layer);
     return nullptr;
@@ -116,7 +122,7 @@ cMediaLayer* cSrcHost::CreateItemLayer(StoreItem* item, int32_t position, bool h
     if (!layer) return nullptr;
     LayerBlock* b = layer->block();
     const MediaKind kind = itemdata::KindOf(*item);
-    layer->mediaKind = kind;
+    memcpy(layer->mediaKind, &kind, sizeof layer->mediaKind);
     layer->itemId = item->id;
     const itemdata::ItemModes modes = library.GetItemModes(item);
     memcpy(b->itemModes, &modes, sizeof b->itemModes);
@@ -185,7 +191,7 @@ cMediaLayer* cSrcHost::CreateResumeLayer(bool quickMode) {
     const ViewState& view = shared_->viewState;
     layer->resume = 1;
     layer->playTime = view.playTime;
-    memcpy(&layer->mediaKind, view.mediaKind, sizeof layer->mediaKind);
+    memcpy(layer->mediaKind, view.mediaKind, sizeof layer->mediaKind);
     FillCommon(layer, view.playPosition, false);
     const wchar_t* path = library.currentItemText();
     if (!itemdata::CopyWhole(b->itemPath, layerblock::kItemPathUnits, path ? path : L"")) {
@@ -195,8 +201,8 @@ cMediaLayer* cSrcHost::CreateResumeLayer(bool quickMode) {
     memcpy(b->itemModes, view.layerSettings, sizeof view.layerSettings);
     b->sampleNumber = view.sampleNumber;
     b->timed = view.timed != 0;
-    b->mediaKind = layer->mediaKind.media;
-    b->sourceForm = layer->mediaKind.source == SRC_URL ? layerblock::kUrl : layerblock::kPlainPath;
+    b->mediaKind = layer->mediaKind[1];
+    b->sourceForm = layer->mediaKind[0] == SRC_URL ? layerblock::kUrl : layerblock::kPlainPath;
     FillOptions(layer);
     b->instanceIndex = 0;  // written by item layers only
     Announce(layer);
@@ -208,13 +214,8 @@ cMediaLayer* cSrcHost::CreateResumeLayer(bool quickMode) {
 // ------------------------------------------------------------ retiring
 
 void cSrcHost::FreeLayer(cMediaLayer* layer) {
-    if (!layer) return;
-    if (layer->Destroy()) {
-        delete layer;
-        return;
-    }
-    // Its thread outlived the bound: the object must outlive the thread.
-    leaked_.push_back(layer);
+    // A layer whose thread outlived its bound must outlive the thread.
+    if (layer && !cMediaLayer::Free(layer)) leaked_.push_back(layer);
 }
 
 void cSrcHost::RetireLayer(cMediaLayer* layer) {
@@ -264,9 +265,9 @@ void cSrcHost::PromoteNext(bool immediate) {
     }
     PostToUi(MSG_UI_CURRENT_ITEM, static_cast<WPARAM>(nextLayerItemId));
     ClearHandshake();
-    shared_->startedLayer = currentLayer ? currentLayer->layerNumber : 0;
-    if (currentLayer && !currentLayer->ShowsMessage()) {
-        shared_->playTime = currentLayer->block()->duration;
+    shared_->startedLayer = currentLayer ? static_cast<int32_t>(currentLayer->layerNumber) : 0;
+    if (currentLayer && !currentLayer->empty && !currentLayer->HasMessage()) {
+        shared_->playTime = currentLayer->Duration();
         shared_->playerStatus = 3;
     } else {
         shared_->playerStatus = 6;

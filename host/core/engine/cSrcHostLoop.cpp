@@ -181,13 +181,13 @@ bool cSrcHost::StartUp() {
         storelock::SharedGuard lock(&shared_->storeLock);
         currentLayer->itemId = shared_->currentItemId;
         if (StoreItem* item = FindListItem(currentLayer->itemId)) {
-            if (currentLayer->block()->playerInfo0) item->item.flags43 |= 2;
+            if (currentLayer->PlayerInfo0()) item->item.flags43 |= 2;
             else item->item.flags43 &= ~2;
         }
         currentLayer->UpdateTimedFlag();
     }
     if (currentLayer && (currentLayer->state == 1 || currentLayer->state == 3)) {
-        shared_->playTime = currentLayer->block()->duration;
+        shared_->playTime = currentLayer->Duration();
         shared_->playerStatus = 2;
     }
     Exchange(&shared_->changeLock, 0);
@@ -212,11 +212,6 @@ WPARAM cSrcHost::RunningLoop() {
         DestroyEvicted();  // every handler has released the store lock by now
         if (leave || cancelled_) return msg.wParam;
     }
-}
-
-void cSrcHost::PostToPlayer(volatile HWND (&windows)[layerblock::kSlots], UINT message, WPARAM w) {
-    const HWND target = windows[currentLayer->currentChild];
-    if (target) PostMessageW(target, message, w, 0);
 }
 
 bool cSrcHost::LayerNamed(LPARAM number, cMediaLayer* layer) const {
@@ -281,7 +276,8 @@ bool cSrcHost::Handle(const MSG& msg) {
             return false;
         }
     case MSG_ENG_SEEK:
-        if (currentLayer) PostToPlayer(currentLayer->block()->controlWindow, MSG_PLAYER_SEEK, w);
+        if (currentLayer && currentLayer->ControlWindow())
+            PostMessageW(currentLayer->ControlWindow(), MSG_PLAYER_SEEK, w, 0);
         return false;
     case MSG_ENG_ITEM_SETTINGS:
         if (currentLayer) {
@@ -293,8 +289,9 @@ bool cSrcHost::Handle(const MSG& msg) {
     case MSG_ENG_SET_LAYER_VALUE:
         if (instance) instance->layerValue = static_cast<int32_t>(w);
         if (currentLayer) {
-            currentLayer->block()->layerValue = static_cast<int32_t>(w);
-            if (currentLayer->block()->still) PostToPlayer(currentLayer->block()->controlWindow, MSG_PLAYER_VALUE, 0);
+            currentLayer->SetLayerValue(static_cast<int32_t>(w));
+            if (currentLayer->Still() && currentLayer->ControlWindow())
+                PostMessageW(currentLayer->ControlWindow(), MSG_PLAYER_VALUE, 0, 0);
         }
         return false;
     case MSG_ENG_VOLUME:
@@ -381,7 +378,8 @@ bool cSrcHost::Handle(const MSG& msg) {
         if (currentLayer) PostThreadMessageW(currentLayer->threadId, MSG_LAYER_SET_PAUSE, w, 0);
         return false;
     case MSG_ENG_PLAYER_POKE:
-        if (currentLayer) PostToPlayer(currentLayer->block()->displayWindow, MSG_PLAYER_DISPLAY_POKE, 0);
+        if (currentLayer && currentLayer->DisplayWindow())
+            PostMessageW(currentLayer->DisplayWindow(), MSG_PLAYER_DISPLAY_POKE, 0, 0);
         return false;
     case MSG_ENG_REFRESH_TEXTS:
         if (currentLayer) seam::RefreshOverlayTexts(currentLayer);
@@ -571,7 +569,7 @@ void cSrcHost::VolumeStep(int command) {
 void cSrcHost::ApplyVolume() {
     if (!currentLayer) return;
     const int32_t v = shared_->volume;
-    currentLayer->block()->volume = v >= 0 && v <= kVolumeMax ? static_cast<float>(v) / kVolumeMax : 0.0f;
+    currentLayer->SetVolume(v >= 0 && v <= kVolumeMax ? static_cast<float>(v) / kVolumeMax : 0.0f);
 }
 
 // ------------------------------------------------------------ the exits

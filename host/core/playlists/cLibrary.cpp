@@ -40,6 +40,21 @@ std::wstring defaultLibraryBase;
 
 void cLibrary::SetDefaultLibraryBase(const wchar_t* base) { defaultLibraryBase = base ? base : L""; }
 
+std::wstring cLibrary::DefaultPlaylistFilePath(int32_t number) {
+    wchar_t folder[kPathChars];
+    CopyTruncated(folder, LocalAppDataFolder().c_str(), kPathChars - 1);
+    for (const wchar_t* sub : kLibrarySubfolders) {
+        if (!PathAppendW(folder, sub)) return L"";
+        CreateDirectoryW(folder, nullptr);
+    }
+    wchar_t name[32];
+    swprintf(name, 32, kPlaylistFileFormat, number);
+    if (!PathAppendW(folder, name)) return L"";
+    return folder;
+}
+
+const wchar_t* cLibrary::PlaylistListFileName() { return kListFileName; }
+
 void cLibrary::CopyTruncated(wchar_t* out, const wchar_t* in, int chars) {
     int i = 0;
     for (; in && i < chars && in[i]; ++i) out[i] = in[i];
@@ -157,6 +172,7 @@ Result cLibrary::LoadPlaylist() {
     // A load holds the exclusive store lock throughout, so the store may
     // trust what it derives from its own allocations until the end.
     cStoreCore::Batch batch(*store_);
+    __atomic_add_fetch(&loadGeneration_, 1, __ATOMIC_SEQ_CST);
     FreeShuffleOrder();
     const StoreList empty = {store::kNone, store::kNone, 0};
     shared_->itemList = empty;
@@ -210,6 +226,7 @@ Result cLibrary::SavePlaylist() {
 
 void cLibrary::UnloadPlaylist() {
     LogEvent(kLogSource, kEventUnload, nullptr);
+    __atomic_add_fetch(&loadGeneration_, 1, __ATOMIC_SEQ_CST);
     SetAtomic(&shared_->playlistLoaded, 0);
     FreeShuffleOrder();
     ClearList(&shared_->itemList);

@@ -1,6 +1,7 @@
-// cLayerBase: the item's settings re-read while it plays (engine thread,
-// exclusive store lock held) and the timed flag. A child restart that the
-// new settings need is asked of the layer thread, which owns the children.
+// The engine's re-reading of the playing item's settings into its layer
+// (engine thread, exclusive store lock held). A child restart the new
+// settings need is asked of the layer thread, which owns the children, so
+// the engine never starts one behind its back.
 #include <cstring>
 
 #include "EngineSharedBlock.h"
@@ -11,38 +12,40 @@
 
 namespace {
 constexpr float kPlayTimeEpsilon = 1.1920929e-7f;
+// Offsets within ViewState's 16 layer-settings bytes (LayerBlock 784 to 799).
+constexpr int kViewModeByte = 4, kViewAnimModeByte = 5, kViewOption = 6, kViewVideoHeight = 12;
 }  // namespace
 
 bool cLayerBase::RefreshSettings() {
-    if (!IsReady() || !library || !shared) return false;
-    LayerBlock* b = block();
+    if (!IsReady() || !view || !library) return false;
+    LayerBlock* b = view;
     const uint8_t oldImageMode = b->itemModes[2], oldModeByte = b->modeByte, oldOption = b->option;
-    StoreItem* item = library->FindItem(itemId);
+    StoreItem* item = OwnItem();
     if (!item) return false;
-    ViewState& view = shared->viewState;
+    ViewState& state = shared->viewState;
 
     const itemdata::ItemModes modes = library->GetItemModes(item);
     memcpy(b->itemModes, &modes, sizeof b->itemModes);
-    memcpy(&view.layerSettings[0], &modes, sizeof modes);
+    memcpy(&state.layerSettings[0], &modes, sizeof modes);
     const uint8_t option = library->GetItemOption(item);
     if (option != b->option) {
         b->option = option;
-        view.layerSettings[6] = option;
+        state.layerSettings[kViewOption] = option;
     }
     const uint8_t modeByte = b->still ? itemdata::SecondModeByte(*item) : library->GetLayerModeByte(item);
     if (modeByte != b->modeByte) {
         b->modeByte = modeByte;
-        view.layerSettings[4] = modeByte;
+        state.layerSettings[kViewModeByte] = modeByte;
     }
     const uint8_t animMode = library->GetLayerAnimModeByte(item);
     if (animMode != b->animModeByte) {
         b->animModeByte = animMode;
-        view.layerSettings[5] = animMode;
+        state.layerSettings[kViewAnimModeByte] = animMode;
     }
     const float time = library->GetItemPlayTime(item);
     if (time - playTime > kPlayTimeEpsilon || playTime - time > kPlayTimeEpsilon) {
         playTime = time;
-        view.playTime = time;
+        state.playTime = time;
     }
     bool restarted = false;
     if (b->webVideo && b->maxHeight > 0) {
@@ -50,36 +53,16 @@ bool cLayerBase::RefreshSettings() {
         if (h < b->minHeight) h = b->minHeight;
         if (h > b->maxHeight) h = b->maxHeight;
         if (h != b->playedHeight) {
-            int32_t stored = h;
-            memcpy(&view.layerSettings[12], &stored, sizeof stored);
-            // The layer thread starts the next slot and cross-fades to it.
+            memcpy(&state.layerSettings[kViewVideoHeight], &h, sizeof h);
             restarted = PostThreadMessageW(threadId, MSG_LAYER_RESTART, static_cast<WPARAM>(h), 0) != FALSE;
         }
     }
     UpdateTimedFlag();
     if (itemdata::KindOf(*item).media == MEDIA_IMAGE) {
-        const HWND control = b->controlWindow[currentChild];
+        const HWND control = ControlWindow();
         if (control && (b->itemModes[2] != oldImageMode || b->option != oldOption))
             PostMessageW(control, MSG_PLAYER_SETTINGS, 0, 0);
         if (control && b->modeByte != oldModeByte) PostMessageW(control, MSG_PLAYER_SETTINGS, 0, 0);
     }
     return restarted;
-}
-
-void cLayerBase::UpdateTimedFlag() {
-    if (!library || !shared || !shared->playlistLoaded) return;
-    StoreItem* item = library->FindItem(itemId);
-    if (!item) return;
-    LayerBlock* b = block();
-    const uint8_t settings = shared->playlistSettings.videoMode;
-    const bool bit6 = settings & 0x40, bit7 = settings & 0x80;
-    const uint8_t flags = itemdata::LayerFlags(*item);
-    const bool shortClip = item->item.flags & 0x02;
-    bool timed;
-    if (bit6 || (!bit7 && shortClip)) timed = (flags & 0x02) ? (flags & 0x01) : true;
-    else timed = flags & 0x01;
-    if (b->webVideo && playTime > 0) timed = true;
-    if (b->still) timed = true;
-    b->timed = timed;
-    shared->viewState.timed = timed;
 }

@@ -1,0 +1,19 @@
+// The only concrete layer: made with new by the engine thread and destroyed
+// by it.
+#pragma once
+
+#include "cLayerBase.h"
+
+class cMediaLayer : public cLayerBase {
+public:
+    LRESULT SecondOperation() override { return 0; }
+
+    // Destroys and deletes a layer (null is fine); false, and the layer
+    // kept, when its thread did not end within its bound.
+    static bool Free(cMediaLayer* layer) {
+        if (!layer) return true;
+        if (!layer->Destroy()) return false;
+        delete layer;
+        return true;
+    }
+};

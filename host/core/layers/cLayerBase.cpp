@@ -225,7 +225,7 @@ bool cLayerBase::OnTick() {
     }
     case kPlaying: {
         if (empty) break;
-        layerrules::RemainingInput in = {view->duration, view->position, timed_, playTime, PlaySeconds(),
+        layerrules::RemainingInput in = {view->duration, view->position, view->timed != 0, playTime, PlaySeconds(),
                                          view->playerInfo0 != 0, messageOverlay != nullptr,
                                          view->status == layerblock::kStatusNoItem};
         const double r = layerrules::Remaining(in);

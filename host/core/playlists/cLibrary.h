@@ -177,10 +177,6 @@ public:
     // Appends an item for a URL (title from its last segment); null when the
     // store is full.
     StoreItem* AddUrlItem(const wchar_t* url);
-    // Stores a title made from the item's file name as its second text.
-    int32_t MakeItemTitle(StoreItem* item);
-    // The 16 state bytes saved for the item's folder (folder trees), or null.
-    uint8_t* FindFolderState(StoreItem* item);
 
     const wchar_t* currentItemText() const { return currentItem_.text(); }
     void SetCurrentItemText(const wchar_t* text) { currentItem_.Assign(text); }

@@ -1,6 +1,5 @@
 // cLibrary: what a media layer needs for an item (its source text, the path
-// to play, modes, option, play time, video height) and the two operations
-// that make item titles.
+// to play, modes, option, play time, video height) and the URL items.
 #include <windows.h>
 #include <shlwapi.h>
 
@@ -144,19 +143,4 @@ StoreItem* cLibrary::AddUrlItem(const wchar_t* url) {
     shared_->playlistDirty = 1;
     SetAtomic(&shared_->shuffleValid, 0);
     return record;
-}
-
-int32_t cLibrary::MakeItemTitle(StoreItem* item) {
-    const wchar_t* path = item ? store_->GetString(item->text) : nullptr;
-    if (!path) return store::kNone;
-    std::wstring name = PathFindFileNameW(path);
-    if (name.size() > static_cast<size_t>(itemdata::kMaxTitleChars)) name.resize(itemdata::kMaxTitleChars);
-    std::vector<wchar_t> buffer(name.begin(), name.end());
-    buffer.push_back(L'\0');
-    PathRemoveExtensionW(buffer.data());
-    std::wstring title = buffer.data();
-    std::replace(title.begin(), title.end(), L'_', L' ');
-    if (item->text2 >= 0) store_->FreeString(item->text2);
-    item->text2 = store_->AddString(title.c_str());
-    return item->text2;
 }

@@ -97,21 +97,16 @@ Result cEntryExpansion::ExpandFolder(StoreItem* entry, bool isNew) {
 
     folderlist::LinkGuard guard(top);
     folderlist::Listing listing;
-    PathList stack;
-    auto cancel = [&] {
-        ClearPathList(&stack);
-        return res::kCancelled;
-    };
-    PathListPushFront(&stack, new PathNode(top));
+    FolderStack stack(top, 0);
     std::wstring path;
-    while (stack.count > 0) {
-        if (Stopped()) return cancel();
-        const std::unique_ptr<PathNode> folder(PathListRemoveAt(&stack, 0));
+    while (!stack.empty()) {
+        if (Stopped()) return res::kCancelled;
+        const std::unique_ptr<PathNode> folder(stack.Take());
         if (folderlist::List(folder->text, kindMask, stop_, guard, listing) == folderlist::Outcome::kStopped)
-            return cancel();
+            return res::kCancelled;
         nameorder::Sort(listing.files, [](const folderlist::File& f) -> const std::wstring& { return f.name; });
         for (size_t k = listing.files.size(); k-- > 0;) {
-            if (Stopped()) return cancel();
+            if (Stopped()) return res::kCancelled;
             const folderlist::File& f = listing.files[k];
             if (!pathjoin::Join(path, folder->text, f.name.c_str())) continue;
             const std::wstring relative = path.substr(top.size());
@@ -121,7 +116,7 @@ Result cEntryExpansion::ExpandFolder(StoreItem* entry, bool isNew) {
         nameorder::Sort(listing.folders, Self);
         for (const std::wstring& name : listing.folders) {
             if (!pathjoin::Join(path, folder->text, name.c_str())) continue;
-            PathListPushFront(&stack, new PathNode(path));
+            stack.Push(path);
             shared_->progressPending = shared_->progressPending + 1;
         }
     }
@@ -139,22 +134,11 @@ Result cEntryExpansion::ExpandZip(StoreItem* entry, bool isNew, ZipSource& first
     if (!root) return res::kOk;
 
     // The stack's tags own the inner folders' listings until they are read.
-    PathList stack;
-    auto push = [&](std::wstring path, std::unique_ptr<ZipFolder> folder) {
-        PathNode* node = new PathNode(std::move(path));
-        node->tag = reinterpret_cast<uintptr_t>(folder.release());
-        PathListPushFront(&stack, node);
-    };
-    auto release = [](PathNode* node) {
-        delete reinterpret_cast<ZipFolder*>(node->tag);
-        node->tag = 0;
-    };
+    FolderStack stack(top, reinterpret_cast<uintptr_t>(root.release()));
     auto cancel = [&] {
-        for (PathNode* n = stack.first; n; n = n->next) release(n);
-        ClearPathList(&stack);
+        for (PathNode* n = stack.nodes().first; n; n = n->next) delete reinterpret_cast<ZipFolder*>(n->tag);
         return res::kCancelled;
     };
-    push(top, std::move(root));
     std::vector<ZipItem> items;
     struct Kept {
         std::wstring path;
@@ -162,14 +146,10 @@ Result cEntryExpansion::ExpandZip(StoreItem* entry, bool isNew, ZipSource& first
     };
     std::vector<Kept> files;
     std::vector<ZipItem> folders;
-    while (stack.count > 0) {
+    while (!stack.empty()) {
         if (Stopped()) return cancel();
-        const std::unique_ptr<PathNode> node(PathListRemoveAt(&stack, 0));
-        {
-            const std::unique_ptr<ZipFolder> folder(reinterpret_cast<ZipFolder*>(node->tag));
-            node->tag = 0;
-            folder->List(items);
-        }
+        const std::unique_ptr<PathNode> node(stack.Take());
+        std::unique_ptr<ZipFolder>(reinterpret_cast<ZipFolder*>(node->tag))->List(items);
         files.clear();
         folders.clear();
         for (ZipItem& item : items) {
@@ -200,7 +180,7 @@ Result cEntryExpansion::ExpandZip(StoreItem* entry, bool isNew, ZipSource& first
         }
         nameorder::Sort(folders, [](const ZipItem& z) -> const std::wstring& { return z.path; });
         for (ZipItem& f : folders) {
-            push(std::move(f.path), std::move(f.folder));
+            stack.Push(std::move(f.path), reinterpret_cast<uintptr_t>(f.folder.release()));
             shared_->progressPending = shared_->progressPending + 1;
         }
     }

@@ -35,6 +35,7 @@ void cEntryExpansion::Begin(StoreItem* entry, bool isNew) {
     checkKnown_ = !isNew;
     known_.clear();
     if (!checkKnown_) return;
+    known_.reserve(static_cast<size_t>(shared_->itemList.count > 0 ? shared_->itemList.count : 0));
     // One pass over the list and the removed names; each file then costs
     // one look-up instead of a walk of the whole list.
     const StoreList& items = shared_->itemList;
@@ -54,18 +55,18 @@ void cEntryExpansion::Begin(StoreItem* entry, bool isNew) {
     }
 }
 
-bool cEntryExpansion::Known(const std::wstring& relative) const {
+bool cEntryExpansion::Known(std::wstring_view relative) const {
     return checkKnown_ && known_.find(relative) != known_.end();
 }
 
-void cEntryExpansion::Insert(const std::wstring& relative, const uint8_t kind[4], uint8_t flags) {
+void cEntryExpansion::Insert(std::wstring_view relative, const uint8_t kind[4], uint8_t flags) {
     int32_t index;
     StoreItem* r = store_.AllocItem(&index);
     if (index < 0) return;
     shared_->lastItemId += 1;
     r->id = shared_->lastItemId;
-    r->text = store_.AddString(relative.c_str(), relative.size());
-    const std::wstring title = ItemTitleFromPath(relative.c_str());
+    r->text = store_.AddString(relative.data(), relative.size());
+    const std::wstring title = ItemTitleFromPath(std::wstring(relative).c_str());
     r->text2 = store_.AddString(title.c_str(), title.size());
     r->item.parentEntry = entryId_;
     memcpy(r->item.mediaKind, kind, 4);
@@ -89,6 +90,8 @@ void cEntryExpansion::Insert(const std::wstring& relative, const uint8_t kind[4]
 }
 
 Result cEntryExpansion::ExpandFolder(StoreItem* entry, bool isNew) {
+    // Runs under the exclusive lock: the store may keep its summaries.
+    cStoreCore::Batch batch(store_);
     const wchar_t* p = store_.GetString(entry->text);
     const std::wstring top = p ? p : L"";
     const uint8_t kindMask = entry->entry.kindMask;
@@ -109,7 +112,7 @@ Result cEntryExpansion::ExpandFolder(StoreItem* entry, bool isNew) {
             if (Stopped()) return res::kCancelled;
             const folderlist::File& f = listing.files[k];
             if (!pathjoin::Join(path, folder->text, f.name.c_str())) continue;
-            const std::wstring relative = path.substr(top.size());
+            const std::wstring_view relative = std::wstring_view(path).substr(top.size());
             if (Known(relative)) continue;
             Insert(relative, reinterpret_cast<const uint8_t*>(&f.kind), 0);
         }
@@ -124,6 +127,7 @@ Result cEntryExpansion::ExpandFolder(StoreItem* entry, bool isNew) {
 }
 
 Result cEntryExpansion::ExpandZip(StoreItem* entry, bool isNew, ZipSource& first, ZipSource& fallback) {
+    cStoreCore::Batch batch(store_);
     const wchar_t* p = store_.GetString(entry->text);
     const std::wstring top = p ? p : L"";
     const uint8_t kindMask = entry->entry.kindMask;
@@ -174,7 +178,7 @@ Result cEntryExpansion::ExpandZip(StoreItem* entry, bool isNew, ZipSource& first
         nameorder::Sort(files, [](const Kept& k) -> const std::wstring& { return k.path; });
         for (size_t k = files.size(); k-- > 0;) {
             if (Stopped()) return cancel();
-            const std::wstring relative = files[k].path.substr(top.size());
+            const std::wstring_view relative = std::wstring_view(files[k].path).substr(top.size());
             if (Known(relative)) continue;
             Insert(relative, reinterpret_cast<const uint8_t*>(&files[k].kind), kZipItemFlag);
         }

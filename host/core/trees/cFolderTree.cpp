@@ -159,6 +159,8 @@ uint8_t* cFolderTree::FindFolderState(const wchar_t* itemPath) {
 }
 
 Result cFolderTree::Rebuild() {
+    // Runs under the exclusive lock: the store may keep its summaries.
+    cStoreCore::Batch batch(store_);
     LogEvent(kLogSource, kRebuildStart, nullptr);
     Clear();
     shared_->lastEntryId = 0;
@@ -213,6 +215,7 @@ Result cFolderTree::Rebuild() {
 }
 
 Result cFolderTree::Scan(const wchar_t* rootPath, int32_t rootNodeIndex, uint8_t kindMask) {
+    cStoreCore::Batch batch(store_);
     StoreList* nodes = &shared_->treeNodeList;
     ScanLinks links;
     {
@@ -332,6 +335,7 @@ Result cFolderTree::Scan(const wchar_t* rootPath, int32_t rootNodeIndex, uint8_t
 }
 
 void cFolderTree::BuildItemList() {
+    cStoreCore::Batch batch(store_);
     LogEvent(kLogSource, kItemList, nullptr);
     storelist::FreeWithTexts(store_, &shared_->itemList);
     const bool anyState = shared_->folderStateList.count > 0;

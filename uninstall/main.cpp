@@ -1,8 +1,7 @@
-// uninstall.exe: run from the command line, or loaded as a module by a
-// caller that calls DO (interactive) or SI (silent).
+// uninstall.exe run from the command line: silent with "SI", "/SILENT" or
+// "/VERYSILENT", interactive otherwise. The exports are in Entries.cpp.
 #include <windows.h>
 
-#include "Abi.h"
 #include "ArgumentArray.h"
 #include "RunOptions.h"
 #include "cUninstaller.h"
@@ -16,6 +15,3 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     return cUninstaller().Run(silent);
 }
-
-ORVN_EXTERN_C int ORVN_CALL UninstallDo() { return cUninstaller().Run(false); }
-ORVN_EXTERN_C int ORVN_CALL UninstallSilent() { return cUninstaller().Run(true); }

@@ -432,3 +432,18 @@ TEST(CleanupProcess, RemovesTheFolderAndAnEmptyParentOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UninstallProgram, ExportsExactlyDoAndSi) {
+    // Mapped only: nothing of the program runs.
+    UniqueModule program(LoadLibraryExW(Beside(L"uninstall.exe").c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES));
+    ASSERT_TRUE(program);
+    EXPECT_NE(GetProcAddress(program.get(), "DO"), nullptr);
+    EXPECT_NE(GetProcAddress(program.get(), "SI"), nullptr);
+    for (const char* other : {"DO@0", "_DO", "UninstallDo", "UninstallSilent"}) {
+        EXPECT_EQ(GetProcAddress(program.get(), other), nullptr) << other;
+    }
+}
+
+}  // namespace

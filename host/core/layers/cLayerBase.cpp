@@ -308,6 +308,8 @@ void cLayerBase::EndOfLayer() {
 }
 
 void cLayerBase::Destroy() {
+    if (destroyed_) return;  // Free destroys, and so does the destructor
+    destroyed_ = true;
     LogEventFormat(ActiveEventLog, logTag, 31, "u%x", layerNumber);
     __atomic_store_n(&destroying, 1, __ATOMIC_SEQ_CST);
     if (thread) StopThread();

@@ -209,4 +209,5 @@ private:
     bool successorAsked_ = false;
     bool endReported_ = false;
     bool timed_ = false;
+    bool destroyed_ = false;
 };

@@ -40,6 +40,21 @@ std::wstring defaultLibraryBase;
 
 void cLibrary::SetDefaultLibraryBase(const wchar_t* base) { defaultLibraryBase = base ? base : L""; }
 
+std::wstring cLibrary::DefaultPlaylistFilePath(int32_t number) {
+    wchar_t folder[kPathChars];
+    CopyTruncated(folder, LocalAppDataFolder().c_str(), kPathChars - 1);
+    for (const wchar_t* sub : kLibrarySubfolders) {
+        if (!PathAppendW(folder, sub)) return L"";
+        CreateDirectoryW(folder, nullptr);
+    }
+    wchar_t name[32];
+    swprintf(name, 32, kPlaylistFileFormat, number);
+    if (!PathAppendW(folder, name)) return L"";
+    return folder;
+}
+
+const wchar_t* cLibrary::PlaylistListFileName() { return kListFileName; }
+
 void cLibrary::CopyTruncated(wchar_t* out, const wchar_t* in, int chars) {
     int i = 0;
     for (; in && i < chars && in[i]; ++i) out[i] = in[i];

@@ -44,6 +44,12 @@ public:
     // default) is LocalAppData. Process-wide, for callers that keep their
     // libraries apart (the tests).
     static void SetDefaultLibraryBase(const wchar_t* base);
+    // Where an engine without a library base keeps the file of playlist
+    // `number` (below LocalAppData; the folders are made); empty when the
+    // path would not fit. For callers that prepare a library of their own.
+    static std::wstring DefaultPlaylistFilePath(int32_t number);
+    // The names of the playlist-list file in the data folder.
+    static const wchar_t* PlaylistListFileName();
     bool fileIoEnabled() const { return ioEnabled_; }
     // Grows with every load and unload of the current playlist, so a layer
     // can tell that the items it was made for are gone even when a new

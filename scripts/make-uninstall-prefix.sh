@@ -6,6 +6,9 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 export WINEPREFIX="$1"
+# Nothing of the bed may reach the X server that the shared prefix's
+# windows live on: no display at all, then Wine's null display driver.
+unset DISPLAY
 wineserver -k >/dev/null 2>&1 || true
 rm -rf "$WINEPREFIX"
 mkdir -p "$(dirname "$WINEPREFIX")"

@@ -4,6 +4,8 @@
 
 #include <cwchar>
 
+#include "BoundedFormat.h"
+
 namespace cleanup {
 
 namespace {
@@ -73,10 +75,13 @@ Plan PlanCleanup(const std::wstring& ownFolder, const std::wstring& expectedFold
 
 std::wstring ScriptFileName(uint32_t data1, uint16_t data2, uint16_t data3, const uint8_t (&d)[8]) {
     wchar_t name[60];
-    const int n = swprintf(name, 60, L"orvn-%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x.cmd",
-                           static_cast<unsigned long>(data1), data2, data3, d[0], d[1], d[2], d[3], d[4], d[5], d[6],
-                           d[7]);
-    return n > 0 && n < 60 ? name : L"";
+    if (!FormatBounded(name, L"orvn-%08lx-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x.cmd",
+                       static_cast<unsigned long>(data1), unsigned(data2), unsigned(data3), unsigned(d[0]),
+                       unsigned(d[1]), unsigned(d[2]), unsigned(d[3]), unsigned(d[4]), unsigned(d[5]), unsigned(d[6]),
+                       unsigned(d[7]))) {
+        return {};
+    }
+    return name;
 }
 
 std::wstring CommandLine(const std::wstring& interpreter, const std::wstring& script, const Plan& plan) {

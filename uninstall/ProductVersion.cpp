@@ -2,15 +2,15 @@
 
 #include <windows.h>
 
-#include <cwchar>
+#include "BoundedFormat.h"
 #include <vector>
 
 namespace product {
 
 std::wstring VersionText(uint32_t version) {
     wchar_t text[16];
-    swprintf(text, 16, L"%u.%u.%u", unsigned(version >> 24), unsigned((version >> 16) & 0xFF),
-             unsigned((version >> 8) & 0xFF));
+    FormatBounded(text, L"%u.%u.%u", unsigned(version >> 24), unsigned((version >> 16) & 0xFF),
+                  unsigned((version >> 8) & 0xFF));
     return text;
 }
 

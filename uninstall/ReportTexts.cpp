@@ -4,6 +4,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "BoundedFormat.h"
+
 namespace report {
 
 namespace {
@@ -38,8 +40,7 @@ const char* ReportAddress(const char* override) {
 
 std::wstring FormatPayloadA(const wchar_t* uiLocaleName) {
     wchar_t text[kPayloadChars + 1];
-    const int n = swprintf(text, kPayloadChars + 1, L"l=%ls", uiLocaleName);
-    if (n < 0 || n > static_cast<int>(kPayloadChars)) return {};
+    if (!FormatBounded(text, L"l=%ls", uiLocaleName)) return {};
     return text;
 }
 

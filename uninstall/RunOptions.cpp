@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <cwchar>
+#include "BoundedFormat.h"
 
 namespace uninstall {
 
@@ -25,8 +25,7 @@ bool IsSilentRun(int argc, wchar_t** argv) { return argc > 1 && argv && IsSilent
 
 std::wstring FarewellTarget(const std::wstring& versionText, const wchar_t* osVersion) {
     wchar_t text[260];
-    const int n = swprintf(text, 260, kFarewellFormat, kFarewellSite, kFarewellPage, versionText.c_str(), osVersion);
-    if (n < 0 || n >= 260) return {};
+    if (!FormatBounded(text, kFarewellFormat, kFarewellSite, kFarewellPage, versionText.c_str(), osVersion)) return {};
     return text;
 }
 

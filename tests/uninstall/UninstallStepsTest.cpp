@@ -23,6 +23,7 @@
 #include "ReportDecoder.h"
 #include "ReportSender.h"
 #include "ReportTexts.h"
+#include "StartedProcess.h"
 #include "StopRunningInstances.h"
 #include "TestSupport.h"
 #include "cSysInfo.h"
@@ -53,37 +54,16 @@ std::string ReadFileBytes(const std::wstring& path) {
     return std::string(buffer, read);
 }
 
-// A stand-in instance started from `program`, running until it is ended.
-struct Instance {
-    UniqueHandle process;
+// A stand-in instance: `program` with `args`, the second of which is
+// replaced by the name of its ready event.
+struct Instance : rt::StartedProcess {
     bool Start(const std::wstring& program, const std::vector<std::wstring>& args, HANDLE job = nullptr) {
         const std::wstring readyName = ts::UniqueName(L"ready");
-        UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
-        std::wstring line = L"\"" + program + L"\"";
-        for (size_t i = 0; i < args.size(); ++i) line += L" \"" + (i == 1 ? readyName : args[i]) + L"\"";
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION started = {};
-        if (!CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
-                            &startup, &started)) {
-            return false;
-        }
-        process.reset(started.hProcess);
-        UniqueHandle thread(started.hThread);
-        if (job && !AssignProcessToJobObject(job, process.get())) return false;
-        ResumeThread(thread.get());
-        HANDLE both[] = {ready.get(), process.get()};
-        return WaitForMultipleObjects(2, both, FALSE, 30000) == WAIT_OBJECT_0;
+        std::wstring line = rt::Quoted(program);
+        for (size_t i = 0; i < args.size(); ++i) line += L" " + rt::Quoted(i == 1 ? readyName : args[i]);
+        return StartedProcess::Start(line, readyName, job);
     }
-    DWORD ExitCode(DWORD waitMs = 30000) {
-        if (WaitForSingleObject(process.get(), waitMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
-        DWORD code = 0;
-        GetExitCodeProcess(process.get(), &code);
-        return code;
-    }
-    ~Instance() {
-        if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) TerminateProcess(process.get(), 99);
-    }
+    DWORD ExitCode(DWORD waitMs = 30000) { return StartedProcess::ExitCode(waitMs); }
 };
 
 // Names of this test only; the images match nothing unless a test says so.

@@ -18,6 +18,7 @@
 #include "LoopbackServer.h"
 #include "ProductNames.h"
 #include "ReportDecoder.h"
+#include "StartedProcess.h"
 #include "StopRunningInstances.h"
 #include "TestInstaller.h"
 #include "TestSupport.h"
@@ -52,38 +53,8 @@ std::wstring Lines(const std::vector<std::wstring>& items) {
     return text;
 }
 
-struct Process {
-    UniqueHandle handle;
-    bool Start(std::wstring line, const std::wstring& readyName = L"", HANDLE job = nullptr) {
-        UniqueHandle ready;
-        if (!readyName.empty()) ready.reset(CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION started = {};
-        if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
-                            &started)) {
-            return false;
-        }
-        handle.reset(started.hProcess);
-        UniqueHandle thread(started.hThread);
-        if (job && !AssignProcessToJobObject(job, handle.get())) return false;
-        ResumeThread(thread.get());
-        if (!ready) return true;
-        HANDLE both[] = {ready.get(), handle.get()};
-        return WaitForMultipleObjects(2, both, FALSE, 60000) == WAIT_OBJECT_0;
-    }
-    DWORD ExitCode(DWORD waitMs) {
-        if (WaitForSingleObject(handle.get(), waitMs) != WAIT_OBJECT_0) return STILL_ACTIVE;
-        DWORD code = 0;
-        GetExitCodeProcess(handle.get(), &code);
-        return code;
-    }
-    ~Process() {
-        if (handle && WaitForSingleObject(handle.get(), 0) == WAIT_TIMEOUT) TerminateProcess(handle.get(), 99);
-    }
-};
-
-std::wstring Quoted(const std::wstring& s) { return L"\"" + s + L"\""; }
+using Process = rt::StartedProcess;
+using rt::Quoted;
 
 bool InterpreterRuns() {
     UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));

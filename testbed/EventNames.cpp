@@ -59,6 +59,7 @@ std::string EventMeaning(int tag, int code) {
     case 172: return "player window reported";
     case 173: return "player finished";
     case 174: return "player failed";
+    case 184: return "player gone before it reported";
     case 318: return "retired layers destroyed: begin";
     case 319: return "retired layers destroyed: end";
     case 329: return tag == 15 ? "message overlay stopping" : "";

@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "EngineMessages.h"
+#include "EngineSeams.h"
 #include "EventRecorder.h"
 #include "FileHelpers.h"
 #include "HostGlobals.h"
@@ -164,10 +165,15 @@ bool cSrcHost::StartUp() {
         }
     }
     library.UnlockExclusive();
+    DestroyEvicted();
 
     if (currentLayer && currentLayer->itemId == 0 && currentLayer->resume) {
         storelock::SharedGuard lock(shared_);
         currentLayer->itemId = shared_->currentItemId;
+        // Made before the playlist was loaded: its item updates belong to
+        // the playlist as loaded now.
+        currentLayer->playlistNumber = shared_->currentPlaylist;
+        currentLayer->loadGeneration = library.loadGeneration();
         if (StoreItem* item = FindListItem(currentLayer->itemId)) {
             if (currentLayer->PlayerInfo0()) item->item.flags43 |= 2;
             else item->item.flags43 &= ~2;
@@ -197,6 +203,7 @@ WPARAM cSrcHost::RunningLoop() {
         const bool leave = Handle(msg);
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        DestroyEvicted();  // every handler has released the store lock by now
         if (leave || cancelled_) return msg.wParam;
     }
 }
@@ -368,6 +375,9 @@ bool cSrcHost::Handle(const MSG& msg) {
         if (currentLayer && currentLayer->DisplayWindow())
             PostMessageW(currentLayer->DisplayWindow(), MSG_PLAYER_DISPLAY_POKE, 0, 0);
         return false;
+    case MSG_ENG_REFRESH_TEXTS:
+        if (currentLayer) seam::RefreshOverlayTexts(currentLayer);
+        return false;
     default:
         return false;
     }
@@ -516,7 +526,12 @@ void cSrcHost::EndAfterCancel(CancelExit how) {
     }
     shared_->playerStatus = 0;
     if (fade) sandwich.WaitFadeOut();
-    if (currentLayer) cMediaLayer::Free(currentLayer);
+    // What was chosen since the start stays; the half-loaded playlist is
+    // not saved (the library refuses a playlist whose load did not end).
+    if (!StoreErrorSet(shared_)) library.SavePlaylistList();
+    // Layer threads take the store lock: it is free before they are joined.
+    library.UnlockExclusive();
+    if (currentLayer) FreeLayer(currentLayer);
     currentLayer = nullptr;
     DestroyRetiredLayers();
     if (shown) {
@@ -524,10 +539,6 @@ void cSrcHost::EndAfterCancel(CancelExit how) {
         ShowCursorAgain();
     }
     if (fade) sandwich.EndFadeOut();
-    // What was chosen since the start stays; the half-loaded playlist is
-    // not saved (the library refuses a playlist whose load did not end).
-    if (!StoreErrorSet(shared_)) library.SavePlaylistList();
-    library.UnlockExclusive();
     WriteSettings();
     cancelled_ = true;
 }
@@ -666,6 +677,7 @@ bool cSrcHost::DormantLoop() {
         HandleDormant(msg, &resume);
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        DestroyEvicted();
         if (resume || cancelled_) break;
     }
     LogEvent(logTag, 38, nullptr);

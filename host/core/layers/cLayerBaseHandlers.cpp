@@ -249,8 +249,8 @@ bool cLayerBase::LockStore(bool exclusive) {
 }
 
 void cLayerBase::UnlockStore(bool exclusive) {
-    if (exclusive) storelock::UnlockExclusive(&shared->storeLock);
-    else storelock::UnlockShared(&shared->storeLock);
+    if (exclusive) storelock::UnlockExclusive(shared);
+    else storelock::UnlockShared(shared);
 }
 
 StoreItem* cLayerBase::OwnItem() {

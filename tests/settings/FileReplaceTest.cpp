@@ -72,6 +72,50 @@ TEST_F(FileReplaceTest, MissingFolderFailsWithAWin32Result) {
     EXPECT_EQ(r, res::FromWin32(ERROR_PATH_NOT_FOUND));
 }
 
+// A target whose name leaves no room for the long temporary name is still
+// saved (through a short one in its folder), and nothing is left beside it.
+TEST_F(FileReplaceTest, ATargetNearMaxPathIsSaved) {
+    const std::wstring folder = dir.path();
+    ASSERT_LT(folder.size(), 200u);
+    const std::wstring longTarget = folder + L"\\" + std::wstring(250 - folder.size(), L'n');
+    ASSERT_EQ(longTarget.size(), 251u);
+    ASSERT_EQ(Write(longTarget, "first"), res::kOk);
+    ASSERT_EQ(Write(longTarget, "second, longer"), res::kOk);
+    EXPECT_EQ(st::ReadFileBytes(longTarget), "second, longer");
+    EXPECT_EQ(CountFiles(folder), 1);
+}
+
+// Temporaries of ours that a killed save left are removed by the next
+// successful save once they are over a minute old; a fresh one (a save in
+// progress elsewhere) and other files stay.
+TEST_F(FileReplaceTest, AGoodSaveRemovesStaleTemporariesOfOurs) {
+    const auto make = [&](const wchar_t* name, bool old) {
+        const std::wstring p = dir.File(name);
+        UniqueHandle f(CreateFileW(p.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        EXPECT_TRUE(f);
+        if (old) {
+            FILETIME t;
+            GetSystemTimeAsFileTime(&t);
+            ULARGE_INTEGER u{{t.dwLowDateTime, t.dwHighDateTime}};
+            u.QuadPart -= 2ull * 60 * 10000000;  // two minutes ago
+            t = {u.LowPart, u.HighPart};
+            EXPECT_TRUE(SetFileTime(f.get(), nullptr, nullptr, &t));
+        }
+        return p;
+    };
+    const std::wstring staleLong = make(L"list.bin.1a-2.tmp", true);
+    const std::wstring staleShort = make(L"~orvn.3c-4.tmp", true);
+    const std::wstring fresh = make(L"list.bin.5-6.tmp", false);
+    const std::wstring other = make(L"list.bin.notours.tmp", true);
+    const std::wstring elsewhere = make(L"other.bin.7-8.tmp", true);
+    ASSERT_EQ(Write(target, "saved"), res::kOk);
+    EXPECT_EQ(GetFileAttributesW(staleLong.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(staleShort.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW(fresh.c_str()), INVALID_FILE_ATTRIBUTES) << "a save in progress elsewhere";
+    EXPECT_NE(GetFileAttributesW(other.c_str()), INVALID_FILE_ATTRIBUTES) << "not our pattern";
+    EXPECT_NE(GetFileAttributesW(elsewhere.c_str()), INVALID_FILE_ATTRIBUTES) << "another target's";
+}
+
 TEST_F(FileReplaceTest, KilledWriterLeavesTheOldOrTheNewFileWhole) {
     const std::string old(1 << 20, 'A');
     ASSERT_EQ(Write(target, old), res::kOk);

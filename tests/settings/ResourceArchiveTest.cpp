@@ -143,6 +143,27 @@ TEST(ResourceArchiveTest, EntryThatDoesNotInflateCompletelyIsAbsent) {
     EXPECT_EQ(Read(a, "ok"), data);
 }
 
+// A stated length beyond what the stored bytes can inflate to (up to one
+// whose allocation would wrap round) is absent, not allocated on trust.
+TEST(ResourceArchiveTest, AnImplausibleInflatedLengthIsAbsent) {
+    const std::string data = Compressible(3000);
+    for (uint32_t claimed : {0xFFFFFFF8u, 0x80000000u, (64u << 20) + 1}) {
+        std::vector<uint8_t> archive = Pack({{"big", Bytes(data), true}, {"ok", Bytes(data), true}});
+        ASSERT_TRUE(archive::IsCompressed(*EntryAt(archive, 0)));
+        EntryAt(archive, 0)->plainLength = claimed;
+        cResourceArchive a;
+        a.OpenMemory(archive.data(), static_cast<uint32_t>(archive.size()));
+        EXPECT_EQ(Read(a, "big"), "<absent>") << claimed;
+        EXPECT_EQ(Read(a, "ok"), data) << claimed;
+    }
+    // Within the deflate ratio of what is stored, the stated length decides as before.
+    std::vector<uint8_t> archive = Pack({{"e", Bytes(data), true}});
+    EntryAt(archive, 0)->plainLength = archive::StoredLength(*EntryAt(archive, 0)) * archive::kMaxDeflateRatio + 1;
+    cResourceArchive a;
+    a.OpenMemory(archive.data(), static_cast<uint32_t>(archive.size()));
+    EXPECT_EQ(Read(a, "e"), "<absent>");
+}
+
 TEST(ResourceArchiveTest, DamagedCompressedDataIsAbsent) {
     const std::string data = Compressible(3000);
     std::vector<uint8_t> archive = Pack({{"e", Bytes(data), true}});

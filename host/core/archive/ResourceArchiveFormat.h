@@ -47,6 +47,16 @@ inline uint32_t StoredLength(const ArchiveEntry& e) { return e.storedWord >> 8; 
 inline bool IsCompressed(const ArchiveEntry& e) { return (e.storedWord & kCompressedBit) != 0; }
 inline uint32_t StoredWords(const ArchiveEntry& e) { return (StoredLength(e) + 3) / 4; }
 
+// What a compressed entry may claim to inflate to: deflate gives at most
+// 1,032 bytes per stored byte, and no entry of ours comes near 64 MiB. A
+// length read from the data is bounded before anything is allocated for it.
+constexpr uint32_t kMaxDeflateRatio = 1032;
+constexpr uint32_t kMaxPlainLength = 64u << 20;
+inline bool PlainLengthPlausible(const ArchiveEntry& e) {
+    const uint64_t bound = uint64_t{StoredLength(e)} * kMaxDeflateRatio;
+    return e.plainLength <= kMaxPlainLength && e.plainLength <= bound;
+}
+
 inline uint32_t DataSeed(const ArchiveEntry& e) {
     return static_cast<uint32_t>(e.nameKey) | static_cast<uint32_t>(e.seedByte) << 8 |
            static_cast<uint32_t>(e.nameLength) << 16 | static_cast<uint32_t>(e.nameStep) << 24;

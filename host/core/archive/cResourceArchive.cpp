@@ -80,6 +80,10 @@ void* cResourceArchive::ReadEntry(const char* name, uint32_t* size) const {
                 if (size) *size = stored;
                 return plain;
             }
+            if (!archive::PlainLengthPlausible(e)) {
+                FreeArchiveBuffer(plain);
+                return nullptr;
+            }
             auto* inflated = static_cast<uint8_t*>(AllocAligned(e.plainLength));
             uLongf outLength = e.plainLength;
             uLong inLength = stored;

@@ -90,3 +90,6 @@ constexpr UINT MSG_PLAYER_DISPLAY_POKE = 0x8060;
 // The engine window's timer round.
 constexpr UINT_PTR kEngineTimerId = 16;
 constexpr UINT kEngineTimerMs = 500;
+
+// To the caller's window (callerWindow of the InstanceBlock).
+constexpr UINT MSG_CALLER_NOTIFY = 0x8073;

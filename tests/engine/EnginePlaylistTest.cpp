@@ -493,7 +493,7 @@ TEST_F(EngineCancel, AMessageWindowThatCannotBeMadeEndsTheThreadAndSaysSo) {
     engine::Start(host_);
     ASSERT_TRUE(WaitLogged(46));
     EXPECT_EQ(Logged(362), 1) << "the failure is logged for the UI side";
-    EXPECT_EQ(shared()->engineReady, 0);
+    EXPECT_EQ(shared()->engineReady, shared::kEngineStartFailed) << "never ready, and a UI side learns it";
     EXPECT_EQ(shared()->engineThreadId, 0u);
     WNDCLASSEXW wc = {sizeof wc};
     EXPECT_FALSE(GetClassInfoExW(params().engineModule, host_->className, &wc)) << "its class is unregistered";

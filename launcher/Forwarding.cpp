@@ -14,12 +14,19 @@ bool ForwardToRunningInstance(const wchar_t* commandLine, wchar_t** argv, int ar
         if (GetFileAttributesW(argv[i]) == INVALID_FILE_ATTRIBUTES) return false;
     }
     HWND instance = FindWindowW(install::kInstanceWindowClass, install::kInstanceWindowTitle);
-    if (!instance || !commandLine || !commandLine[0]) return false;
+    return instance && SendCommandLine(instance, commandLine);
+}
+
+bool SendCommandLine(HWND instance, const wchar_t* commandLine) {
+    if (!commandLine || !commandLine[0]) return false;
     COPYDATASTRUCT data = {};
     data.dwData = 1;
     data.cbData = static_cast<DWORD>(2 * wcslen(commandLine) + 2);
     data.lpData = const_cast<wchar_t*>(commandLine);
-    SendMessageW(instance, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    // A hung instance must not hang every launch after it.
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(instance, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                        kForwardTimeoutMs, &answer);
     return true;
 }
 

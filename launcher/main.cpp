@@ -14,8 +14,22 @@
 
 namespace {
 
+// The modules we load and what they load come from the system folder and
+// our own folder, never from the current folder or the search path. Looked
+// up at run time: Windows 7 has it only with its loader update.
+void RestrictModuleSearch() {
+    using SetDirectories = BOOL(WINAPI*)(DWORD);
+    constexpr DWORD kSystem32 = 0x00000800;        // LOAD_LIBRARY_SEARCH_SYSTEM32
+    constexpr DWORD kApplicationDir = 0x00000200;  // LOAD_LIBRARY_SEARCH_APPLICATION_DIR
+    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+    auto set = reinterpret_cast<SetDirectories>(
+        reinterpret_cast<void*>(kernel ? GetProcAddress(kernel, "SetDefaultDllDirectories") : nullptr));
+    if (set) set(kSystem32 | kApplicationDir);
+}
+
 int Launch() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    RestrictModuleSearch();
     const wchar_t* commandLine = GetCommandLineW();
     wchar_t argument[launch::kArgumentChars] = {};
     bool hasArgument = false;

@@ -5,6 +5,7 @@
 #include "GdiHandles.h"
 #include "Handles.h"
 #include "InstallPaths.h"
+#include "LauncherWait.h"
 #include "SaverCommandLine.h"
 #include "cHostP.h"
 
@@ -29,8 +30,7 @@ void RunLauncher(const saver::Command& command) {
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
     UniqueHandle process(pi.hProcess), thread(pi.hThread);
-    while (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, INFINITE, 0) != WAIT_OBJECT_0) {
-    }
+    saver::WaitForProcess(pi.hProcess);
 }
 
 }  // namespace

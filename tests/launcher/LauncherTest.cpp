@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <atomic>
+#include "Forwarding.h"
 
 #include <windows.h>
 
@@ -322,6 +324,34 @@ TEST_F(Forwarding, ALongExistingPathIsForwardedAndNeverDecoded) {
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_FALSE(run.reported);
     EXPECT_EQ(instance_.Received().size(), 1u);
+}
+
+// A running instance whose window thread hangs cannot hold the launch: the
+// forward gives up instead of waiting for it.
+TEST(ForwardingToAHungInstance, GivesUp) {
+    const std::wstring name = ts::UniqueName(L"hung");
+    UniqueHandle created(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<HWND> window{nullptr};
+    UniqueHandle owner(ts::StartThread([&] {
+        WNDCLASSEXW wc = {sizeof wc};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = name.c_str();
+        RegisterClassExW(&wc);
+        window = CreateWindowExW(0, name.c_str(), L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
+        SetEvent(created.get());
+        WaitForSingleObject(release.get(), INFINITE);  // hung: no messages handled
+        DestroyWindow(window);
+        UnregisterClassW(name.c_str(), wc.hInstance);
+    }));
+    ASSERT_EQ(WaitForSingleObject(created.get(), 30000), WAIT_OBJECT_0);
+    ASSERT_NE(window.load(), nullptr);
+    UniqueHandle sender(ts::StartThread([&] { launch::SendCommandLine(window, L"\"orvnview.exe\" C:\\a.mp4"); }));
+    const DWORD waited = WaitForSingleObject(sender.get(), 60000);
+    SetEvent(release.get());
+    WaitForSingleObject(owner.get(), 30000);
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "the forward waits for a hung instance";
 }
 
 TEST_F(Forwarding, LettersAndTokensAreNotForwarded) {

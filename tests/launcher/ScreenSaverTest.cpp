@@ -10,6 +10,7 @@
 #include "Handles.h"
 #include "InstallCommand.h"
 #include "InstallPaths.h"
+#include "LauncherWait.h"
 #include "LaunchSupport.h"
 #include "PreviewScroll.h"
 #include "SaverCommandLine.h"
@@ -431,6 +432,25 @@ TEST(SaverSetup, StartsTheSystemsRundll32AndExitsWithZero) {
     // Wine's rundll32 may start helpers of its own (a desktop without a display).
     EXPECT_GE(accounting.TotalProcesses, 2u) << "saversetup and the one it started";
     EXPECT_TRUE(sawRundll32) << "rundll32 from " << std::string(rundll32.begin(), rundll32.end());
+}
+
+}  // namespace
+
+namespace {
+
+// A wait on a handle that is no longer valid ends instead of spinning.
+TEST(SaverLauncherWait, EndsWithTheProcessOrAFailedWait) {
+    UniqueHandle ended(ts::StartThread([] {}));
+    ASSERT_EQ(WaitForSingleObject(ended.get(), 30000), WAIT_OBJECT_0);
+    HANDLE bad = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x7FFC));
+    std::atomic<int> result{-1};
+    UniqueHandle waiter(ts::StartThread([&] {
+        const bool first = saver::WaitForProcess(ended.get());
+        const bool second = saver::WaitForProcess(bad);
+        result = (first ? 1 : 0) + (second ? 2 : 0);
+    }));
+    ASSERT_EQ(WaitForSingleObject(waiter.get(), 30000), WAIT_OBJECT_0) << "the wait spins on a failed wait";
+    EXPECT_EQ(result, 1) << "the ended one is seen, the bad handle fails";
 }
 
 }  // namespace

@@ -186,7 +186,13 @@ bool cSandwich::Start() {
     if (!cBaseThread2::thread) InitializeSRWLock(&captureLock_);
     ready.Reset();
     if (!cBaseThread::StartThread()) return false;
-    ready.WaitReady(cBaseThread::thread);
+    // A hung parent window can hold the new window's creation: the engine
+    // thread waits a bounded while, then ends the window thread.
+    if (!ready.WaitReadyFor(cBaseThread::thread, kStartWaitMs)) {
+        LogEvent(kTag, 316, "start");
+        StopWindowThread();
+        return false;
+    }
     return IsLive();
 }
 

@@ -28,6 +28,8 @@ class cSandwich : public cBaseWindow, public cBaseThread, public cBaseWindow2, p
 public:
     // The engine's stop waits this long for the window thread, then ends it.
     static constexpr DWORD kStopWaitMs = 500;
+    // How long Start waits for the window thread's ready hand-shake.
+    static constexpr DWORD kStartWaitMs = 10000;
     // A fade wait allows the fade's length plus this much.
     static constexpr DWORD kFadeSlackMs = 2000;
     static constexpr int kLogTag = 14;

@@ -147,6 +147,7 @@ TEST_F(Overlays, MessageOverlayTakesThePlayersSlotAndEndsCleanly) {
     EXPECT_EQ(block_->displayWindow[2], hwnd);
     EXPECT_EQ(block_->displayWindow[0], nullptr);
     EXPECT_EQ(GetAncestor(hwnd, GA_PARENT), shell_.parent());
+    EXPECT_EQ(ChildWindows(shell_.parent()), 1);
     EXPECT_TRUE(GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
     BYTE alpha = 99;
     DWORD flags = 0;

@@ -487,8 +487,8 @@ TEST_F(MediaLayers, ASlowItemShowsTheLoadingOverlayUntilItIsUp) {
     cMediaLayer* layer = Make("wait 6500\nup\nduration 60\n");
     ASSERT_TRUE(WaitFor([&] { return params_->scriptFlag == 1; })) << "the loading overlay runs";
     EXPECT_EQ(layer->state, cLayerBase::kWaiting);
-    ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying && !layer->loadingOverlay; }));
-    EXPECT_EQ(params_->scriptFlag, 0);
+    ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; }));
+    ASSERT_TRUE(WaitFor([&] { return params_->scriptFlag == 0; })) << "dropped once faded out";
     layer->RequestStop();
     ASSERT_TRUE(Ended(layer));
 }

@@ -26,6 +26,7 @@
 #include "LayerRules.h"
 #include "OverlayText.h"
 #include "StandInPlayer.h"
+#include "ScreenCheck.h"
 #include "StandInShell.h"
 #include "StandInCaller.h"
 #include "TextTableBuilder.h"
@@ -98,15 +99,6 @@ private:
     std::vector<MSG> got_;
 };
 
-BOOL CALLBACK CountChild(HWND, LPARAM p) {
-    ++*reinterpret_cast<int*>(p);
-    return TRUE;
-}
-int ChildWindows(HWND parent) {
-    int n = 0;
-    EnumChildWindows(parent, &CountChild, reinterpret_cast<LPARAM>(&n));
-    return n;
-}
 
 struct LayerOptions {
     bool quick = false;
@@ -476,7 +468,7 @@ TEST_F(MediaLayers, ASecondFailureReplacesTheMessageOverlay) {
     ASSERT_TRUE(WaitFor([&] { return Logged(0, 46) == 1; })) << "the first overlay's thread ended";
     cLayerMsg* second = layer->messageOverlay.get();
     ASSERT_TRUE(second->ready.WaitReady(second->thread));
-    EXPECT_EQ(ChildWindows(shell_.parent()), 1) << "one overlay window";
+    EXPECT_EQ(tb::ChildWindowCount(shell_.parent()), 1) << "one overlay window";
     layer->RequestStop();
     ASSERT_TRUE(Ended(layer));
 }

@@ -1,203 +1,263 @@
-// The media layer's timing, each against a fair baseline measured in the
-// same run:
-// - fade steps achieved during a 2 s fade against the 25 ms step target;
-// - the CPU time of a playing layer (its thread and frame timer) against a
-//   plain message loop woken by a 100 ms timer, over the same span;
-// - the end of a layer whose four children all ignore WM_QUIT, against the
-//   sum of the waits the layer allows them (one 100 ms wait each).
-// The layers show the message overlay of a missing item, so no player
-// module is needed; the four children are this program, started to hang.
+// The engine's layers with real player children (the stand-in player through
+// the launcher):
+// 1. Item-change latency: from MSG_ENG_COMMAND (next) to the new layer's
+//    child started, and on to the child's first report (its window up),
+//    beside the stand-in child's own cold start (CreateProcess to its
+//    window) with a block of this benchmark's own, measured in the same run.
+//    The engine's share should be a small fraction of the child's start.
+// 2. Stress: 1,000 next commands at 30 a second, then 1,000 as fast as they
+//    can be posted (quick mode, so every layer starts its child at once):
+//    processes, handles, threads and mapped views before and after, and
+//    every child ended.
+// Arguments: [latency rounds] [paced commands] [fast commands].
 #include <windows.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cwchar>
-#include <memory>
+#include <cstdlib>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "BenchTimer.h"
 #include "CallerLog.h"
-#include "EngineParams.h"
-#include "EngineSharedBlock.h"
+#include "ChildCommandLine.h"
+#include "EngineMessages.h"
 #include "EventRecorder.h"
-#include "GdiHandles.h"
+#include "InstallPaths.h"
+#include "KnownFolders.h"
 #include "LayerBlockMapping.h"
+#include "ResourceCounts.h"
 #include "StandInCaller.h"
-#include "StandInShell.h"
-#include "TextTables.h"
-#include "cMediaLayer.h"
+#include "StandInPlayer.h"
+#include "StoreLock.h"
+#include "UiRecorder.h"
+#include "cLibrary.h"
+#include "cSrcHost.h"
 
 namespace {
 
-constexpr int kW = 640, kH = 480;
-constexpr wchar_t kHangArgument[] = L"--ignore-quit";
+constexpr DWORD kWaitMs = 60000;
 
-DWORD WINAPI DrainMessages(void*) {
-    MSG m;
-    while (GetMessageW(&m, nullptr, 0, 0) > 0) {}
-    return 0;
+std::vector<char> ReadAll(const std::wstring& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-DWORD WINAPI IdleTimerLoop(void*) {
-    const UINT_PTR timer = SetTimer(nullptr, 0, 100, nullptr);
-    MSG m;
-    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
-    KillTimer(nullptr, timer);
-    return 0;
-}
-
-struct Setup {
-    GdiplusSession gdiplus;
-    tb::CallerLog log;
-    tb::StandInShell shell;
-    tb::TextTables tables;
-    std::unique_ptr<EngineSharedBlock> shared{new EngineSharedBlock()};
-    std::unique_ptr<EngineParams> params{new EngineParams()};
-    std::unique_ptr<InstanceBlock> instance{new InstanceBlock()};
-    uint32_t counter = 0x300;
-    HANDLE engineThread = nullptr;
-
-    bool Start() {
-        wchar_t name[64];
-        swprintf(name, 64, L"orvn-bench-layers-%lu", GetCurrentProcessId());
-        if (!log.Create(name) || !shell.Start(RECT{0, 0, kW, kH})) return false;
-        ActiveEventLog = log.log();
-        ProcessRole = 2;
-        TextTableFallback = tables.fallback.get();
-        TextTableCurrent = tables.current.get();
-        shared->engineModule = GetModuleHandleW(nullptr);
-        shared->volume = 10000;
-        shared->itemList.count = 5;
-        // The engine thread: takes the layers' notifications and drops them.
-        DWORD id = 0;
-        engineThread = CreateThread(nullptr, 0, &DrainMessages, nullptr, 0, &id);
-        while (!PostThreadMessageW(id, WM_NULL, 0, 0)) Sleep(1);
-        shared->engineThreadId = id;
-        params->monitorBlock.monitorCount = 1;
-        params->monitorBlock.monitors[0] = {0, 0, kW, kH, 0};
-        swprintf(instance->instanceName, 64, L"bl%lu", GetCurrentProcessId());
-        return true;
+// The launcher and the stand-in player in the installation folder, copied
+// from the test folder beside this one.
+bool Install() {
+    wchar_t self[MAX_PATH];
+    if (!install::BesideModule(nullptr, L"..\\tests\\", self)) return false;
+    const std::wstring programFiles = GetUserProgramFilesFolder();
+    std::wstring dir = programFiles;
+    for (const wchar_t* part : {install::kVendorFolder, install::kProductFolder}) {
+        dir += L"\\";
+        dir += part;
+        CreateDirectoryW(dir.c_str(), nullptr);
     }
-    // A layer for a missing item (it shows the message overlay), not started.
-    cMediaLayer* Make() {
-        auto* layer = new cMediaLayer();
-        layer->layerNumber = ++counter;
-        layer->params = params.get();
-        layer->instance = instance.get();
-        layer->shared = shared.get();
-        layer->sourceText.Assign(L"C:\\nowhere\\missing.mp4");
-        if (res::Failed(layer->mapping.Create(LayerBlockName(0, layer->layerNumber, instance->instanceName)))) {
-            delete layer;
-            return nullptr;
-        }
-        LayerBlock* b = layer->view = layer->mapping.block();
-        memcpy(b, &params->monitorBlock, sizeof(MonitorBlock));
-        b->desktopWindow = shell.parent();
-        b->desktopWidth = kW;
-        b->desktopHeight = kH;
-        b->layerNumber = layer->layerNumber;
-        wcscpy(b->itemPath, L"C:\\nowhere\\missing.mp4");
-        return layer;
-    }
-};
-
-double ThreadCpuSeconds(HANDLE thread) {
-    FILETIME created, exited, kernel, user;
-    if (!thread || !GetThreadTimes(thread, &created, &exited, &kernel, &user)) return 0.0;
-    auto s = [](const FILETIME& f) {
-        return (static_cast<uint64_t>(f.dwHighDateTime) << 32 | f.dwLowDateTime) / 1e7;
-    };
-    return s(kernel) + s(user);
-}
-
-bool WaitState(cMediaLayer* layer, int32_t state, DWORD ms) {
-    const DWORD start = GetTickCount();
-    while (layer->state != state) {
-        if (GetTickCount() - start > ms) return false;
-        Sleep(1);
+    for (const wchar_t* file : {L"orvnview.exe", L"tbplayer.dll"}) {
+        const std::wstring source = std::wstring(self) + file;
+        wchar_t target[MAX_PATH];
+        if (!install::InstallPath(programFiles, file, target)) return false;
+        const std::vector<char> built = ReadAll(source);
+        if (built.empty()) return false;
+        if (ReadAll(target) == built) continue;
+        if (!CopyFileW(source.c_str(), target, FALSE)) return false;
     }
     return true;
 }
 
-void FadeAndIdle(Setup& s) {
-    cMediaLayer* layer = s.Make();
-    if (!layer || !layer->StartThread()) {
-        printf("no layer\n");
-        return;
-    }
-    // Fade steps: frame ticks while the layer fades in over 2 s.
-    if (!WaitState(layer, cLayerBase::kFadingIn, 20000)) {
-        printf("the layer never faded in\n");
-        cMediaLayer::Free(layer);
-        return;
-    }
-    const uint32_t first = layer->frameTicks;
-    const double t0 = bench::NowSeconds();
-    WaitState(layer, cLayerBase::kPlaying, 20000);
-    const uint32_t steps = layer->frameTicks - first;
-    const double fadeSeconds = bench::NowSeconds() - t0;
-    const double target = 2.0 / 0.025;
-    printf("%-52s %6u steps  target %5.0f  ratio %5.2f  (fade took %.2f s)\n", "fade steps during a 2 s fade-in",
-           steps, target, steps / target, fadeSeconds);
-
-    // Idle CPU: the playing layer (thread and frame timer) over 3 s.
-    constexpr DWORD kSpanMs = 3000;
-    const double a0 = ThreadCpuSeconds(layer->thread) + ThreadCpuSeconds(layer->frameTimer.thread);
-    Sleep(kSpanMs);
-    const double a1 = ThreadCpuSeconds(layer->thread) + ThreadCpuSeconds(layer->frameTimer.thread);
-    cMediaLayer::Free(layer);
-
-    // The baseline: a plain message loop woken by a 100 ms timer.
-    HANDLE plain = CreateThread(nullptr, 0, &IdleTimerLoop, nullptr, 0, nullptr);
-    Sleep(200);
-    const double b0 = ThreadCpuSeconds(plain);
-    Sleep(kSpanMs);
-    const double b1 = ThreadCpuSeconds(plain);
-    PostThreadMessageW(GetThreadId(plain), WM_QUIT, 0, 0);
-    WaitForSingleObject(plain, 5000);
-    CloseHandle(plain);
-    const double ours = (a1 - a0) * 1000.0, base = (b1 - b0) * 1000.0;
-    printf("%-52s %8.1f ms CPU  baseline %8.1f ms  ratio %s\n", "playing layer over 3 s vs idle timer loop", ours,
-           base, base > 0 ? std::to_string(ours / base).c_str() : "n/a (baseline 0)");
+int LiveChildren() {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return -1;
+    PROCESSENTRY32W e = {sizeof e};
+    int n = 0;
+    for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e))
+        n += e.th32ParentProcessID == GetCurrentProcessId() && _wcsicmp(e.szExeFile, L"orvnview.exe") == 0;
+    CloseHandle(snap);
+    return n;
 }
 
-void FourHangingChildren(Setup& s) {
-    cMediaLayer* layer = s.Make();
-    if (!layer) return;
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    int started = 0;
-    for (int i = 0; i < layerblock::kSlots; ++i) {
-        swprintf(layer->children[i].commandLine, layer::kCommandLineChars, L"\"%ls\" %ls", self, kHangArgument);
-        swprintf(layer->children[i].token, layer::kTokenChars, L"orvn-bench-%lu-%d", GetCurrentProcessId(), i);
-        started += layer->StartChild(i);
-    }
-    layer->StartThread();
+template <class Done>
+bool WaitUntil(Done done, DWORD ms = kWaitMs) {
     const DWORD start = GetTickCount();
-    while (!layer->IsReady() && GetTickCount() - start < 20000) Sleep(1);
-    const double t0 = bench::NowSeconds();
-    layer->RequestStop();
-    WaitForSingleObject(layer->thread, INFINITE);
-    const double ms = (bench::NowSeconds() - t0) * 1000.0;
-    const double bounds = layerblock::kSlots * 100.0;
-    printf("%-52s %8.1f ms  bounds %6.0f ms  ratio %5.2f  (%d children)\n", "end of a layer, 4 children ignore WM_QUIT",
-           ms, bounds, ms / bounds, started);
-    cMediaLayer::Free(layer);
+    while (!done()) {
+        if (GetTickCount() - start > ms) return false;
+        Sleep(0);
+    }
+    return true;
 }
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The stand-in's cold start with a block of our own: CreateProcess of the
+// launcher to the player's display window in the block.
+double ColdStartSeconds(const std::wstring& instanceName, const std::wstring& script, uint32_t layerNumber) {
+    LayerBlockMapping mapping;
+    if (res::Failed(mapping.Create(LayerBlockName(0, layerNumber, instanceName.c_str())))) return -1;
+    wcscpy(mapping.block()->itemPath, script.c_str());
+    wchar_t line[childline::kCommandLineChars] = {}, token[childline::kTokenChars] = {};
+    if (res::Failed(BuildChildCommandLine(line, token, kLaunchChild, kRoleChild, 0, layerNumber, 0,
+                                          instanceName.c_str(), tbplayer::kModuleName)))
+        return -1;
+    PROCESS_INFORMATION pi = {};
+    const double t0 = bench::NowSeconds();
+    if (!StartChildProcess(line, STARTF_FORCEOFFFEEDBACK, &pi)) return -1;
+    const bool up = WaitUntil([&] { return mapping.block()->displayWindow[0] != nullptr; });
+    const double t1 = bench::NowSeconds();
+    layerblock::SetByte(&mapping.block()->stopRequest[0], 1);
+    if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return up ? t1 - t0 : -1;
+}
+
+struct Engine {
+    tb::CallerLog log;
+    tb::InstanceMapping instance;
+    tb::EngineParamsBuilder builder;
+    tb::UiRecorder ui;
+    cSrcHost* host = nullptr;
+    std::wstring folder, instanceName;
+
+    bool Start(const std::vector<std::wstring>& items) {
+        wchar_t name[64];
+        swprintf(name, 64, L"bench_layers_log_%lx", GetCurrentProcessId());
+        if (!log.Create(name)) return false;
+        SetEnvironmentVariableW(tbplayer::kLogVariable, name);
+        folder = bench::TempFolder(L"orvn-bench-layers");
+        cLibrary::SetDefaultLibraryBase(folder.c_str());
+        swprintf(name, 64, L"bl%lx", GetCurrentProcessId());
+        instanceName = name;
+        if (!instance.Create(instanceName + L"m", instanceName)) return false;
+        builder.Index(0).DataFolder(folder).Instance(instance.block()).Monitors({{0, 0, 320, 240, 0}});
+        strcpy(builder.params().ChildModuleName, tbplayer::kModuleName);
+        host = engine::Create(log.log(), &builder.params());
+        if (!host || !ui.Start()) return false;
+        host->shared()->uiWindow = ui.window();
+        engine::Start(host);
+        if (!ui.WaitFor(MSG_UI_PLAYLIST_LOADED, 1, kWaitMs)) return false;
+        {
+            storelock::ExclusiveGuard lock(&host->shared()->storeLock);
+            host->library.ClearList(&host->shared()->itemList);
+            host->shared()->playlistHeader.type = PLT_ITEMS;
+            int32_t id = 0;
+            for (const std::wstring& path : items) {
+                int32_t index;
+                StoreItem* r = host->store.AllocItem(&index);
+                r->id = ++id;
+                r->text = host->store.AddString(path.c_str());
+                r->text2 = -1;
+                r->item.mediaKind[0] = SRC_FILE;
+                r->item.mediaKind[1] = MEDIA_VIDEO;
+                host->store.ListAppend(&host->shared()->itemList, r, index);
+            }
+            host->shared()->lastItemId = id;
+        }
+        Post(MSG_ENG_SET_QUICK, 1);
+        Post(MSG_ENG_LIST_CHANGED);
+        return ui.WaitFor(MSG_UI_PLAYLIST_LOADED, 2, kWaitMs);
+    }
+    void Post(UINT message, WPARAM w = 0) { PostThreadMessageW(host->shared()->engineThreadId, message, w, 0); }
+    // A round trip through the engine thread.
+    bool Settle() {
+        const int before = ui.Count(MSG_UI_VOLUME_CHANGED);
+        Post(MSG_ENG_MENU_COMMAND, kMenuMute);
+        Post(MSG_ENG_MENU_COMMAND, kMenuMute);
+        return ui.WaitFor(MSG_UI_VOLUME_CHANGED, before + 2, 10 * kWaitMs);
+    }
+    void Stop() {
+        if (host) engine::Destroy(host);
+        host = nullptr;
+        ui.Stop();
+        cLibrary::SetDefaultLibraryBase(nullptr);
+        SetEnvironmentVariableW(tbplayer::kLogVariable, nullptr);
+    }
+};
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc > 1 && !wcscmp(argv[1], kHangArgument)) {
-        Sleep(INFINITE);  // no queue: a WM_QUIT never reaches this process
-        return 0;
-    }
-    Setup s;
-    if (!s.Start()) {
-        printf("no stand-in shell or log\n");
+    const int rounds = argc > 1 ? _wtoi(argv[1]) : 15;
+    const int paced = argc > 2 ? _wtoi(argv[2]) : 1000;
+    const int fast = argc > 3 ? _wtoi(argv[3]) : 1000;
+    if (!Install()) {
+        printf("the launcher and the stand-in player could not be installed\n");
         return 1;
     }
-    FadeAndIdle(s);
-    FourHangingChildren(s);
-    ActiveEventLog = nullptr;
+    const std::wstring scripts = bench::TempFolder(L"orvn-bench-layer-items");
+    std::vector<std::wstring> items;
+    for (int i = 0; i < 4; ++i) {
+        items.push_back(scripts + L"\\item" + std::to_wstring(i) + L".tbp");
+        std::ofstream(items.back().c_str(), std::ios::binary) << "up\nduration 300\n";
+    }
+
+    // 1. Latency, with the cold start measured between the engine's rounds.
+    Engine e;
+    if (!e.Start(items)) {
+        printf("engine did not start\n");
+        return 1;
+    }
+    if (!WaitUntil([&] { return LiveChildren() >= 1; })) printf("no first player\n");
+    std::vector<double> share, total, cold;
+    for (int r = 0; r < rounds; ++r) {
+        cold.push_back(ColdStartSeconds(e.instanceName + L"c", items[0], 0x0FFFFF00u + r));
+        const uint32_t number = static_cast<uint32_t>(e.host->layerCounter) + 1;
+        LayerBlockMapping block;
+        const double t0 = bench::NowSeconds();
+        e.Post(MSG_ENG_COMMAND, kEngCommandNext);
+        const std::wstring name = LayerBlockName(0, number, e.instanceName.c_str());
+        if (!WaitUntil([&] { return !res::Failed(block.Open(name)); })) break;
+        WaitUntil([&] { return layerblock::ReadByte(&block.block()->childState[0]) != 0; });
+        const double t1 = bench::NowSeconds();
+        WaitUntil([&] { return block.block()->displayWindow[0] != nullptr; });
+        const double t2 = bench::NowSeconds();
+        share.push_back(t1 - t0);
+        total.push_back(t2 - t0);
+        e.Settle();
+    }
+    const double coldMedian = Median(cold);
+    bench::Report("item change: engine's share (to child started)", Median(share) * 1e9, coldMedian * 1e9, 0.25);
+    bench::Report("item change: to the child's first report", Median(total) * 1e9, coldMedian * 1e9, 1.5);
+
+    // 2. Stress. The ring of 32 retired layers keeps their threads' handles
+    // and their blocks until each is pushed out: it is filled first, so
+    // what is counted before and after differs only by what leaks.
+    for (int i = 0; i < 40; ++i) e.Post(MSG_ENG_COMMAND, i % 2 ? kEngCommandPrevious : kEngCommandNext);
+    e.Settle();
+    WaitUntil([&] { return LiveChildren() <= 1; }, 10 * kWaitMs);
+    Sleep(3000);  // the last layers' fades and overlays end
+    const tb::ResourceCounts before = tb::ResourceCounts::Take();
+    const int childrenBefore = LiveChildren();
+    for (int i = 0; i < paced; ++i) {
+        e.Post(MSG_ENG_COMMAND, i % 2 ? kEngCommandPrevious : kEngCommandNext);
+        Sleep(33);
+    }
+    const double fastStart = bench::NowSeconds();
+    for (int i = 0; i < fast; ++i) e.Post(MSG_ENG_COMMAND, i % 2 ? kEngCommandPrevious : kEngCommandNext);
+    const bool answered = e.Settle();
+    const double fastSeconds = bench::NowSeconds() - fastStart;
+    // The last layer plays on; what the others started has ended.
+    WaitUntil([&] { return LiveChildren() <= childrenBefore; }, 10 * kWaitMs);
+    Sleep(3000);  // as before the run
+    const tb::ResourceCounts after = tb::ResourceCounts::Take();
+    printf("stress: %d paced + %d fast next commands; the fast ones handled in %.1f s; engine %s\n", paced, fast,
+           fastSeconds, answered ? "answers" : "HUNG");
+    printf("  before: %s, players %d\n", before.Describe().c_str(), childrenBefore);
+    printf("  after:  %s, players %d\n", after.Describe().c_str(), LiveChildren());
+    bench::Report("stress: handles after / before", after.handles, before.handles, 1.05);
+    bench::Report("stress: threads after / before", after.threads, before.threads, 1.05);
+    bench::Report("stress: mapped views after / before", after.mappedViews, before.mappedViews, 1.05);
+    bench::Report("stress: players after / before", LiveChildren(), childrenBefore, 1.0);
+    e.Stop();
+    printf("players left after the engine's end: %d\n", LiveChildren());
+    for (const std::wstring& item : items) DeleteFileW(item.c_str());
+    RemoveDirectoryW(scripts.c_str());
     return 0;
 }

@@ -38,4 +38,7 @@ constexpr char kEntrySamples[] = "smpls";
 constexpr char kEntrySampleVideoImage[] = "smplyv";
 constexpr char kEntrySampleListImage[] = "smplyl";
 
+// The translation section of the sample and demo-playlist texts.
+constexpr wchar_t kSampleTextSection[] = L"KQ";
+
 }  // namespace fixed

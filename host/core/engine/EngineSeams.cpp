@@ -1,7 +1,6 @@
 // Bodies of the engine's seams (see EngineSeams.h): the translation tables,
-// the volume serial, the settings file and the archive are the real parts
-// (the library's are in cSrcHostLibrary.cpp); the layers' is a stand-in
-// until that part lands.
+// the volume serial, the settings file, the archive and the layers' texts
+// (the library's are in cSrcHostLibrary.cpp).
 #include "EngineSeams.h"
 
 #include <windows.h>

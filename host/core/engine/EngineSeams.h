@@ -1,7 +1,7 @@
 // Where the engine object reaches parts of the engine that are built apart:
 // the translation tables, the volume serial, the settings file, the resource
-// archive, the library and the media layers. EngineSeams.cpp holds stand-in
-// bodies until those parts replace them.
+// archive, the library and the media layers; each body calls the part it
+// names (EngineSeams.cpp, cSrcHostLibrary.cpp).
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,9 @@
 #include <cwchar>
 
 #include "EngineMessages.h"
+#include "Atomics.h"
 #include "EngineSeams.h"
+#include "FixedTexts.h"
 #include "EventRecorder.h"
 #include "HostGlobals.h"
 #include "OwnModule.h"
@@ -16,7 +18,7 @@
 
 namespace {
 
-void Exchange(volatile int32_t* word, int32_t value) { __atomic_exchange_n(word, value, __ATOMIC_SEQ_CST); }
+using atomics::Exchange;
 
 constexpr int kEventAlreadyStarted = 363;
 constexpr int kEventJoinTimedOut = 364;
@@ -114,7 +116,7 @@ cSrcHost::cSrcHost(EngineParams* p) : cSrcHostBase(p), sandwich(p) {
 }
 
 Result cSrcHost::Construct() {
-    archive281 = seam::OpenArchive(params->engineModule, 281);
+    archive281 = seam::OpenArchive(params->engineModule, fixed::kArchivePrimary);
     params->engineObject = this;
     const wchar_t* name = instance ? instance->instanceName : L"";
     wchar_t bounded[sizeof instance->instanceName / sizeof(wchar_t) + 1] = {};

@@ -2,6 +2,7 @@
 // thread starts and the run-once refresh. Both run with the store lock held
 // for writing by cSrcHost.
 #include "EngineSeams.h"
+#include "FixedTexts.h"
 #include "EngineSharedBlock.h"
 #include "HostGlobals.h"
 #include "cResourceArchive.h"
@@ -11,7 +12,7 @@ namespace {
 
 void LoadSamples(cSrcHost& host) {
     uint32_t size = 0;
-    void* text = host.archive281 ? host.archive281->ReadEntry("smpls", &size) : nullptr;
+    void* text = host.archive281 ? host.archive281->ReadEntry(fixed::kEntrySamples, &size) : nullptr;
     host.library.LoadSamples(text, text ? size : 0);
     if (text) FreeArchiveBuffer(text);
 }

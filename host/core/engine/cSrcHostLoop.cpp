@@ -7,12 +7,14 @@
 #include <cstring>
 #include <cwchar>
 
+#include "Atomics.h"
 #include "EngineMessages.h"
 #include "EngineSeams.h"
 #include "EventRecorder.h"
 #include "FileHelpers.h"
 #include "HostGlobals.h"
 #include "MediaKind.h"
+#include "ShuffleSeed.h"
 #include "StoreLock.h"
 #include "cMediaLayer.h"
 #include "cSettingsFile.h"
@@ -26,9 +28,9 @@ constexpr int kMuteOffset = 100000;
 constexpr int kVolumeStep = 1000;
 constexpr int kEventNoWindow = 362;  // the message window could not be made
 
-void Exchange(volatile int32_t* word, int32_t value) { __atomic_exchange_n(word, value, __ATOMIC_SEQ_CST); }
+using atomics::Exchange;
 
-bool StoreErrorSet(EngineSharedBlock* shared) { return __atomic_load_n(&shared->storeError, __ATOMIC_SEQ_CST) != 0; }
+bool StoreErrorSet(EngineSharedBlock* shared) { return atomics::Load(&shared->storeError) != 0; }
 
 void ShowCursorAgain() {
     if (HostMode == kHostFullScreen) ShowCursor(TRUE);
@@ -437,12 +439,7 @@ StoreItem* cSrcHost::FindItemByPath(const wchar_t* path) {
 }
 
 void cSrcHost::NewShuffleSeed() {
-    LARGE_INTEGER first, second;
-    QueryPerformanceCounter(&first);
-    Sleep(0);
-    QueryPerformanceCounter(&second);
-    const uint32_t high = (static_cast<uint32_t>(first.LowPart) * 65536u) & 0x7FFF0000u;
-    shared_->viewState.shuffleSeed = static_cast<int32_t>(high | (second.LowPart & 0xFFFFu));
+    shared_->viewState.shuffleSeed = ::NewShuffleSeed();
     Exchange(&shared_->shuffleValid, 0);
 }
 

@@ -240,9 +240,9 @@ void cLayerBase::DropLoading() {
 }
 
 bool cLayerBase::LockStore(bool exclusive) {
-    volatile int32_t* word = &shared->storeLock;
+    // The same form as UnlockStore's: this process's holds are counted in its own field.
     for (int tries = 0;; ++tries) {
-        if (exclusive ? storelock::TryLockExclusive(word) : storelock::TryLockShared(word)) return true;
+        if (exclusive ? storelock::TryLockExclusive(shared) : storelock::TryLockShared(shared)) return true;
         if (StopAsked()) return false;
         spin::Backoff(tries);
     }

@@ -12,6 +12,7 @@
 
 #include "EngineParams.h"
 #include "EngineSharedBlock.h"
+#include "Atomics.h"
 #include "EventRecorder.h"
 #include "FileHelpers.h"
 #include "FileReplace.h"
@@ -67,7 +68,7 @@ void cLibrary::CopyTruncated(wchar_t* out, const wchar_t* in, int chars) {
 std::wstring cLibrary::LocalAppDataFolder() { return KnownFolder(FOLDERID_LocalAppData); }
 
 void cLibrary::SetAtomic(volatile int32_t* flag, int32_t value) {
-    InterlockedExchange(reinterpret_cast<volatile LONG*>(flag), value);
+    atomics::Exchange(flag, value);
 }
 
 void cLibrary::Attach(cStoreCore* store, EngineParams* params, InstanceBlock* instance, const wchar_t* libraryBase) {

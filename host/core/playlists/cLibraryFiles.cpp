@@ -8,6 +8,7 @@
 
 #include "EngineSharedBlock.h"
 #include "EventRecorder.h"
+#include "FixedTexts.h"
 #include "ItemPlaylistFile.h"
 #include "MediaKind.h"
 #include "TextTables.h"
@@ -39,7 +40,7 @@ struct DemoItem {
     uint8_t source, media;
     const wchar_t* titleKey;
 };
-constexpr const wchar_t* kSampleSection = L"KQ";
+constexpr const wchar_t* kSampleSection = fixed::kSampleTextSection;
 constexpr DemoItem kDemoItems[] = {
     {L"*0", SRC_FILE, MEDIA_VIDEO, L"Smpl_Title0"},
     {L"*1", SRC_FILE, MEDIA_GIF, L"Smpl_Title1"},

@@ -11,6 +11,7 @@
 
 #include "EngineSharedBlock.h"
 #include "EventRecorder.h"
+#include "FixedTexts.h"
 #include "FileHelpers.h"
 #include "InstallPaths.h"
 #include "ItemPlaylistFile.h"
@@ -40,7 +41,7 @@ constexpr int kNumberTries = 4096;
 
 constexpr const wchar_t* kSampleSections[cLibrary::kSampleCount] = {L"0", L"1", L"2", L"3", L"YPL"};
 
-constexpr const wchar_t* kTextSection = L"KQ";
+constexpr const wchar_t* kTextSection = fixed::kSampleTextSection;
 constexpr const wchar_t* kDemoNameKey = L"Smpl_DemoPlaylist";
 constexpr const wchar_t* kYtNameKey = L"Smpl_YtPlaylist";
 constexpr const wchar_t* kDemoNameDefault = L"Demo";

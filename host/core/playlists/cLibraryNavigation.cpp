@@ -2,25 +2,11 @@
 #include <windows.h>
 
 #include "EngineSharedBlock.h"
+#include "Atomics.h"
 #include "ShuffleOrder.h"
+#include "ShuffleSeed.h"
 #include "cLibrary.h"
 #include "cStoreCore.h"
-
-namespace {
-
-int32_t ReadAtomic(volatile int32_t* flag) { return InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(flag), 0, 0); }
-
-// Two readings of the performance counter around a yield, so that two
-// renewals in a row differ.
-int32_t NewShuffleSeed() {
-    LARGE_INTEGER a, b;
-    QueryPerformanceCounter(&a);
-    Sleep(0);
-    QueryPerformanceCounter(&b);
-    return static_cast<int32_t>(((a.LowPart & 0x7FFF) << 16) | (b.LowPart & 0xFFFF));
-}
-
-}  // namespace
 
 int32_t cLibrary::SetCurrentItem(int32_t itemId) {
     shared_->currentItemId = itemId;
@@ -87,7 +73,7 @@ void cLibrary::BuildShuffleOrder() {
 }
 
 void cLibrary::CheckShuffleOrder() {
-    if (ReadAtomic(&shared_->shuffleValid) == 0 || shuffleLength_ != shared_->itemList.count) BuildShuffleOrder();
+    if (atomics::Load(&shared_->shuffleValid) == 0 || shuffleLength_ != shared_->itemList.count) BuildShuffleOrder();
 }
 
 int32_t cLibrary::NextItemId() {

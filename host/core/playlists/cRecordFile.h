@@ -11,12 +11,13 @@
 
 class cRecordFile {
 public:
-    enum Mode { kCreateNew = 0, kOpenExisting = 1 };
+    enum Mode { kReplace = 0, kOpenExisting = 1 };  // kReplace: CREATE_ALWAYS
 
     explicit cRecordFile(uint32_t version = 0) : version_(version) {}
 
-    // For writing (no sharing, write-through): mode 0 replaces an old file,
-    // mode 1 opens an existing one; then writes magic and version. On a
+    // For writing (no sharing, write-through): kReplace makes the file anew
+    // (an old one is replaced), kOpenExisting opens one that exists;
+    // then writes magic and version. On a
     // failed write the handle is closed.
     bool Create(const wchar_t* path, int mode);
     // For reading, shared with other readers.

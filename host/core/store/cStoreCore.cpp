@@ -1,5 +1,7 @@
 #include "cStoreCore.h"
 
+#include "Atomics.h"
+
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
@@ -58,7 +60,7 @@ int32_t* CountField(EngineSharedBlock* s, cStoreCore::Pool pool) {
     }
 }
 
-void SetFlag(volatile int32_t* flag) { __atomic_exchange_n(flag, 1, __ATOMIC_SEQ_CST); }
+void SetFlag(volatile int32_t* flag) { atomics::Exchange(flag, 1); }
 
 wchar_t* UnitAt(StringBlock* b, uint32_t offset) { return &b->text[offset - kStringTextStart]; }
 

@@ -97,6 +97,7 @@ bool cSrcHost::StartUp() {
         return false;
     }
     Exchange(&shared_->engineReady, 1);
+    reachedReady_ = true;
     quick = instance ? instance->quickStart : 0;
     paused = 0;
 

@@ -344,7 +344,7 @@ TEST_F(EngineWithPlayers, AResumedItemTakesTheTitleItsPlayerReports) {
     ASSERT_NE(host_->currentLayer, nullptr);
     EXPECT_EQ(host_->currentLayer->resume, 1);
     ASSERT_TRUE(ui_.WaitFor(MSG_UI_ITEM_TITLE, 1, kLongWait));
-    storelock::SharedGuard lock(&shared()->storeLock);
+    storelock::SharedGuard lock(shared());
     StoreItem* item = host_->library.FindItem(1);
     ASSERT_NE(item, nullptr);
     EXPECT_STREQ(host_->store.GetString(item->text2), L"Resumed Title");

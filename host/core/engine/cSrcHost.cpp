@@ -72,6 +72,10 @@ void cSrcHostBase::ClearEngineAlive() {
     }
 }
 
+void cSrcHostBase::PublishStartFailure() {
+    if (shared_) Exchange(&shared_->engineReady, shared::kEngineStartFailed);
+}
+
 void cSrcHostBase::Start() {
     LogEvent(logTag, 55, nullptr);
     if (instance) seam::SetTextTables(instance->engineTextFallback, instance->engineTextCurrent);
@@ -79,7 +83,10 @@ void cSrcHostBase::Start() {
     OpenLibrary();
     if (!thread) {
         ready.Reset();
-        if (StartThread()) ready.WaitReady(thread);
+        if (StartThread())
+            ready.WaitReady(thread);
+        else
+            PublishStartFailure();
     }
     LogEvent(logTag, 56, nullptr);
 }
@@ -93,6 +100,7 @@ uint32_t cSrcHostBase::Run() {
     seam::SaveSettings(settings);
     settings = nullptr;
     ClearEngineAlive();
+    if (!reachedReady_) PublishStartFailure();
     LogEvent(logTag, 46, nullptr);
     return 0;
 }

@@ -73,7 +73,11 @@ public:
 protected:
     // Clears what tells a UI side that an engine thread is alive.
     void ClearEngineAlive();
+    // A UI side waiting for engineReady learns that this engine will not
+    // get there (its thread did not start, or ended before it was ready).
+    void PublishStartFailure();
     EngineSharedBlock* shared_ = nullptr;
+    bool reachedReady_ = false;         // engineReady was set by this engine's thread
 };
 
 class cSrcHost : public cSrcHostBase {
@@ -137,6 +141,9 @@ public:
     // The item of itemList whose path is `path`; null for an empty path.
     StoreItem* FindItemByPath(const wchar_t* path);
     void ClearHandshake() { nextReady = currentEnded = 0; }
+    // Starts a new layer's thread. Virtual so the engine's own protocol can
+    // be tested with layers that only take their messages.
+    virtual bool StartLayerThread(cMediaLayer* layer);
 
     // The timer round (true: leave the loop) and the list-changed handler
     // (running: the current layer may be replaced); engine thread, or a

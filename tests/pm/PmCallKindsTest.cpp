@@ -4,13 +4,14 @@
 #include <set>
 #include <string>
 
+#include "PmCallKinds.h"
 #include "ScriptCallTable.h"
 
 namespace {
 
 using pmcalls::Find;
 
-TEST(ScriptCallTable, FortyOneDistinctNamesWithTheirCounts) {
+TEST(PmCallKinds, FortyOneDistinctNamesWithTheirCounts) {
     // Names and argument counts as the page calls them, spelt out apart from the table.
     const struct {
         const char* name;
@@ -31,17 +32,20 @@ TEST(ScriptCallTable, FortyOneDistinctNamesWithTheirCounts) {
     static_assert(sizeof(expected) / sizeof(expected[0]) == 41, "41 names");
     std::set<std::string> names;
     for (const auto& e : expected) {
-        const pmcalls::Row* row = Find(e.name, e.argc);
-        ASSERT_NE(row, nullptr) << e.name;
-        EXPECT_STREQ(row->name, e.name);
-        names.insert(row->name);
+        int row = -1;
+        const pmcalls::Kinds* kinds = Find(e.name, e.argc, &row);
+        ASSERT_NE(kinds, nullptr) << e.name;
+        EXPECT_STREQ(scriptcalls::kManagerCalls[row].name, e.name);
+        // Each row's handler id stands at its own position.
+        EXPECT_EQ(static_cast<int>(kinds->call), row) << e.name;
+        names.insert(e.name);
         EXPECT_EQ(Find(e.name, e.argc + 1), nullptr) << e.name;
         if (e.argc > 0) EXPECT_EQ(Find(e.name, e.argc - 1), nullptr) << e.name;
     }
     EXPECT_EQ(names.size(), 41u);
 }
 
-TEST(ScriptCallTable, NamesMatchExactly) {
+TEST(PmCallKinds, NamesMatchExactly) {
     EXPECT_EQ(Find("tis_GetTI", 1), nullptr);
     EXPECT_EQ(Find("TIS_GETTI", 1), nullptr);
     EXPECT_EQ(Find("TIS_GetT", 1), nullptr);
@@ -52,10 +56,10 @@ TEST(ScriptCallTable, NamesMatchExactly) {
     EXPECT_EQ(Find("TIS_OnFrameReady", 0), nullptr);
 }
 
-TEST(ScriptCallTable, ArgumentAndAnswerKinds) {
+TEST(PmCallKinds, ArgumentAndAnswerKinds) {
     using pmcalls::Answer;
     using pmcalls::Arg;
-    const pmcalls::Row* thumb = Find("TIS_RequestThumb", 2);
+    const pmcalls::Kinds* thumb = Find("TIS_RequestThumb", 2);
     ASSERT_NE(thumb, nullptr);
     EXPECT_EQ(thumb->args[0], Arg::kInt);
     EXPECT_EQ(thumb->args[1], Arg::kText);
@@ -67,7 +71,7 @@ TEST(ScriptCallTable, ArgumentAndAnswerKinds) {
     EXPECT_EQ(Find("TIS_LPL_OnChange", 1)->answer, Answer::kFalse);
     EXPECT_EQ(Find("TIS_GetIX", 1)->answer, Answer::kInteger);
     EXPECT_EQ(Find("TIS_PMC", 3)->answer, Answer::kInteger);
-    const pmcalls::Row* pmc = Find("TIS_PMC", 3);
+    const pmcalls::Kinds* pmc = Find("TIS_PMC", 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(pmc->args[i], Arg::kInt);
     EXPECT_EQ(Find("TIS_GetS", 2)->args[0], Arg::kValue);
 }

@@ -1,7 +1,7 @@
-// The script calls the playlist manager answers: each name with its one
-// argument count, the kinds its arguments are read as and the kind of its
-// answer. Names compare exactly (case and length); a known name with another
-// argument count is not answered here.
+// How the playlist manager reads the arguments of each of its script calls
+// and what it answers, row for row beside the table of names and counts
+// (scriptcalls::kManagerCalls). Names compare exactly (case and length); a
+// known name with another argument count is not answered here.
 #pragma once
 
 #include <cstdint>
@@ -34,19 +34,16 @@ enum class Call : uint8_t {
     OnSeek, PMC, PME, Drop, Busy, GetS,
 };
 
-struct Row {
-    const char* name;
-    uint8_t argc;
+struct Kinds {
     Arg args[4];
     Answer answer;
     Call call;
 };
 
 constexpr int kRowCount = 41;
-extern const Row kRows[kRowCount];
+extern const Kinds kKinds[kRowCount];
 
-// The row for this name and argument count, or null. A null name matches
-// nothing.
-const Row* Find(const char* name, uint32_t argc);
+// The kinds for this name and argument count, or null; `row` gets the row.
+const Kinds* Find(const char* name, uint32_t argc, int* row = nullptr);
 
 }  // namespace pmcalls

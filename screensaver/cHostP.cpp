@@ -1,5 +1,6 @@
 #include "cHostP.h"
 
+#include "OwnModule.h"
 #include "PreviewScroll.h"
 
 using namespace Gdiplus;
@@ -73,9 +74,7 @@ void cHostP::RenderCaption() {
 
 int cHostP::Run(HWND parent) {
     if (!IsWindow(parent)) return 0;  // a preview box that never comes would leave us waiting forever
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&cBaseWindow::StaticWndProc), &module);
+    const HMODULE module = OwnModule();
     if (res::Failed(basewindow::RegisterWindowClass(module, className, &cBaseWindow::StaticWndProc))) return 0;
 
     RECT rc = {};
@@ -94,6 +93,10 @@ int cHostP::Run(HWND parent) {
     {
         WindowDC screen(nullptr);
         dpiScale = static_cast<float>(GetDeviceCaps(screen.get(), LOGPIXELSX) / 96.0);
+        BITMAP held = {};
+        if (!backBuffer || !GetObjectW(backBuffer.get(), sizeof held, &held) || held.bmWidth != windowWidth ||
+            held.bmHeight != windowHeight)
+            backBuffer.reset(CreateCompatibleBitmap(screen.get(), windowWidth, windowHeight));
     }
     watch.Start();
     InvalidateRect(hwnd, nullptr, FALSE);
@@ -106,17 +109,17 @@ int cHostP::Run(HWND parent) {
     if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
     UnregisterClassW(className, module);
     captionBitmap.reset();
+    backBuffer.reset();
     return 0;
 }
 
 void cHostP::Paint() {
     PaintScope paint(hwnd);
     UniqueMemoryDC memory(CreateCompatibleDC(paint.dc()));
-    UniqueGdiObject bitmap(CreateCompatibleBitmap(paint.dc(), windowWidth, windowHeight));
-    if (!memory || !bitmap) return;
-    SelectedObject selected(memory.get(), bitmap.get());
+    if (!memory || !backBuffer) return;
+    SelectedObject selected(memory.get(), backBuffer.get());
     // Where the caption does not cover the window the frame would otherwise
-    // show whatever the bitmap held.
+    // show the last frame.
     PatBlt(memory.get(), 0, 0, windowWidth, windowHeight, BLACKNESS);
     {
         GpGraphics* g = nullptr;

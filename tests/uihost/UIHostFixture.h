@@ -36,9 +36,11 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(engine_.Load());
         api_ = engine_.api();
-        ASSERT_TRUE(log_.Create(ts::UniqueName(L"log")));
+        logName_ = ts::UniqueName(L"log");
+        ASSERT_TRUE(log_.Create(logName_));
         instanceName_ = ts::UniqueName(L"ui");
-        ASSERT_TRUE(instance_.Create(ts::UniqueName(L"instblock"), instanceName_, mode_));
+        instanceMapping_ = ts::UniqueName(L"instblock");
+        ASSERT_TRUE(instance_.Create(instanceMapping_, instanceName_, mode_));
         pageWindow_ = MessageWindow();
         callerWindow_ = MessageWindow();
         instance()->pageWindow = pageWindow_;
@@ -147,7 +149,7 @@ protected:
     tb::MemoryEngine engine_;
     const UIEngineApi* api_ = nullptr;
     tb::CallerLog log_;
-    std::wstring instanceName_;
+    std::wstring logName_, instanceName_, instanceMapping_;
     tb::InstanceMapping instance_;
     tb::EngineParamsBuilder builder_;
     HWND pageWindow_ = nullptr, callerWindow_ = nullptr;

@@ -7,19 +7,14 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "EngineMessages.h"
 #include "EngineSeams.h"
 #include "EventRecorder.h"
 #include "HostGlobals.h"
+#include "OwnModule.h"
 #include "StoreLock.h"
 
 namespace {
-
-HMODULE OwnModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&OwnModule), &module);
-    return module;
-}
 
 void Exchange(volatile int32_t* word, int32_t value) { __atomic_exchange_n(word, value, __ATOMIC_SEQ_CST); }
 
@@ -225,5 +220,7 @@ void cSrcHost::ReleaseLibrary() {
 }
 
 void cSrcHost::RefreshTexts() {
-    if (currentLayer) seam::RefreshOverlayTexts(currentLayer);
+    // The caller's thread: only the engine thread may reach currentLayer.
+    const DWORD engineThread = shared_ ? __atomic_load_n(&shared_->engineThreadId, __ATOMIC_SEQ_CST) : 0;
+    if (engineThread) PostThreadMessageW(engineThread, MSG_ENG_REFRESH_TEXTS, 0, 0);
 }

@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "EngineMessages.h"
+#include "EngineSeams.h"
 #include "EventRecorder.h"
 #include "FileHelpers.h"
 #include "HostGlobals.h"
@@ -127,12 +128,12 @@ bool cSrcHost::StartUp() {
                     currentLayer->RequestFadeOut(HostMode == kHostWallpaper ? 4 : 5);
                 shared_->playerStatus = 0;
                 sandwich.WaitFadeOut();
-                cMediaLayer::Free(currentLayer);
+                library.UnlockExclusive();
+                FreeLayer(currentLayer);
                 currentLayer = nullptr;
                 sandwich.Stop();
                 ShowCursorAgain();
                 sandwich.EndFadeOut();
-                library.UnlockExclusive();
                 CloseOwnWindow();
                 return false;
             }
@@ -158,11 +159,11 @@ bool cSrcHost::StartUp() {
         } else {
             if (LoadCurrentPlaylist() == res::kCancelled) {
                 shared_->playerStatus = 0;
-                cMediaLayer::Free(currentLayer);
+                library.UnlockExclusive();
+                FreeLayer(currentLayer);
                 currentLayer = nullptr;
                 sandwich.Stop();
                 ShowCursorAgain();
-                library.UnlockExclusive();
                 CloseOwnWindow();
                 return false;
             }
@@ -175,10 +176,15 @@ bool cSrcHost::StartUp() {
         }
     }
     library.UnlockExclusive();
+    DestroyEvicted();
 
     if (currentLayer && currentLayer->itemId == 0 && currentLayer->resume) {
         storelock::SharedGuard lock(&shared_->storeLock);
         currentLayer->itemId = shared_->currentItemId;
+        // Made before the playlist was loaded: its item updates belong to
+        // the playlist as loaded now.
+        currentLayer->playlistNumber = shared_->currentPlaylist;
+        currentLayer->loadGeneration = library.loadGeneration();
         if (StoreItem* item = FindListItem(currentLayer->itemId)) {
             if (currentLayer->PlayerInfo0()) item->item.flags43 |= 2;
             else item->item.flags43 &= ~2;
@@ -208,6 +214,7 @@ WPARAM cSrcHost::RunningLoop() {
         const bool leave = Handle(msg);
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        DestroyEvicted();  // every handler has released the store lock by now
         if (leave || cancelled_) return msg.wParam;
     }
 }
@@ -379,6 +386,9 @@ bool cSrcHost::Handle(const MSG& msg) {
         if (currentLayer && currentLayer->DisplayWindow())
             PostMessageW(currentLayer->DisplayWindow(), MSG_PLAYER_DISPLAY_POKE, 0, 0);
         return false;
+    case MSG_ENG_REFRESH_TEXTS:
+        if (currentLayer) seam::RefreshOverlayTexts(currentLayer);
+        return false;
     default:
         return false;
     }
@@ -511,11 +521,12 @@ void cSrcHost::EndAfterCancel() {
     sandwich.BeginFadeOut();
     shared_->playerStatus = 0;
     sandwich.WaitFadeOut();
+    // Layer threads take the store lock: it is free before they are joined.
+    library.UnlockExclusive();
     DestroyRetiredLayers();
     sandwich.Stop();
     ShowCursorAgain();
     sandwich.EndFadeOut();
-    library.UnlockExclusive();
     cancelled_ = true;
 }
 
@@ -647,6 +658,7 @@ bool cSrcHost::DormantLoop() {
         HandleDormant(msg, &resume);
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        DestroyEvicted();
         if (resume || cancelled_) break;
     }
     LogEvent(logTag, 38, nullptr);

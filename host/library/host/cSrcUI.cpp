@@ -5,19 +5,13 @@
 
 #include "EventRecorder.h"
 #include "HostGlobals.h"
+#include "OwnModule.h"
 #include "PageNames.h"
 #include "TextTables.h"
 #include "UIEngineBinding.h"
 #include "UIValues.h"
 
 namespace {
-
-HMODULE OwnModule() {
-    HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<const wchar_t*>(&OwnModule), &self);
-    return self;
-}
 
 // A fixed text field of the caller's blocks, which may lack its terminator.
 template <size_t N>

@@ -15,10 +15,10 @@ var Page = {
 };
 
 // Playlist types and their marks in the list.
-var Kinds = { 1: "\u2630", 2: "\u{1F4C1}", 3: "\u{1F5DC}", 4: "\u{1F333}", 10: "\u25B6" };
+var Kinds = { 1: "\u2630", 2: "\u25A2", 3: "\u25A6", 4: "\u229E", 10: "\u25B6" };
 var KindNames = { 1: "Items", 2: "Folder", 3: "Zipped folder", 4: "Folder tree", 10: "Online list" };
 // Row classes of items (video, picture, audio, online video, link).
-var ItemMarks = { 0: "\u2022", 1: "\u{1F39E}", 2: "\u{1F5BC}", 3: "\u266B", 4: "\u25B6", 5: "\u{1F517}" };
+var ItemMarks = { 0: "\u2022", 1: "\u25B6", 2: "\u25A8", 3: "\u266B", 4: "\u25B7", 5: "\u2197" };
 
 function $(id) { return document.getElementById(id); }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <utility>
 
@@ -64,3 +65,25 @@ struct FindTraits {  // a FindFirstFileW search
     static void Close(Type h) { FindClose(h); }
 };
 using UniqueFind = UniqueResource<FindTraits>;
+
+template <class I>
+struct ComTraits {  // a COM interface pointer, released
+    using Type = I*;
+    static Type Empty() { return nullptr; }
+    static bool Valid(Type p) { return p != nullptr; }
+    static void Close(Type p) { p->Release(); }
+};
+template <class I>
+using UniqueCom = UniqueResource<ComTraits<I>>;
+
+// CoInitializeEx for the scope of the object; left only when entered.
+class ComApartment {
+public:
+    explicit ComApartment(DWORD model) : entered_(SUCCEEDED(CoInitializeEx(nullptr, model))) {}
+    ~ComApartment() { if (entered_) CoUninitialize(); }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    bool entered_;
+};

@@ -1,0 +1,234 @@
+// The service thread, its passes and the reset.
+#include "cUIThumbs.h"
+
+#include "EngineMessages.h"
+#include "EngineParams.h"
+#include "EngineSharedBlock.h"
+#include "EventRecorder.h"
+#include "GdiHandles.h"
+#include "HostGlobals.h"
+#include "ShellThumbnail.h"
+#include "SrwGuard.h"
+#include "StoreThumbItems.h"
+
+using namespace thumbsvc;
+
+cUIThumbs::cUIThumbs(EngineParams* p, InstanceBlock* inst, cLibrary* lib, cStoreCore* st, EngineSharedBlock* sh,
+                     HWND notify)
+    : params(p), instance(inst), store(st), library(lib), shared(sh), notifyWindow(notify) {
+    ownItems_ = std::make_unique<StoreThumbItems>(lib, st, sh);
+    items_ = ownItems_.get();
+    ownShell_ = thumbs::MakeShellThumbnailCache();
+    shell_ = ownShell_.get();
+}
+
+cUIThumbs::~cUIThumbs() = default;
+
+bool cUIThumbs::Start() {
+    if (!StartThread()) return false;
+    return ready_.WaitReady(thread);
+}
+
+void cUIThumbs::Stop() { StopThread(); }
+
+void cUIThumbs::SetLaunchSite(const ChildLaunchSite& site) {
+    site_ = site;
+    hasSite_ = true;
+}
+
+void cUIThumbs::SetBlobs(const uint8_t* a, uint32_t aSize, const uint8_t* b, uint32_t bSize) {
+    SrwExclusive hold(queueLock);
+    blobA_ = a;
+    blobASize_ = aSize;
+    blobB_ = b;
+    blobBSize_ = bSize;
+}
+
+int32_t cUIThumbs::LogClock() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const EventLogBlock* b = ActiveEventLog ? ActiveEventLog->block : nullptr;
+    int64_t base = 0, frequency = 0;
+    if (b) {
+        base = b->baseCounter;
+        frequency = b->counterFrequency;
+    }
+    if (frequency <= 0) {
+        // No caller's clock: the counter's own, from its zero.
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        base = 0;
+        frequency = f.QuadPart;
+    }
+    return static_cast<int32_t>(static_cast<double>(now.QuadPart - base) / static_cast<double>(frequency));
+}
+
+uint32_t cUIThumbs::Run() {
+    LogEvent(logSource, 45, nullptr);
+    HMODULE module = shared && shared->uiModule ? shared->uiModule : GetModuleHandleW(nullptr);
+    cBaseWindow::Create(module);
+    // Running before ready: the starter may request at once, and a request
+    // made while not running is never queued.
+    InterlockedExchange(&running_, 1);
+    ready_.SignalReady();
+    // A UI side in a process of its own has no GDI+ from the engine side.
+    GdiplusSession gdiplus;
+
+    helperMode_ = HostMode == kHostBlackBackground ? kHelperModeBlack : 0;
+    {
+        SrwExclusive hold(queueLock);
+        for (PendingFetch& p : pending_) p = PendingFetch();
+    }
+    startTime_ = LogClock();
+    LogEvent(logSource, 37, nullptr);
+
+    MSG msg;
+    bool quit = PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message == WM_QUIT;
+    while (!quit) {
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) break;
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        bool active = StartOneWorker();
+        active = HandOutFetch() || active;
+        active = CollectFetches() || active;
+        WatchHelper();
+        if (!active) {
+            Sleep(kIdleSleepMs);
+            const int32_t now = LogClock();
+            ExpireDeadlines(now);
+            if (now - startTime_ > kExpiryStartSeconds) ExpireIdle(now);
+        }
+    }
+
+    LogEvent(logSource, 38, nullptr);
+    InterlockedExchange(&running_, 0);
+    Reset();
+    GiveBackAnswered();
+    helperProcess_.reset();
+    DestroyWindow(hwnd);
+    hwnd = nullptr;
+    UnregisterClassW(className, module);
+    LogEvent(logSource, 46, nullptr);
+    return 0;
+}
+
+ThumbEntry* cUIThumbs::FindEntry(int32_t id) {
+    auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+void cUIThumbs::FreeEntryData(ThumbEntry* e) {
+    e->fileData.reset();
+    e->pixels.reset();
+    e->width = e->height = 0;
+    InterlockedExchange(&e->ready, 0);
+}
+
+void cUIThumbs::ExpireIdle(int32_t now) {
+    SrwExclusive hold(queueLock);
+    for (auto& owned : entries_) {
+        ThumbEntry* e = owned.get();
+        if (InterlockedCompareExchange(&e->ready, 0, 0) <= 0) continue;
+        SrwExclusive entryHold(e->lock);
+        if (e->ready > 0 && e->busy <= 0 && now - e->lastUse > kExpirySeconds) FreeEntryData(e);
+    }
+}
+
+void cUIThumbs::Reset() {
+    LogEvent(logSource, 19, nullptr);
+    {
+        SrwExclusive hold(queueLock);
+        fetchQueue_.clear();
+        decodeQueue_.clear();
+        // The helper may still answer these slots; their entries are gone.
+        for (PendingFetch& p : pending_) p.entry = nullptr;
+    }
+    LogEvent(logSource, 329, nullptr);
+    for (;;) {
+        if (BusyWorkers() == 0) break;
+        Sleep(kIdleSleepMs);
+    }
+    Sleep(kIdleSleepMs);
+    LogEvent(logSource, 330, nullptr);
+    {
+        SrwExclusive hold(queueLock);
+        for (auto& owned : entries_) FreeEntryData(owned.get());
+        entries_.clear();
+        byId_.clear();
+    }
+    LogEvent(logSource, 20, nullptr);
+}
+
+bool cUIThumbs::WithReadyPicture(int32_t id,
+                                 const std::function<void(const uint8_t*, int, int, const wchar_t*)>& use) {
+    SrwExclusive hold(queueLock);
+    if (!running()) return false;
+    ThumbEntry* e = FindEntry(id);
+    if (!e) return false;
+    SrwExclusive entryHold(e->lock);
+    if (InterlockedCompareExchange(&e->ready, 0, 0) <= 0) return false;
+    use(e->pixels.get(), e->width, e->height, e->title);
+    e->lastUse = LogClock();
+    return true;
+}
+
+int cUIThumbs::EntryCount() {
+    SrwExclusive hold(queueLock);
+    return static_cast<int>(entries_.size());
+}
+
+bool cUIThumbs::EntryState(int32_t id, LONG* ready, LONG* busy) {
+    SrwExclusive hold(queueLock);
+    ThumbEntry* e = FindEntry(id);
+    if (!e) return false;
+    *ready = InterlockedCompareExchange(&e->ready, 0, 0);
+    *busy = InterlockedCompareExchange(&e->busy, 0, 0);
+    return true;
+}
+
+int cUIThumbs::PendingFetches() {
+    SrwExclusive hold(queueLock);
+    int n = 0;
+    for (const PendingFetch& p : pending_)
+        if (p.held && p.entry) ++n;
+    return n;
+}
+
+int cUIThumbs::BusyWorkers() {
+    int n = 0;
+    for (WorkerRecord& w : workers_)
+        if (InterlockedCompareExchange(&w.busy, 0, 0) > 0) ++n;
+    return n;
+}
+
+bool cUIThumbs::StartOneWorker() {
+    WorkerRecord* record = nullptr;
+    for (WorkerRecord& w : workers_) {
+        if (InterlockedCompareExchange(&w.busy, 0, 0) <= 0) {
+            record = &w;
+            break;
+        }
+    }
+    if (!record) return false;
+    ThumbEntry* e = nullptr;
+    {
+        // The record is taken in the same hold as the pop, so a reset that
+        // emptied the queues and counts busy workers never misses it.
+        SrwExclusive hold(queueLock);
+        if (decodeQueue_.empty()) return false;
+        e = decodeQueue_.back();
+        decodeQueue_.pop_back();
+        record->owner = this;
+        record->entry = e;
+        InterlockedExchange(&record->busy, 1);
+    }
+    UniqueHandle worker(startWorker_ ? startWorker_(&cUIThumbs::ThumbWorker, record)
+                                     : basethread::Start(&cUIThumbs::ThumbWorker, record));
+    if (!worker) {
+        InterlockedExchange(&e->busy, 0);
+        InterlockedExchange(&record->busy, 0);
+    }
+    return true;
+}

@@ -10,8 +10,10 @@ namespace thumbs {
 
 namespace {
 
-// CLSID_LocalThumbnailCache of the platform's thumbcache.h.
+// CLSID_LocalThumbnailCache and IID_IThumbnailCache of the platform's
+// thumbcache.h, which mingw's import libraries do not define.
 const CLSID kLocalThumbnailCache = {0x50ef4544, 0xac9f, 0x4a8e, {0xb2, 0x1b, 0x8a, 0x26, 0x18, 0x0d, 0xb1, 0x3f}};
+const IID kThumbnailCacheIid = {0xf676c15d, 0x596a, 0x4ce2, {0x82, 0x34, 0x33, 0x99, 0x6f, 0x44, 0x5d, 0xb1}};
 
 class ThumbnailCacheProvider : public ShellThumbnails {
 public:
@@ -22,7 +24,7 @@ public:
             return false;
         UniqueCom<IShellItem> item(rawItem);
         IThumbnailCache* rawCache = nullptr;
-        if (FAILED(CoCreateInstance(kLocalThumbnailCache, nullptr, CLSCTX_INPROC_SERVER, IID_IThumbnailCache,
+        if (FAILED(CoCreateInstance(kLocalThumbnailCache, nullptr, CLSCTX_INPROC_SERVER, kThumbnailCacheIid,
                                     reinterpret_cast<void**>(&rawCache))))
             return false;
         UniqueCom<IThumbnailCache> cache(rawCache);

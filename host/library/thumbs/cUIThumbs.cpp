@@ -152,11 +152,23 @@ void cUIThumbs::Reset() {
     }
     Sleep(kIdleSleepMs);
     LogEvent(logSource, 330, nullptr);
-    {
-        SrwExclusive hold(queueLock);
-        for (auto& owned : entries_) FreeEntryData(owned.get());
-        entries_.clear();
-        byId_.clear();
+    // A request made during the wait may have queued an entry and a worker
+    // may have taken it: free only under a hold that sees empty queues and
+    // no busy worker, since no worker can start without that hold.
+    for (;;) {
+        {
+            SrwExclusive hold(queueLock);
+            fetchQueue_.clear();
+            decodeQueue_.clear();
+            for (PendingFetch& p : pending_) p.entry = nullptr;
+            if (BusyWorkers() == 0) {
+                for (auto& owned : entries_) FreeEntryData(owned.get());
+                entries_.clear();
+                byId_.clear();
+                break;
+            }
+        }
+        Sleep(kIdleSleepMs);
     }
     LogEvent(logSource, 20, nullptr);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "GdiHandles.h"
 #include "Handles.h"
 
 namespace thumbfix {
@@ -40,6 +41,19 @@ bool Write(const std::wstring& path, const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> SixPixelsBgra() {
     return {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 128, 128, 128, 255};
+}
+
+bool WritePng(const std::wstring& path, int width, int height, uint32_t argb) {
+    using namespace Gdiplus;
+    using namespace Gdiplus::DllExports;
+    std::vector<uint32_t> px(static_cast<size_t>(width) * height, argb);
+    GpBitmap* raw = nullptr;
+    if (GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppARGB, reinterpret_cast<BYTE*>(px.data()),
+                                  &raw) != Ok)
+        return false;
+    UniqueGpImage bitmap(raw);
+    const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+    return GdipSaveImageToFile(raw, path.c_str(), &png, nullptr) == Ok;
 }
 
 std::vector<uint8_t> Ivf(uint16_t width, uint16_t height, uint32_t frameCount,

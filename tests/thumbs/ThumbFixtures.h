@@ -19,6 +19,9 @@ bool Write(const std::wstring& path, const std::vector<uint8_t>& bytes);
 // The B, G, R, A bytes of the six-pixel picture (six.ppm) as cwebp got it.
 std::vector<uint8_t> SixPixelsBgra();
 
+// A 32-bit PNG of one colour, written through GDI+ (which must be started).
+bool WritePng(const std::wstring& path, int width, int height, uint32_t argb);
+
 // An IVF file: the 32-byte header and the given frames.
 std::vector<uint8_t> Ivf(uint16_t width, uint16_t height, uint32_t frameCount,
                          const std::vector<std::vector<uint8_t>>& frames);

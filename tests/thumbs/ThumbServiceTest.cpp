@@ -20,19 +20,6 @@ namespace {
 
 constexpr const wchar_t* kWebVideo = L"https://www.youtube.com/watch?v=abcDEF123";
 
-// A 32-bit PNG of `w` x `h` of one colour, written through GDI+.
-bool WritePng(const std::wstring& path, int w, int h, uint32_t argb) {
-    using namespace Gdiplus;
-    using namespace Gdiplus::DllExports;
-    std::vector<uint32_t> px(static_cast<size_t>(w) * h, argb);
-    GpBitmap* raw = nullptr;
-    if (GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<BYTE*>(px.data()), &raw) != Ok)
-        return false;
-    UniqueGpImage bitmap(raw);
-    const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-    return GdipSaveImageToFile(raw, path.c_str(), &png, nullptr) == Ok;
-}
-
 class ThumbService : public testing::Test {
 protected:
     void SetUp() override {
@@ -51,7 +38,7 @@ protected:
 };
 
 TEST_F(ThumbService, EveryLocalKindReachesThePageAtItsSize) {
-    ASSERT_TRUE(WritePng(rig_.ThumbPath(L"abcDEF123"), 7, 9, 0xFF336699u));
+    ASSERT_TRUE(thumbfix::WritePng(rig_.ThumbPath(L"abcDEF123"), 7, 9, 0xFF336699u));
     struct Case {
         const char* what;
         int32_t id;

@@ -33,10 +33,10 @@ std::vector<uint8_t> SixBmp24(bool topDown) {
     ih.biHeight = topDown ? -2 : 2;
     ih.biPlanes = 1;
     ih.biBitCount = 24;
-    std::vector<uint8_t> out(sizeof fh + sizeof ih);
+    std::vector<uint8_t> out(sizeof fh + sizeof ih + rows.size());
     memcpy(out.data(), &fh, sizeof fh);
     memcpy(out.data() + sizeof fh, &ih, sizeof ih);
-    out.insert(out.end(), rows.begin(), rows.end());
+    memcpy(out.data() + sizeof fh + sizeof ih, rows.data(), rows.size());
     return out;
 }
 

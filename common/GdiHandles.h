@@ -93,6 +93,9 @@ using UniqueGpBrush = UniqueResource<GpTraits<Gdiplus::GpBrush, Gdiplus::DllExpo
 using UniqueGpFont = UniqueResource<GpTraits<Gdiplus::GpFont, Gdiplus::DllExports::GdipDeleteFont>>;
 using UniqueGpFontFamily =
     UniqueResource<GpTraits<Gdiplus::GpFontFamily, Gdiplus::DllExports::GdipDeleteFontFamily>>;
+using UniqueGpPath = UniqueResource<GpTraits<Gdiplus::GpPath, Gdiplus::DllExports::GdipDeletePath>>;
+using UniqueGpStringFormat =
+    UniqueResource<GpTraits<Gdiplus::GpStringFormat, Gdiplus::DllExports::GdipDeleteStringFormat>>;
 
 // GDI+ for the scope of the object: started with version 1 and default
 // options; shut down only when it started.

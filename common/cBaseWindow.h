@@ -11,7 +11,9 @@ namespace basewindow {
 // Registers a class for `proc` (arrow cursor, no brush) under `className`,
 // or, when it is empty or taken, under names drawn from `drawFormat` with the
 // low 15 bits of the performance counter, written back into `className`.
-Result RegisterOwnClass(HMODULE module, WNDPROC proc, wchar_t (&className)[20], const wchar_t* drawFormat);
+// `background` is the class brush (none by default).
+Result RegisterOwnClass(HMODULE module, WNDPROC proc, wchar_t (&className)[20], const wchar_t* drawFormat,
+                        HBRUSH background = nullptr);
 
 // The same with generated names "c%x".
 inline Result RegisterWindowClass(HMODULE module, wchar_t (&className)[20], WNDPROC proc) {

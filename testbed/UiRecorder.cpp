@@ -10,6 +10,8 @@ namespace tb {
 
 namespace {
 bool IsUiMessage(UINT m) { return m == MSG_UI_THUMB_READY || (m >= MSG_UI_PLAYLIST_LOADED && m <= MSG_UI_TREE_CHANGED); }
+// The same window stands in for a layer's window in the player tests.
+bool IsLayerMessage(UINT m) { return (m >= MSG_LAYER_CHILD_1 && m <= MSG_LAYER_MEDIA_KIND) || m == MSG_LAYER_DROP_LOADING; }
 }  // namespace
 
 UiRecorder::~UiRecorder() { Stop(); }
@@ -60,7 +62,7 @@ LRESULT CALLBACK UiRecorder::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
                           reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
     }
     auto* r = reinterpret_cast<UiRecorder*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (r && IsUiMessage(message)) {
+    if (r && (IsUiMessage(message) || IsLayerMessage(message))) {
         AcquireSRWLockExclusive(&r->lock_);
         r->messages_.push_back({message, wParam, lParam});
         ReleaseSRWLockExclusive(&r->lock_);

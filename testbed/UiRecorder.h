@@ -1,6 +1,7 @@
 // Stand-in for the UI side's message window: a message-only window on a
 // thread of its own that records every MSG_UI_* message it receives. Tests
-// publish its handle in EngineSharedBlock.uiWindow.
+// publish its handle in EngineSharedBlock.uiWindow. It records MSG_LAYER_*
+// too, so it also stands in for a layer's window before a player child.
 #pragma once
 
 #include <windows.h>

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <process.h>
+#include <utility>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -42,6 +45,51 @@ inline int Mismatches(const std::vector<uint32_t>& px, int w, int h, const std::
         for (int x = 0; x < w; ++x) bad += px[y * w + x] != expect(x, y);
     return bad;
 }
+
+// An engine whose layers only take their messages: their threads record
+// what the engine posts and do nothing of their own, so the engine's side of
+// the layer protocol can be driven message by message.
+class InertLayers : public cSrcHost {
+public:
+    using cSrcHost::cSrcHost;
+    bool StartLayerThread(cMediaLayer* layer) override {
+        auto* record = new Record{this, layer};
+        unsigned id = 0;
+        layer->thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &Body, record, 0, &id));
+        if (!layer->thread) {
+            delete record;
+            return false;
+        }
+        layer->threadId = id;
+        return true;
+    }
+    std::vector<MSG> Received(cMediaLayer* layer) {
+        AcquireSRWLockShared(&lock_);
+        std::vector<MSG> out;
+        for (const auto& m : received_)
+            if (m.first == layer) out.push_back(m.second);
+        ReleaseSRWLockShared(&lock_);
+        return out;
+    }
+
+private:
+    struct Record {
+        InertLayers* host;
+        cMediaLayer* layer;
+    };
+    static unsigned __stdcall Body(void* p) {
+        std::unique_ptr<Record> r(static_cast<Record*>(p));
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            AcquireSRWLockExclusive(&r->host->lock_);
+            r->host->received_.push_back({r->layer, msg});
+            ReleaseSRWLockExclusive(&r->host->lock_);
+        }
+        return 0;
+    }
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    std::vector<std::pair<cMediaLayer*, MSG>> received_;
+};
 
 class EngineLoop : public EngineFixture {
 protected:

@@ -9,6 +9,9 @@ using namespace engine_loop;
 
 class EnginePlaylist : public EngineLoop {
 protected:
+    // The engine's side of the protocol, with layers that do nothing of their own.
+    void StartEngine(int32_t mode = kHostWallpaper) { StartEngineAs<InertLayers>(mode); }
+    std::vector<MSG> Received(cMediaLayer* layer) { return static_cast<InertLayers*>(host_)->Received(layer); }
     void StartWithItems() {
         StartEngine();
         ASSERT_GE(shared()->itemList.count, 2) << "the first demo playlist holds the samples";
@@ -208,7 +211,7 @@ protected:
         Settle();
         next_ = host_->nextLayer;
         ASSERT_NE(next_, nullptr);
-        ASSERT_EQ(next_->held, 1);
+        ASSERT_EQ(next_->block()->held, 1);
         EXPECT_EQ(next_->itemId, shared()->nextItemId);
     }
     cMediaLayer* current_ = nullptr;
@@ -245,7 +248,7 @@ TEST_P(EnginePromotion, ReadyAndEndedInEitherOrderPromoteOnce) {
     EXPECT_EQ(shared()->currentItemId, expected);
     EXPECT_EQ(shared()->playerStatus, 3);
     ASSERT_TRUE(WaitFor([&] {
-        for (auto& m : next_->Received())
+        for (auto& m : Received(next_))
             if (m.message == MSG_LAYER_RESUME) return true;
         return false;
     })) << "the held layer is told to start";

@@ -7,6 +7,7 @@
 
 #include "CallerLog.h"
 #include "EventRecorder.h"
+#include "SpinLock.h"
 #include "TestSupport.h"
 
 namespace {
@@ -347,3 +348,37 @@ TEST_F(Recorder, TwoProcessesWithSeveralThreadsEachDecodeCleanly) {
 }
 
 }  // namespace
+
+// A process that died by itself holding a lock leaves the word at 1: writers
+// wait a bounded while, take the lock over and leave it free again.
+TEST_F(Recorder, WritersTakeOverLocksLeftByADeadHolder) {
+    log_.block()->ringLock = 1;
+    log_.block()->journalLock = 1;
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE writer = ts::StartThread([done] {
+        LogEvent(15, 69, "after");
+        AppendJournal(L"C:\\v\\after.mp4");
+        LogEvent(15, 69, "again");
+        SetEvent(done);
+    });
+    EXPECT_EQ(WaitForSingleObject(done, 10 * spin::kTakeOverMs * 3), static_cast<DWORD>(WAIT_OBJECT_0));
+    WaitForSingleObject(writer, INFINITE);
+    CloseHandle(writer);
+    CloseHandle(done);
+    EXPECT_EQ(log_.block()->ringLock, 0);
+    EXPECT_EQ(log_.block()->journalLock, 0);
+    auto r = Records();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].text, "after");
+    EXPECT_EQ(r[1].text, "again");
+    ASSERT_EQ(log_.Journal().size(), 1u);
+}
+
+TEST_F(Recorder, LocksOfAKilledHolderAreFreedAndFreeOnesUntouched) {
+    log_.block()->ringLock = 1;
+    RecoverLogLocks(log_.log());
+    EXPECT_EQ(log_.block()->ringLock, 0);
+    EXPECT_EQ(log_.block()->journalLock, 0);
+    LogEvent(15, 70, "next");
+    ASSERT_EQ(Records().size(), 1u);
+}

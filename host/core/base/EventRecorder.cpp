@@ -14,7 +14,7 @@ int ProcessRole = 0;
 
 namespace {
 
-using spin::Lock;
+using spin::LockOrTakeOver;
 using spin::Unlock;
 
 bool Usable(const EventLog* log) { return log && log->block && log->ring; }
@@ -33,7 +33,7 @@ void LogEventTo(EventLog* log, int tag, int code, const char* text) {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
 
-    Lock(&b->ringLock);
+    LockOrTakeOver(&b->ringLock);
     const int slot = evlog::ClaimSlot(b->threadSlots, range, tid);
     if (code == 46 || code == 8) evlog::ReleaseSlots(b->threadSlots, range, tid);
 
@@ -78,7 +78,7 @@ int LogEventFormatW(EventLog* log, int tag, int code, const wchar_t* format, ...
 }
 
 void LockJournal(EventLog* log) {
-    if (Usable(log)) Lock(&log->block->journalLock);
+    if (Usable(log)) LockOrTakeOver(&log->block->journalLock);
 }
 
 void UnlockJournal(EventLog* log) {
@@ -99,7 +99,7 @@ void AppendJournalTo(EventLog* log, const wchar_t* text) {
     const int n = bytes;
 
     EventLogBlock* b = log->block;
-    Lock(&b->journalLock);
+    LockOrTakeOver(&b->journalLock);
     const int used = b->journalLength;
     if (n >= 11 && used + n < evlog::kJournalCapacity) {
         for (int i = 0; i < n; ++i) b->journal[used + i] = static_cast<uint8_t>(entry[i]) ^ evlog::kJournalMask;
@@ -112,4 +112,10 @@ void AppendJournal(const wchar_t* text) { AppendJournalTo(ActiveEventLog, text);
 
 void ForceReleaseRingLock(EventLog* log) {
     if (Usable(log)) Unlock(&log->block->ringLock);
+}
+
+void RecoverLogLocks(EventLog* log) {
+    if (!Usable(log)) return;
+    spin::FreeIfAbandoned(&log->block->ringLock, evlog::kKillGraceMs);
+    spin::FreeIfAbandoned(&log->block->journalLock, evlog::kKillGraceMs);
 }

@@ -33,3 +33,7 @@ void AppendJournalTo(EventLog* log, const wchar_t* text);
 // A process killed while it held the ring lock would block every writer;
 // whoever killed it frees the lock.
 void ForceReleaseRingLock(EventLog* log);
+// The same for both of the log's locks, after a kill: a lock still taken a
+// moment later is freed (a live holder would have let go by then). A process
+// that died by itself holding one is covered by the writers' bounded wait.
+void RecoverLogLocks(EventLog* log);

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "LayerMessages.h"
+
 // To the engine thread (PostThreadMessageW to engineThreadId, or its own
 // window for the key translation).
 constexpr UINT MSG_ENG_GOTO_ITEM = 0x80C9;
@@ -28,6 +30,10 @@ constexpr UINT MSG_ENG_KEY = 0x80ED;
 constexpr UINT MSG_ENG_SHUTDOWN = 0x80EE;
 constexpr UINT MSG_ENG_SET_PAUSE = 0x80EF;
 constexpr UINT MSG_ENG_PLAYER_POKE = 0x80F0;
+// From the caller's thread (the text tables changed): the overlays of the
+// current layer prepare their texts again. Only the engine thread may reach
+// currentLayer, so the table entry posts this instead.
+constexpr UINT MSG_ENG_REFRESH_TEXTS = 0x80F1;
 
 // MSG_ENG_COMMAND values.
 constexpr WPARAM kEngCommandStop = 0;
@@ -61,31 +67,6 @@ constexpr UINT MSG_UI_PAGE_VALUE = 0x80DC;
 constexpr UINT MSG_UI_ITEM_PROBE = 0x80DD;
 constexpr UINT MSG_UI_ITEMS_ADDED = 0x80DE;
 constexpr UINT MSG_UI_TREE_CHANGED = 0x80DF;
-
-// To a layer's window (from the players and overlays).
-constexpr UINT MSG_LAYER_CHILD_1 = 0x8031;
-constexpr UINT MSG_LAYER_CHILD_2 = 0x8032;
-constexpr UINT MSG_LAYER_CHILD_3 = 0x8033;
-constexpr UINT MSG_LAYER_CHILD_4 = 0x8034;
-constexpr UINT MSG_LAYER_STATUS = 0x8035;
-constexpr UINT MSG_LAYER_TITLE = 0x8036;
-constexpr UINT MSG_LAYER_CHILD_DONE = 0x8037;
-constexpr UINT MSG_LAYER_WINDOW_READY = 0x8038;
-constexpr UINT MSG_LAYER_MEDIA_KIND = 0x8039;
-constexpr UINT MSG_LAYER_DROP_LOADING = 0x80EC;
-// To a layer's thread (from the engine thread).
-constexpr UINT MSG_LAYER_SET_QUICK = 0x80E7;
-constexpr UINT MSG_LAYER_RESUME = 0x80E8;
-constexpr UINT MSG_LAYER_TOGGLE_PAUSE = 0x80EA;
-constexpr UINT MSG_LAYER_SET_PAUSE = 0x80EB;
-
-// To a player's control or display window.
-constexpr UINT MSG_PLAYER_PLAY = 0x8041;
-constexpr UINT MSG_PLAYER_PAUSE = 0x8042;
-constexpr UINT MSG_PLAYER_SEEK = 0x8043;
-constexpr UINT MSG_PLAYER_SETTINGS = 0x8044;
-constexpr UINT MSG_PLAYER_VALUE = 0x8045;
-constexpr UINT MSG_PLAYER_DISPLAY_POKE = 0x8060;
 
 // The engine window's timer round.
 constexpr UINT_PTR kEngineTimerId = 16;

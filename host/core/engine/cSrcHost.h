@@ -137,6 +137,9 @@ public:
     // The item of itemList whose path is `path`; null for an empty path.
     StoreItem* FindItemByPath(const wchar_t* path);
     void ClearHandshake() { nextReady = currentEnded = 0; }
+    // Starts a new layer's thread. Virtual so the engine's own protocol can
+    // be tested with layers that only take their messages.
+    virtual bool StartLayerThread(cMediaLayer* layer);
 
     // The timer round (true: leave the loop) and the list-changed handler
     // (running: the current layer may be replaced); engine thread, or a

@@ -179,13 +179,13 @@ bool cSrcHost::StartUp() {
         storelock::SharedGuard lock(&shared_->storeLock);
         currentLayer->itemId = shared_->currentItemId;
         if (StoreItem* item = FindListItem(currentLayer->itemId)) {
-            if (currentLayer->block.playerInfo0) item->item.flags43 |= 2;
+            if (currentLayer->PlayerInfo0()) item->item.flags43 |= 2;
             else item->item.flags43 &= ~2;
         }
         currentLayer->UpdateTimedFlag();
     }
     if (currentLayer && (currentLayer->state == 1 || currentLayer->state == 3)) {
-        shared_->playTime = currentLayer->block.duration;
+        shared_->playTime = currentLayer->Duration();
         shared_->playerStatus = 2;
     }
     Exchange(&shared_->changeLock, 0);
@@ -273,8 +273,8 @@ bool cSrcHost::Handle(const MSG& msg) {
             return false;
         }
     case MSG_ENG_SEEK:
-        if (currentLayer && currentLayer->block.controlWindow)
-            PostMessageW(currentLayer->block.controlWindow, MSG_PLAYER_SEEK, w, 0);
+        if (currentLayer && currentLayer->ControlWindow())
+            PostMessageW(currentLayer->ControlWindow(), MSG_PLAYER_SEEK, w, 0);
         return false;
     case MSG_ENG_ITEM_SETTINGS:
         if (currentLayer) {
@@ -286,9 +286,9 @@ bool cSrcHost::Handle(const MSG& msg) {
     case MSG_ENG_SET_LAYER_VALUE:
         if (instance) instance->layerValue = static_cast<int32_t>(w);
         if (currentLayer) {
-            currentLayer->block.layerValue = static_cast<int32_t>(w);
-            if (currentLayer->block.still && currentLayer->block.controlWindow)
-                PostMessageW(currentLayer->block.controlWindow, MSG_PLAYER_VALUE, 0, 0);
+            currentLayer->SetLayerValue(static_cast<int32_t>(w));
+            if (currentLayer->Still() && currentLayer->ControlWindow())
+                PostMessageW(currentLayer->ControlWindow(), MSG_PLAYER_VALUE, 0, 0);
         }
         return false;
     case MSG_ENG_VOLUME:
@@ -375,8 +375,8 @@ bool cSrcHost::Handle(const MSG& msg) {
         if (currentLayer) PostThreadMessageW(currentLayer->threadId, MSG_LAYER_SET_PAUSE, w, 0);
         return false;
     case MSG_ENG_PLAYER_POKE:
-        if (currentLayer && currentLayer->block.displayWindow)
-            PostMessageW(currentLayer->block.displayWindow, MSG_PLAYER_DISPLAY_POKE, 0, 0);
+        if (currentLayer && currentLayer->DisplayWindow())
+            PostMessageW(currentLayer->DisplayWindow(), MSG_PLAYER_DISPLAY_POKE, 0, 0);
         return false;
     default:
         return false;
@@ -562,7 +562,7 @@ void cSrcHost::VolumeStep(int command) {
 void cSrcHost::ApplyVolume() {
     if (!currentLayer) return;
     const int32_t v = shared_->volume;
-    currentLayer->block.volume = v >= 0 && v <= kVolumeMax ? static_cast<float>(v) / kVolumeMax : 0.0f;
+    currentLayer->SetVolume(v >= 0 && v <= kVolumeMax ? static_cast<float>(v) / kVolumeMax : 0.0f);
 }
 
 // ------------------------------------------------------------ the exits

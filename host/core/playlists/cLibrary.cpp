@@ -157,6 +157,7 @@ Result cLibrary::LoadPlaylist() {
     // A load holds the exclusive store lock throughout, so the store may
     // trust what it derives from its own allocations until the end.
     cStoreCore::Batch batch(*store_);
+    __atomic_add_fetch(&loadGeneration_, 1, __ATOMIC_SEQ_CST);
     FreeShuffleOrder();
     const StoreList empty = {store::kNone, store::kNone, 0};
     shared_->itemList = empty;
@@ -210,6 +211,7 @@ Result cLibrary::SavePlaylist() {
 
 void cLibrary::UnloadPlaylist() {
     LogEvent(kLogSource, kEventUnload, nullptr);
+    __atomic_add_fetch(&loadGeneration_, 1, __ATOMIC_SEQ_CST);
     SetAtomic(&shared_->playlistLoaded, 0);
     FreeShuffleOrder();
     ClearList(&shared_->itemList);

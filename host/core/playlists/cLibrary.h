@@ -45,6 +45,10 @@ public:
     // libraries apart (the tests).
     static void SetDefaultLibraryBase(const wchar_t* base);
     bool fileIoEnabled() const { return ioEnabled_; }
+    // Grows with every load and unload of the current playlist, so a layer
+    // can tell that the items it was made for are gone even when a new
+    // playlist has the same number.
+    int32_t loadGeneration() const { return __atomic_load_n(&loadGeneration_, __ATOMIC_SEQ_CST); }
     const wchar_t* libraryFolder() const { return libraryFolder_; }
     const wchar_t* dataFolder() const { return dataFolder_; }
     const wchar_t* playlistListPath() const { return listFile_; }
@@ -160,6 +164,7 @@ private:
     EngineSharedBlock* shared_ = nullptr;
     int32_t instanceIndex_ = -1;
     bool ioEnabled_ = false;
+    int32_t loadGeneration_ = 0;
 
     cWideString currentItem_;
     cWideString listUrl_;

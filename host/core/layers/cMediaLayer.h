@@ -1,12 +1,13 @@
-// The layer that shows one item (or, empty, none). First form: everything
-// the engine decides on lives in cLayerBase; the layer work adds the
-// children, overlays and fades here.
+// The only concrete layer: made with new by the engine thread and destroyed
+// by it.
 #pragma once
 
 #include "cLayerBase.h"
 
 class cMediaLayer : public cLayerBase {
 public:
+    LRESULT SecondOperation() override { return 0; }
+
     // Destroys and deletes a layer (null is fine).
     static void Free(cMediaLayer* layer) {
         if (!layer) return;

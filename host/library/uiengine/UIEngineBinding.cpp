@@ -1,0 +1,54 @@
+#include "UIEngineBinding.h"
+
+#include <cstdlib>
+
+namespace uiengine {
+
+std::wstring OwnFolder() {
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<const wchar_t*>(&OwnFolder), &self);
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(self, &path[0], static_cast<DWORD>(path.size()));
+        if (n == 0) return std::wstring();
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+const UIEngineApi* BindFromFolder(const std::wstring& folder, UniqueModule& module) {
+    module.reset();
+    if (folder.empty()) return nullptr;
+    // A full path: the search order would take a "memory.dll" from the
+    // current folder or the PATH first.
+    const std::wstring path = folder + kLibraryName;
+    UniqueModule library(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    if (!library) return nullptr;
+    auto get = reinterpret_cast<UIEngineApiExportFn>(reinterpret_cast<void*>(GetProcAddress(library.get(), kApiExport)));
+    if (!get) return nullptr;
+    const UIEngineApi* api = get();
+    if (!api || api->size < sizeof(UIEngineApi)) return nullptr;
+    module = std::move(library);
+    return api;
+}
+
+const UIEngineApi* BindOrExit(const std::wstring& folder) {
+    UniqueModule module;
+    const UIEngineApi* api = BindFromFolder(folder, module);
+    if (!api) exit(-1);
+    module.release();  // the engine stays loaded for the life of the process
+    return api;
+}
+
+}  // namespace uiengine
+
+const UIEngineApi* GetUIEngineApi() {
+    static const UIEngineApi* const api = uiengine::BindOrExit(uiengine::OwnFolder());
+    return api;
+}

@@ -52,6 +52,16 @@ int main(int argc, char** argv) {
     bool ok = WritePpm(out + "/six.ppm", 3, 2, six);
     ok = WritePpm(out + "/blob-a.ppm", 8, 4, Pattern(8, 4, 1)) && ok;
     ok = WritePpm(out + "/blob-b.ppm", 6, 5, Pattern(6, 5, 2)) && ok;
+    // A thumbnail of a usual size, for the benchmark.
+    std::vector<unsigned char> thumb(320 * 180 * 3);
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 320; ++x) {
+            unsigned char* p = &thumb[(y * 320 + x) * 3];
+            p[0] = static_cast<unsigned char>(x * 255 / 319);
+            p[1] = static_cast<unsigned char>(y * 255 / 179);
+            p[2] = static_cast<unsigned char>((x ^ y) & 0xFF);
+        }
+    ok = WritePpm(out + "/thumb.ppm", 320, 180, thumb) && ok;
     ok = WritePpm(out + "/wide.ppm", 4097, 1, Pattern(4097, 1, 3)) && ok;
     ok = WriteY4m(out + "/bands.y4m", 48, 16, 1, false, Bands, 128, 128) && ok;
     ok = WriteY4m(out + "/bands2.y4m", 48, 16, 2, false, Bands, 128, 128) && ok;

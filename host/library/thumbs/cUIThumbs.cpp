@@ -20,6 +20,7 @@ cUIThumbs::cUIThumbs(EngineParams* p, InstanceBlock* inst, cLibrary* lib, cStore
     items_ = ownItems_.get();
     ownShell_ = thumbs::MakeShellThumbnailCache();
     shell_ = ownShell_.get();
+    wake_.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
 }
 
 cUIThumbs::~cUIThumbs() = default;
@@ -95,7 +96,10 @@ uint32_t cUIThumbs::Run() {
         active = CollectFetches() || active;
         WatchHelper();
         if (!active) {
-            Sleep(kIdleSleepMs);
+            // Idle: wait for a message, a finished worker or new work, at
+            // most one idle period.
+            HANDLE wake = wake_.get();
+            MsgWaitForMultipleObjects(wake ? 1 : 0, &wake, FALSE, kIdleSleepMs, QS_ALLINPUT);
             const int32_t now = LogClock();
             ExpireDeadlines(now);
             if (now - startTime_ > kExpiryStartSeconds) ExpireIdle(now);
@@ -105,6 +109,7 @@ uint32_t cUIThumbs::Run() {
     LogEvent(logSource, 38, nullptr);
     InterlockedExchange(&running_, 0);
     Reset();
+    EndWorkers();
     GiveBackAnswered();
     helperProcess_.reset();
     DestroyWindow(hwnd);
@@ -142,6 +147,7 @@ void cUIThumbs::Reset() {
         SrwExclusive hold(queueLock);
         fetchQueue_.clear();
         decodeQueue_.clear();
+        InterlockedExchange(&fetchWaiting_, 0);
         // The helper may still answer these slots; their entries are gone.
         for (PendingFetch& p : pending_) p.entry = nullptr;
     }
@@ -160,6 +166,7 @@ void cUIThumbs::Reset() {
             SrwExclusive hold(queueLock);
             fetchQueue_.clear();
             decodeQueue_.clear();
+            InterlockedExchange(&fetchWaiting_, 0);
             for (PendingFetch& p : pending_) p.entry = nullptr;
             if (BusyWorkers() == 0) {
                 for (auto& owned : entries_) FreeEntryData(owned.get());
@@ -236,11 +243,18 @@ bool cUIThumbs::StartOneWorker() {
         record->entry = e;
         InterlockedExchange(&record->busy, 1);
     }
-    UniqueHandle worker(startWorker_ ? startWorker_(&cUIThumbs::ThumbWorker, record)
-                                     : basethread::Start(&cUIThumbs::ThumbWorker, record));
-    if (!worker) {
-        InterlockedExchange(&e->busy, 0);
-        InterlockedExchange(&record->busy, 0);
+    if (!record->thread) {
+        record->go.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        if (record->go)
+            record->thread.reset(startWorker_ ? startWorker_(&cUIThumbs::ThumbWorker, record)
+                                              : basethread::Start(&cUIThumbs::ThumbWorker, record));
+        if (!record->thread) {
+            record->go.reset();
+            InterlockedExchange(&e->busy, 0);
+            InterlockedExchange(&record->busy, 0);
+            return true;
+        }
     }
+    SetEvent(record->go.get());
     return true;
 }

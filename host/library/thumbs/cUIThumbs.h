@@ -102,10 +102,14 @@ public:
     static int32_t LogClock();
 
 private:
+    // A worker thread lives on between decodes, waiting on `go`: starting
+    // a thread per decode costs more than the decode of a small picture.
     struct WorkerRecord {
         cUIThumbs* owner = nullptr;
         ThumbEntry* entry = nullptr;
         volatile LONG busy = 0;
+        UniqueHandle thread;
+        UniqueHandle go;
     };
     // One per ThumbSlot: the slot is ours while `held`; `entry` null means
     // the request was retired (a reset or a deadline) but the helper may
@@ -134,6 +138,7 @@ private:
     Result StartThumbHelper();
 
     void Decode(WorkerRecord* record);
+    void EndWorkers();
     bool DecodeEntry(ThumbEntry* e, thumbs::Picture* picture);
     bool ReadThumbFile(ThumbEntry* e, size_t* size);
     uint8_t& HelperState();
@@ -150,6 +155,9 @@ public:
 
 private:
     volatile LONG running_ = 0;
+    volatile LONG workersEnd_ = 0;
+    volatile LONG fetchWaiting_ = 0;          // fetchQueue_'s size, read without the lock
+    UniqueHandle wake_;                       // a worker finished or work was queued
     ReadyHandshake ready_;
     std::vector<ThumbEntry*> fetchQueue_;     // stacks: the last request goes first
     std::vector<ThumbEntry*> decodeQueue_;

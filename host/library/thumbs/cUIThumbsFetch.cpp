@@ -41,6 +41,8 @@ void cUIThumbs::ReleasePendingLocked(int j) {
 }
 
 bool cUIThumbs::HandOutFetch() {
+    // Nothing to fetch: the slots, which the helper reads too, stay untouched.
+    if (InterlockedCompareExchange(&fetchWaiting_, 0, 0) == 0) return false;
     int j = 0;
     for (; j < thumbslot::kCount; ++j)
         if (InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&instance->thumbSlots[j].claim), 1, 0) == 0)
@@ -55,6 +57,7 @@ bool cUIThumbs::HandOutFetch() {
         }
         ThumbEntry* e = fetchQueue_.back();
         fetchQueue_.pop_back();
+        InterlockedExchange(&fetchWaiting_, static_cast<LONG>(fetchQueue_.size()));
         pending_[j].held = true;
         pending_[j].entry = e;
         pending_[j].since = LogClock();

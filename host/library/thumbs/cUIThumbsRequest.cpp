@@ -108,13 +108,14 @@ uint32_t cUIThumbs::ThumbFileSize(const ThumbEntry* e) const { return QueryFileS
 
 void cUIThumbs::QueueEntry(ThumbEntry* e) {
     if (!running()) return;
-    if (e->type == THUMB_SHELL || e->type == THUMB_BUILTIN_WEBP) {
-        decodeQueue_.push_back(e);
-        return;
+    bool present = true;
+    if (e->type != THUMB_SHELL && e->type != THUMB_BUILTIN_WEBP) {
+        const uint32_t size = ThumbFileSize(e);
+        present = size != 0 && (e->type != THUMB_AV1_CLIP || size == static_cast<uint32_t>(e->expectedSize));
     }
-    const uint32_t size = ThumbFileSize(e);
-    const bool present = size != 0 && (e->type != THUMB_AV1_CLIP || size == static_cast<uint32_t>(e->expectedSize));
     (present ? decodeQueue_ : fetchQueue_).push_back(e);
+    InterlockedExchange(&fetchWaiting_, static_cast<LONG>(fetchQueue_.size()));
+    SetEvent(wake_.get());
 }
 
 bool cUIThumbs::RequestThumb(int32_t id, const wchar_t* title) {

@@ -16,8 +16,26 @@ using namespace thumbsvc;
 
 unsigned __stdcall cUIThumbs::ThumbWorker(void* record) {
     auto* r = static_cast<WorkerRecord*>(record);
-    r->owner->Decode(r);
+    cUIThumbs* owner = r->owner;
+    for (;;) {
+        WaitForSingleObject(r->go.get(), INFINITE);
+        if (InterlockedCompareExchange(&owner->workersEnd_, 0, 0)) break;
+        owner->Decode(r);
+        SetEvent(owner->wake_.get());
+    }
     return 0;
+}
+
+void cUIThumbs::EndWorkers() {
+    // Called once no worker is busy: each thread waits on its `go`.
+    InterlockedExchange(&workersEnd_, 1);
+    for (WorkerRecord& w : workers_) {
+        if (!w.thread) continue;
+        SetEvent(w.go.get());
+        WaitForSingleObject(w.thread.get(), INFINITE);
+        w.thread.reset();
+        w.go.reset();
+    }
 }
 
 bool cUIThumbs::ReadThumbFile(ThumbEntry* e, size_t* size) {

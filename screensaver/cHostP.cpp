@@ -94,6 +94,10 @@ int cHostP::Run(HWND parent) {
     {
         WindowDC screen(nullptr);
         dpiScale = static_cast<float>(GetDeviceCaps(screen.get(), LOGPIXELSX) / 96.0);
+        BITMAP held = {};
+        if (!backBuffer || !GetObjectW(backBuffer.get(), sizeof held, &held) || held.bmWidth != windowWidth ||
+            held.bmHeight != windowHeight)
+            backBuffer.reset(CreateCompatibleBitmap(screen.get(), windowWidth, windowHeight));
     }
     watch.Start();
     InvalidateRect(hwnd, nullptr, FALSE);
@@ -106,17 +110,17 @@ int cHostP::Run(HWND parent) {
     if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
     UnregisterClassW(className, module);
     captionBitmap.reset();
+    backBuffer.reset();
     return 0;
 }
 
 void cHostP::Paint() {
     PaintScope paint(hwnd);
     UniqueMemoryDC memory(CreateCompatibleDC(paint.dc()));
-    UniqueGdiObject bitmap(CreateCompatibleBitmap(paint.dc(), windowWidth, windowHeight));
-    if (!memory || !bitmap) return;
-    SelectedObject selected(memory.get(), bitmap.get());
+    if (!memory || !backBuffer) return;
+    SelectedObject selected(memory.get(), backBuffer.get());
     // Where the caption does not cover the window the frame would otherwise
-    // show whatever the bitmap held.
+    // show the last frame.
     PatBlt(memory.get(), 0, 0, windowWidth, windowHeight, BLACKNESS);
     {
         GpGraphics* g = nullptr;

@@ -25,6 +25,10 @@ public:
     int captionWidth = 0;
     int captionHeight = 0;
     UniqueGpImage captionBitmap;
+    // The frame is drawn here and then copied to the window, one buffer for
+    // the whole run. Made at the window's size unless one of that size is
+    // already there.
+    UniqueGdiObject backBuffer;
     cStopwatch watch;
     float dpiScale = 1.0f;
 

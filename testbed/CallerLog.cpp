@@ -63,15 +63,14 @@ bool DecodeRecord(const uint8_t* ring, int at, int end, LogRecord& out, int& siz
     return true;
 }
 
-std::vector<LogRecord> CallerLog::Decode(int from, bool* ok) const {
+std::vector<LogRecord> DecodeRing(const uint8_t* ring, int from, int end, bool* ok) {
     std::vector<LogRecord> records;
-    const int end = log_.block->writeOffset;
     int at = from;
     bool good = true;
     while (at < end) {
         LogRecord r;
         int size = 0;
-        if (!DecodeRecord(log_.ring, at, end, r, size)) {
+        if (!DecodeRecord(ring, at, end, r, size)) {
             good = false;
             break;
         }
@@ -80,6 +79,10 @@ std::vector<LogRecord> CallerLog::Decode(int from, bool* ok) const {
     }
     if (ok) *ok = good;
     return records;
+}
+
+std::vector<LogRecord> CallerLog::Decode(int from, bool* ok) const {
+    return DecodeRing(log_.ring, from, log_.block->writeOffset, ok);
 }
 
 std::vector<std::string> CallerLog::Journal() const {

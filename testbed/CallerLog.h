@@ -51,5 +51,7 @@ private:
 
 // Decodes one record at `at`; false when the bytes do not form one.
 bool DecodeRecord(const uint8_t* ring, int at, int end, LogRecord& out, int& size);
+// The records of `ring` from `from` up to `end`, as CallerLog::Decode.
+std::vector<LogRecord> DecodeRing(const uint8_t* ring, int from, int end, bool* ok);
 
 }  // namespace tb

@@ -26,7 +26,11 @@ bool InstanceMapping::Open(const std::wstring& mappingName) {
 }
 
 TextTables::TextTables()
-    : CallerTextTables("[engine]\nloading=Loading\nfailed=Cannot play this item\n",
+    : CallerTextTables("[engine]\nloading=Loading\nfailed=Cannot play this item\n"
+                       "[S]\nOv_UrlMissing=This link has nothing to play\nOv_FileMissing=The file is missing or empty\n"
+                       "Ov_CannotDecode=This file cannot be decoded\nOv_CannotOpen=This file cannot be opened\n"
+                       "Ov_NoItems=The playlist has no items\nOv_Loading=Loading\nOv_LoadingProgress=Loading %d\n"
+                       "Ov_Label=orvn\n",
                        "[engine]\nloading=Wird geladen\n") {}
 
 EngineParamsBuilder& EngineParamsBuilder::Index(int32_t index) {

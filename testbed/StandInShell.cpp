@@ -37,7 +37,11 @@ LRESULT CALLBACK StandInShell::ControlProc(HWND hwnd, UINT message, WPARAM wPara
         return 0;
     }
     if (message == kHang) {
-        Sleep(static_cast<DWORD>(wParam));
+        auto* self = reinterpret_cast<StandInShell*>(lParam);
+        InterlockedExchange(&self->hung_, 1);
+        SetEvent(self->hangEntered_.get());
+        WaitForSingleObject(self->hangRelease_.get(), kLongestHangMs);
+        InterlockedExchange(&self->hung_, 0);
         return 0;
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
@@ -140,6 +144,7 @@ bool StandInShell::Start(const RECT& area) {
 
 void StandInShell::Stop() {
     if (!thread_) return;
+    Unhang();
     const DWORD id = GetThreadId(thread_.get());
     while (WaitForSingleObject(thread_.get(), 20) == WAIT_TIMEOUT) PostThreadMessageW(id, WM_QUIT, 0, 0);
     thread_.reset();
@@ -157,6 +162,18 @@ HWND StandInShell::RestartParent() {
     return parent_;
 }
 
-void StandInShell::Hang(DWORD ms) { PostMessageW(control_, kHang, ms, 0); }
+bool StandInShell::Hang() {
+    hangEntered_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    hangRelease_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!hangEntered_ || !hangRelease_ || !PostMessageW(control_, kHang, 0, reinterpret_cast<LPARAM>(this)))
+        return false;
+    return WaitForSingleObject(hangEntered_.get(), 30000) == WAIT_OBJECT_0;
+}
+
+void StandInShell::Unhang() {
+    if (hangRelease_) SetEvent(hangRelease_.get());
+}
+
+bool StandInShell::Hung() const { return hung_ != 0; }
 
 }  // namespace tb

@@ -35,8 +35,14 @@ public:
     // A shell restart: the parent is destroyed (with the children it holds)
     // and a new one made over the same area. Returns the new parent.
     HWND RestartParent();
-    // Blocks the shell's thread for `ms` (a hung shell); returns at once.
-    void Hang(DWORD ms);
+    // Blocks the shell's thread until Unhang (a hung shell; kLongestHangMs
+    // at most, so a test that waits on it fails instead of hanging) and
+    // returns once the thread is in the hang.
+    static constexpr DWORD kLongestHangMs = 120000;
+    bool Hang();
+    void Unhang();
+    // True while the shell's thread is in the hang.
+    bool Hung() const;
     // Runs `body` on the shell's thread and waits for it.
     void OnShell(const std::function<void()>& body);
 
@@ -59,6 +65,9 @@ private:
     wchar_t controlClass_[20] = {};
     wchar_t parentClass_[20] = {};
     wchar_t captureClass_[20] = {};
+    UniqueHandle hangEntered_;
+    UniqueHandle hangRelease_;
+    volatile LONG hung_ = 0;
     UniqueGdiObject pattern_;
     UniqueMemoryDC patternDC_;
 };

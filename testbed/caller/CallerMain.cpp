@@ -5,6 +5,13 @@
 // the events the engine recorded.
 //
 //   orvn-caller [--seconds N] [--mode 0|1|2] [--data FOLDER]
+//               [--demo OUTPUT [--install FOLDER]]
+//
+// --demo makes a temporary data folder with a playlist of generated
+// pictures, clips and one missing file, plays it, saves screenshots of the
+// screen every few seconds and the decoded event log into OUTPUT. --install
+// names the folder that holds orvnview.exe and the stand-in player module,
+// which are copied into the installation folder the launcher is found in.
 #include <windows.h>
 
 #include <cstdio>
@@ -12,41 +19,92 @@
 #include <string>
 
 #include "CallerLog.h"
+#include "ChildCommandLine.h"
+#include "DemoLibrary.h"
+#include "EngineSharedBlock.h"
+#include "EventNames.h"
+#include "InstallPaths.h"
 #include "KnownFolders.h"
+#include "ScreenShot.h"
 #include "StandInCaller.h"
 #include "StandInShell.h"
 
 namespace {
 
+// The stand-in player module the demonstration plays with, and the
+// environment variable through which it finds the caller's log.
+constexpr char kPlayerModule[] = "tbplayer";
+constexpr wchar_t kPlayerLogVariable[] = L"ORVN_TB_LOG";
+constexpr DWORD kShotEveryMs = 2000;
+
 struct Options {
     int seconds = 10;
     int mode = kHostWallpaper;
     std::wstring data;
+    std::wstring demo;     // output folder
+    std::wstring install;  // folder with orvnview.exe and the player module
 };
 
 bool ParseOptions(int argc, wchar_t** argv, Options& o) {
+    bool secondsGiven = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
-        if (!wcscmp(argv[i], L"--seconds") && hasValue) o.seconds = _wtoi(argv[++i]);
+        if (!wcscmp(argv[i], L"--seconds") && hasValue) o.seconds = _wtoi(argv[++i]), secondsGiven = true;
         else if (!wcscmp(argv[i], L"--mode") && hasValue) o.mode = _wtoi(argv[++i]);
         else if (!wcscmp(argv[i], L"--data") && hasValue) o.data = argv[++i];
+        else if (!wcscmp(argv[i], L"--demo") && hasValue) o.demo = argv[++i];
+        else if (!wcscmp(argv[i], L"--install") && hasValue) o.install = argv[++i];
         else return false;
     }
     if (o.mode < kHostWallpaper || o.mode > kHostBlackBackground || o.seconds < 0) return false;
+    if (!o.demo.empty() && !secondsGiven) o.seconds = 45;
     if (o.data.empty()) {
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
-        o.data = std::wstring(temp) + L"orvn-caller";
+        wchar_t name[64];
+        // A demonstration starts from nothing: a folder of its own every run.
+        if (!o.demo.empty()) swprintf(name, 64, L"orvn-demo-%lu-%lu", GetCurrentProcessId(), GetTickCount());
+        else wcscpy(name, L"orvn-caller");
+        o.data = std::wstring(temp) + name;
     }
     CreateDirectoryW(o.data.c_str(), nullptr);
     return true;
 }
 
-// Keeps this thread's windows answering while the engine runs.
-void PumpFor(DWORD ms) {
-    const DWORD end = GetTickCount() + ms;
+// Copies the launcher and the player module where the engine starts children from.
+bool InstallPlayer(const std::wstring& from) {
+    ChildLaunchSite site;
+    if (!GetChildLaunchSite(&site)) return false;
+    const std::wstring module = std::wstring(kPlayerModule, kPlayerModule + sizeof kPlayerModule - 1) + L".dll";
+    const wchar_t* files[] = {install::kLauncherFile, module.c_str()};
+    for (const wchar_t* file : files) {
+        wchar_t target[MAX_PATH];
+        if (!install::InstallPath(site.programFiles, file, target)) return false;
+        // The folders up to the file.
+        for (wchar_t* p = wcschr(target + 3, L'\\'); p; p = wcschr(p + 1, L'\\')) {
+            *p = L'\0';
+            CreateDirectoryW(target, nullptr);
+            *p = L'\\';
+        }
+        if (!CopyFileW((from + L"\\" + file).c_str(), target, FALSE)) return false;
+    }
+    return true;
+}
+
+// Keeps this thread's windows answering while the engine runs; every
+// `shotMs` (0: never) calls `shot`.
+template <class Shot>
+void PumpFor(DWORD ms, DWORD shotMs, Shot shot) {
+    const DWORD start = GetTickCount();
+    DWORD nextShot = shotMs;
     MSG msg;
-    while (static_cast<int>(end - GetTickCount()) > 0) {
+    for (;;) {
+        const DWORD now = GetTickCount() - start;
+        if (now >= ms) break;
+        if (shotMs && now >= nextShot) {
+            shot(now);
+            nextShot += shotMs;
+        }
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     }
@@ -57,18 +115,33 @@ void PumpFor(DWORD ms) {
 int wmain(int argc, wchar_t** argv) {
     Options o;
     if (!ParseOptions(argc, argv, o)) {
-        fprintf(stderr, "usage: orvn-caller [--seconds N] [--mode 0|1|2] [--data FOLDER]\n");
+        fprintf(stderr,
+                "usage: orvn-caller [--seconds N] [--mode 0|1|2] [--data FOLDER] [--demo OUTPUT [--install FOLDER]]\n");
         return 2;
     }
+    const bool demo = !o.demo.empty();
     wchar_t unique[64];
     swprintf(unique, 64, L"orvn-caller-%lu", GetCurrentProcessId());
 
     tb::CallerLog log;
     tb::InstanceMapping instance;
-    if (!log.Create(std::wstring(unique) + L"-log") ||
-        !instance.Create(std::wstring(unique) + L"-instance", L"demo", o.mode)) {
+    const std::wstring logName = std::wstring(unique) + L"-log";
+    if (!log.Create(logName) || !instance.Create(std::wstring(unique) + L"-instance", L"demo", o.mode)) {
         fprintf(stderr, "cannot create the caller's shared blocks\n");
         return 1;
+    }
+    tb::DemoLibrary library;
+    if (demo) {
+        CreateDirectoryW(o.demo.c_str(), nullptr);
+        std::string error;
+        if (!tb::MakeDemoLibrary(o.data, library, error)) {
+            fprintf(stderr, "cannot make the demonstration's library: %s\n", error.c_str());
+            return 1;
+        }
+        if (!o.install.empty() && !InstallPlayer(o.install))
+            fprintf(stderr, "the launcher and the player could not be installed; items will fail\n");
+        // The players write into the same log.
+        SetEnvironmentVariableW(kPlayerLogVariable, logName.c_str());
     }
     const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
     tb::StandInShell shell;
@@ -85,6 +158,7 @@ int wmain(int argc, wchar_t** argv) {
     tb::EngineParamsBuilder builder;
     builder.Index(0).DataFolder(o.data).Instance(block).Monitors({{0, 0, width, height, 0}});
     EngineParams& params = builder.params();
+    if (demo) strcpy(params.ChildModuleName, kPlayerModule);
 
     tb::HostLibrary host;
     if (!host.Load()) {
@@ -101,12 +175,32 @@ int wmain(int argc, wchar_t** argv) {
     printf("engine running in mode %d over %dx%d, data in %ls; %d s\n", o.mode, width, height, o.data.c_str(),
            o.seconds);
     fflush(stdout);
-    PumpFor(static_cast<DWORD>(o.seconds) * 1000);
+    int shots = 0;
+    PumpFor(static_cast<DWORD>(o.seconds) * 1000, demo ? kShotEveryMs : 0, [&](DWORD at) {
+        wchar_t name[64];
+        const EngineSharedBlock* shared = params.sharedBlock;
+        swprintf(name, 64, L"\\screen-%03lu-item%d-status%d.png", static_cast<unsigned long>(at / 1000),
+                 shared ? shared->currentItemId : 0, shared ? shared->playerStatus : 0);
+        if (tb::SaveScreenPng(o.demo + name)) ++shots;
+    });
     table->Destroy(engine);
     shell.Stop();
 
+    const std::vector<tb::LogRecord> records = log.Decode();
+    if (demo) {
+        const std::wstring logPath = o.demo + L"\\events.txt";
+        FILE* out = _wfopen(logPath.c_str(), L"w");
+        if (out) {
+            fprintf(out, "# the events of one demonstration run: source, code, meaning, elapsed, text\n");
+            for (const tb::LogRecord& r : records) fprintf(out, "%s\n", tb::DescribeRecord(r).c_str());
+            fclose(out);
+        }
+        printf("%d screenshots and the decoded event log (%u records) are in %ls\n", shots,
+               static_cast<unsigned>(records.size()), o.demo.c_str());
+        return out ? 0 : 1;
+    }
     printf("events recorded (tag code [elapsed] text):\n");
-    for (const tb::LogRecord& r : log.Decode()) {
+    for (const tb::LogRecord& r : records) {
         printf("  %2d %4d", r.tag, r.code);
         if (r.elapsed >= 0) printf(" +%d", r.elapsed);
         if (r.hasText) printf(" %s", r.text.c_str());

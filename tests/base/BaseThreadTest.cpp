@@ -141,46 +141,66 @@ void Pump(DWORD ms) {
 
 struct TimerCase {
     int32_t periodMs;
-    int minTicks;  // over one second
-    int maxTicks;
+    int ticks;       // counted from the first
+    DWORD minMs;     // they take at least this long: the period is kept
+    DWORD hangMs;    // and less: a bound that also catches the default 100 ms period
 };
 
 class TimerRate : public testing::TestWithParam<TimerCase> {};
 
-TEST_P(TimerRate, PostsAboutOncePerPeriod) {
+TEST_P(TimerRate, PostsOncePerPeriodAndNoFaster) {
+    const TimerCase& c = GetParam();
     TickCounter w;
     ASSERT_EQ(w.Create(GetModuleHandleW(nullptr)), 0);
     cTimerThread timer;
     ASSERT_EQ(timer.Start(w.hwnd), 0);
     EXPECT_EQ(timer.periodMs, 100);
     EXPECT_EQ(timer.mode, 0);
-    timer.periodMs = GetParam().periodMs;
-    Pump(50);
+    timer.periodMs = c.periodMs;
+    Pump(150);  // a tick of the default period may still be due
     w.ticks = 0;
-    Pump(1000);
-    const int ticks = w.ticks;
-    EXPECT_TRUE(timer.Stop(5000));
-    EXPECT_GE(ticks, GetParam().minTicks);
-    EXPECT_LE(ticks, GetParam().maxTicks);
+    const DWORD start = GetTickCount();
+    DWORD first = 0;
+    MSG msg;
+    while (w.ticks < 1 + c.ticks && GetTickCount() - start < c.hangMs) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&msg);
+            if (w.ticks == 1 && !first) first = GetTickCount();
+        }
+    }
+    const DWORD took = GetTickCount() - first;
+    EXPECT_TRUE(timer.Stop(30000));
+    ASSERT_GE(w.ticks, 1 + c.ticks) << "too few ticks before " << c.hangMs << " ms";
+    EXPECT_GE(took, c.minMs);
     EXPECT_EQ(w.otherIds, 0);
     DestroyWindow(w.hwnd);
 }
 
-// Wine's Sleep has about 1 ms resolution; the bounds leave room for a busy machine.
+// Wine's Sleep has about 1 ms resolution. 150 ticks of the default period
+// would take 15 s: the short and negative periods must be far faster.
 INSTANTIATE_TEST_SUITE_P(Periods, TimerRate,
-                         testing::Values(TimerCase{100, 6, 12}, TimerCase{25, 20, 45},
-                                         TimerCase{1, 150, 1000000}, TimerCase{-5, 150, 1000000}));
+                         testing::Values(TimerCase{100, 5, 5 * 100 - 20, 30000}, TimerCase{25, 20, 20 * 25 - 20, 30000},
+                                         TimerCase{1, 150, 0, 10000}, TimerCase{-5, 150, 0, 10000}));
 
+// The thread looks for WM_QUIT between the two halves of a period: stopped
+// right after a tick, it ends after half the period, not a whole one.
 TEST(TimerThread, QuitEndsItWithinHalfAPeriod) {
     TickCounter w;
     ASSERT_EQ(w.Create(GetModuleHandleW(nullptr)), 0);
     cTimerThread timer;
     ASSERT_EQ(timer.Start(w.hwnd), 0);
-    timer.periodMs = 1000;
-    Pump(100);
+    timer.periodMs = 6000;
+    w.ticks = 0;
+    Pump(100);  // the first tick, of the default period
+    const int seen = w.ticks;
+    const DWORD deadline = GetTickCount() + 30000;
+    while (w.ticks == seen && static_cast<int>(deadline - GetTickCount()) > 0) Pump(5);  // the first long period
+    ASSERT_GT(w.ticks, seen);
     const DWORD t0 = GetTickCount();
-    EXPECT_TRUE(timer.Stop(5000));
-    EXPECT_LT(GetTickCount() - t0, 900u);
+    EXPECT_TRUE(timer.Stop(30000));
+    // Half the period is 3 s; a whole one would be 6 s.
+    EXPECT_LT(GetTickCount() - t0, 5500u);
     EXPECT_EQ(timer.thread, nullptr);
     DestroyWindow(w.hwnd);
 }

@@ -29,7 +29,7 @@ namespace engine_loop {
 
 inline constexpr RECT kArea = {0, 0, 320, 240};
 
-inline bool WaitFor(const std::function<bool()>& done, DWORD ms = 5000) {
+inline bool WaitFor(const std::function<bool()>& done, DWORD ms = 30000) {  // a bound against a hang
     const DWORD start = GetTickCount();
     while (!done()) {
         if (GetTickCount() - start > ms) return false;
@@ -175,7 +175,7 @@ protected:
         for (auto& r : log_.Decode()) n += r.tag == tag && r.code == code;
         return n;
     }
-    bool WaitLogged(int code, int count = 1, int tag = engine::kLogTag, DWORD ms = 5000) {
+    bool WaitLogged(int code, int count = 1, int tag = engine::kLogTag, DWORD ms = 30000) {
         return WaitFor([&] { return Logged(code, tag) >= count; }, ms);
     }
     // A message that makes a round trip through the engine thread, so what

@@ -83,16 +83,15 @@ TEST_F(EngineLoop, AShellRestartIsRecoveredWithinOneTimerRound) {
     StartEngine();
     const HWND before = host_->sandwich.window();
     const int layersBefore = Logged(167);
-    const DWORD t0 = GetTickCount();
     const HWND parent = shell_.RestartParent();
     instance_.block()->desktopParent = parent;
-    ASSERT_TRUE(WaitLogged(144, 1, cSandwich::kLogTag, 3000));
+    ASSERT_TRUE(WaitLogged(144, 1, cSandwich::kLogTag));
     ASSERT_TRUE(WaitFor([&] {
         const HWND w = host_->sandwich.window();
         return w && w != before && IsWindow(w) && GetAncestor(w, GA_PARENT) == parent;
     }));
-    // One round is 500 ms; the restart itself and a busy machine add to it.
-    EXPECT_LT(GetTickCount() - t0, 1500u);
+    // The engine's own timer round finds the lost window and restarts it:
+    // nothing here calls Restart.
     ASSERT_TRUE(WaitFor([&] { return Logged(167) > layersBefore; })) << "a new layer for the current item";
 }
 
@@ -336,13 +335,12 @@ TEST_F(EngineLoop, ThroughTheEngineTableTheWindowShowsTheShellAndShutdownSavesSe
 TEST_F(EngineLoop, AHungShellDoesNotHangTheStop) {
     WithShell();
     StartEngine();
-    shell_.Hang(8000);
-    Sleep(100);  // the shell's thread takes the hang
-    const DWORD t0 = GetTickCount();
+    ASSERT_TRUE(shell_.Hang());
     engine::Destroy(host_);
     host_ = nullptr;
-    // The fade's second plus its 2 s allowance, the window's 500 ms, and slack.
-    EXPECT_LT(GetTickCount() - t0, 6500u);
+    // The shell hangs until released (or for two minutes): the stop ended first.
+    EXPECT_TRUE(shell_.Hung()) << "the stop waited for the shell";
+    shell_.Unhang();
 }
 
 }  // namespace

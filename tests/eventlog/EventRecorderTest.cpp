@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "CallerLog.h"
 #include "EventRecorder.h"
+#include "Handles.h"
 #include "SpinLock.h"
 #include "TestSupport.h"
 
@@ -275,76 +279,157 @@ TEST_F(Recorder, JournalDropsWhatDoesNotFitAndCutsLongTexts) {
 }
 
 // Writers in another process: role and thread count from the arguments.
+// They write until the parent says stop. The control mapping holds the stop
+// word and, per process (`side`), how many records each of its threads wrote.
+struct WriterControl {
+    volatile LONG stop;
+    volatile LONG written[2][8];
+};
+
 TS_CHILD(log_writer) {
     tb::CallerLog log;
-    if (args.size() < 5 || !log.Open(args[0])) return 10;
+    if (args.size() < 7 || !log.Open(args[0])) return 10;
     ActiveEventLog = log.log();
     ProcessRole = _wtoi(args[1].c_str());
-    const int threads = _wtoi(args[2].c_str());
-    const int records = _wtoi(args[3].c_str());
-    HANDLE go = OpenEventW(SYNCHRONIZE, FALSE, args[4].c_str());
-    if (!go) return 11;
-    std::vector<HANDLE> hs;
+    const int threads = std::min(_wtoi(args[2].c_str()), 8);
+    UniqueHandle mapping(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, args[3].c_str()));
+    if (!mapping) return 11;
+    UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(WriterControl)));
+    auto* control = static_cast<WriterControl*>(view.get());
+    if (!control) return 12;
+    volatile LONG* written = control->written[_wtoi(args[4].c_str()) & 1];
+    if (!ts::WaitAtStartLine(args[5], args[6])) return 13;
+    std::vector<UniqueHandle> hs;
     for (int t = 0; t < threads; ++t) {
-        hs.push_back(ts::StartThread([=] {
-            WaitForSingleObject(go, INFINITE);
-            for (int k = 0; k < records; ++k)
+        hs.emplace_back(ts::StartThread([=] {
+            for (int k = 0; !control->stop; ++k) {
                 LogEventFormat(ActiveEventLog, 27, 100 + t, "p%lu t%d n%d", GetCurrentProcessId(), t, k);
+                InterlockedIncrement(&written[t]);
+            }
         }));
     }
-    WaitForMultipleObjects(static_cast<DWORD>(hs.size()), hs.data(), TRUE, INFINITE);
-    for (HANDLE h : hs) CloseHandle(h);
-    CloseHandle(go);
+    for (auto& h : hs) WaitForSingleObject(h.get(), INFINITE);
     return 0;
 }
 
+// What a snapshot of the ring shows of the writers.
+struct RingCheck {
+    bool clean = true;
+    std::string fault;
+    std::set<unsigned long> processes;
+};
+
+// Records since the ring last wrapped, in the order written: per writer
+// thread the numbers follow on one another and the slot stays the same,
+// and no two threads share a slot.
+RingCheck CheckRing(const std::vector<tb::LogRecord>& records, bool decoded) {
+    RingCheck c;
+    if (!decoded) {
+        c.clean = false;
+        c.fault = "the ring does not decode";
+        return c;
+    }
+    std::map<std::string, int> next, slotOf;
+    for (const auto& rec : records) {
+        unsigned long pid = 0;
+        int thread = -1, n = -1;
+        if (sscanf(rec.text.c_str(), "p%lu t%d n%d", &pid, &thread, &n) != 3 || rec.code != 100 + thread ||
+            rec.tag != 27) {
+            c.clean = false;
+            c.fault = "a damaged record: " + rec.text;
+            return c;
+        }
+        c.processes.insert(pid);
+        const std::string key = std::to_string(pid) + "/" + std::to_string(thread);
+        auto it = next.find(key);
+        if (it != next.end() && it->second != n) {
+            c.clean = false;
+            c.fault = key + " wrote " + std::to_string(n) + " after " + std::to_string(it->second - 1);
+            return c;
+        }
+        next[key] = n + 1;
+        auto slot = slotOf.find(key);
+        if (slot == slotOf.end()) slotOf[key] = rec.slot;
+        else if (slot->second != rec.slot) {
+            c.clean = false;
+            c.fault = key + " changed its slot";
+            return c;
+        }
+    }
+    std::map<int, int> users;
+    for (const auto& [key, slot] : slotOf) {
+        // The engine-role process uses slots 0..26, the other 46..61.
+        if (++users[slot] > 1 || !((slot >= 0 && slot <= 26) || (slot >= 46 && slot <= 61))) {
+            c.clean = false;
+            c.fault = "slot " + std::to_string(slot) + " shared or out of range";
+        }
+    }
+    return c;
+}
+
+// Both processes start behind one go-event and write for over a second,
+// while this side takes snapshots of the ring under its lock and checks each.
 TEST_F(Recorder, TwoProcessesWithSeveralThreadsEachDecodeCleanly) {
-    constexpr int kThreads = 4, kRecords = 250;
-    const std::wstring goName = ts::UniqueName(L"go");
-    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, goName.c_str());
-    const std::wstring threads = std::to_wstring(kThreads), records = std::to_wstring(kRecords);
-    HANDLE a = ts::StartChild("log_writer", {name_, L"2", threads, records, goName});
-    HANDLE b = ts::StartChild("log_writer", {name_, L"7", threads, records, goName});
+    constexpr int kThreads = 4;
+    const std::wstring controlName = ts::UniqueName(L"control");
+    UniqueHandle mapping(
+        CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, controlName.c_str()));
+    ASSERT_TRUE(mapping);
+    UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(WriterControl)));
+    ASSERT_TRUE(view);
+    auto* control = static_cast<WriterControl*>(view.get());
+
+    ts::StartLine line(2);
+    const std::wstring threads = std::to_wstring(kThreads);
+    UniqueHandle a(
+        ts::StartChild("log_writer", {name_, L"2", threads, controlName, L"0", line.ready(0), line.go()}));
+    UniqueHandle b(
+        ts::StartChild("log_writer", {name_, L"7", threads, controlName, L"1", line.ready(1), line.go()}));
     ASSERT_TRUE(a && b);
-    Sleep(300);  // let both children reach the start line
-    SetEvent(go);
-    HANDLE both[] = {a, b};
+    ASSERT_TRUE(line.Open({a.get(), b.get()}));
+
+    auto written = [&](int side) {
+        LONG sum = 0;
+        for (int t = 0; t < kThreads; ++t) sum += control->written[side][t];
+        return sum;
+    };
+    // Snapshots until a second has passed and some showed both processes
+    // writing together; bounded against a hang.
+    std::vector<uint8_t> ring(evlog::kRingSize);
+    int snapshots = 0, mixed = 0;
+    RingCheck fault;
+    const DWORD start = GetTickCount();
+    HANDLE both[] = {a.get(), b.get()};
+    while ((GetTickCount() - start < 1000 || mixed < 20) && GetTickCount() - start < 60000 && fault.clean &&
+           WaitForMultipleObjects(2, both, FALSE, 5) == WAIT_TIMEOUT) {
+        spin::Lock(&log_.block()->ringLock);
+        const int end = log_.block()->writeOffset;
+        memcpy(ring.data(), log_.ring(), evlog::kRingSize);
+        spin::Unlock(&log_.block()->ringLock);
+        bool ok = false;
+        const auto records = tb::DecodeRing(ring.data(), 0, end, &ok);
+        const RingCheck c = CheckRing(records, ok);
+        ++snapshots;
+        if (!c.clean) fault = c;
+        if (c.processes.size() == 2) ++mixed;
+    }
+    InterlockedExchange(&control->stop, 1);
     ASSERT_EQ(WaitForMultipleObjects(2, both, TRUE, 60000), static_cast<DWORD>(WAIT_OBJECT_0));
     for (HANDLE h : both) {
         DWORD code = 1;
         GetExitCodeProcess(h, &code);
         EXPECT_EQ(code, 0u);
-        CloseHandle(h);
     }
-    CloseHandle(go);
+    EXPECT_TRUE(fault.clean) << fault.fault;
+    EXPECT_GE(mixed, 20) << "snapshots with both processes writing, of " << snapshots;
+    EXPECT_GT(written(0), 0);
+    EXPECT_GT(written(1), 0);
 
-    auto r = Records();
-    ASSERT_EQ(r.size(), static_cast<size_t>(2 * kThreads * kRecords));
-    // Per writer thread: its records in order, none missing, one slot each.
-    std::map<std::string, int> next;
-    std::map<std::string, int> slotOf;
-    for (const auto& rec : r) {
-        unsigned long pid = 0;
-        int thread = -1, n = -1;
-        ASSERT_EQ(sscanf(rec.text.c_str(), "p%lu t%d n%d", &pid, &thread, &n), 3) << rec.text;
-        EXPECT_EQ(rec.code, 100 + thread);
-        EXPECT_EQ(rec.tag, 27);
-        const std::string key = std::to_string(pid) + "/" + std::to_string(thread);
-        EXPECT_EQ(n, next[key]) << key;
-        next[key] = n + 1;
-        auto it = slotOf.find(key);
-        if (it == slotOf.end()) slotOf[key] = rec.slot;
-        else EXPECT_EQ(it->second, rec.slot) << key;
-    }
-    EXPECT_EQ(next.size(), static_cast<size_t>(2 * kThreads));
-    // The engine-role process used slots 0..26, the other 46..61; no two
-    // threads shared one.
-    std::map<int, int> users;
-    for (const auto& [key, slot] : slotOf) ++users[slot];
-    for (const auto& [slot, count] : users) {
-        EXPECT_EQ(count, 1) << "slot " << slot;
-        EXPECT_TRUE((slot >= 0 && slot <= 26) || (slot >= 46 && slot <= 61)) << slot;
-    }
+    bool ok = false;
+    const auto records = log_.Decode(0, &ok);
+    const RingCheck last = CheckRing(records, ok);
+    EXPECT_TRUE(last.clean) << last.fault << " after " << records.size() << " records, at "
+                            << (records.empty() ? 0 : records.back().offset) << " of " << log_.block()->writeOffset;
 }
 
 }  // namespace

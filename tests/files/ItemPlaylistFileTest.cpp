@@ -41,8 +41,9 @@ TEST(ItemPlaylistFile, WritesTheGoldenFileByteForByte) {
     const Bytes file = GoldenPlaylist();
     itemfile::Playlist p;
     ASSERT_TRUE(itemfile::Parse(file.data(), file.size(), p));
-    p.items[1].hasTitle = false;
-    EXPECT_EQ(itemfile::Build(p), file);
+    EXPECT_TRUE(p.items[0].hasTitle);
+    EXPECT_FALSE(p.items[1].hasTitle) << "the golden file's second title has 0 units";
+    EXPECT_EQ(itemfile::Build(p), file) << "parse then build is an identity";
 }
 
 TEST(ItemPlaylistFile, ParentAndFlagsShareTheSecondField) {

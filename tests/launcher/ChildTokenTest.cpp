@@ -44,6 +44,17 @@ TEST(ChildToken, AlphabetIsTheCommittedOneOf64DistinctSafeSymbols) {
     }
 }
 
+// Keys worked out by hand: the serial's two halves and the mixing constant
+// 0x6B2D, exclusive-or'ed.
+TEST(ChildToken, KeyFromSerialGivesTheFixedKeys) {
+    const struct {
+        uint32_t serial;
+        uint16_t key;
+    } cases[] = {{0x43000000, 0x282D}, {0x00000000, 0x6B2D}, {0xFFFFFFFF, 0x6B2D},
+                 {0x12345678, 0x2F61}, {0xDEADBEEF, 0x0B6F}, {0x0000ABCD, 0xC0E0}};
+    for (const auto& c : cases) EXPECT_EQ(token::KeyFromSerial(c.serial), c.key) << std::hex << c.serial;
+}
+
 TEST(ChildToken, OneChangedByteChangesItsGroupAndEveryLaterGroup) {
     const LaunchRecord base = GoldenRecord(kGoldenTokens[1]);
     const uint16_t key = token::KeyFromSerial(0x43000000);

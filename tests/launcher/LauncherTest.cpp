@@ -194,22 +194,26 @@ TEST_F(Launcher, AWindowHandleReachesAppcoreOnlyWhenItIsAWindow) {
     EXPECT_STREQ(run.report.argument, hex);
 }
 
-// The committed vectors, through the real launcher: its decoder must give
-// the bytes that the table holds.
-TEST_F(Launcher, DecodesTheCommittedTokensOfThisMachinesSerial) {
+// The committed records, through the real launcher, in tokens made with the
+// key of the serial this machine's drive has (a fresh Wine prefix has
+// 0x43000000, the table's; another prefix may not).
+TEST_F(Launcher, DecodesTheCommittedRecordsWithThisMachinesSerial) {
     uint32_t serial = 0;
     ASSERT_TRUE(GetVolumeSerialOf(GetUserProgramFilesFolder().c_str(), &serial));
+    const uint16_t key = token::KeyFromSerial(serial);
     int checked = 0;
     for (const GoldenToken& g : kGoldenTokens) {
         if (strncmp(g.name, "e2e_", 4) != 0) continue;
-        ASSERT_EQ(g.serial, serial) << "the test prefix's drive has another serial than the table's";
         const LaunchRecord expected = GoldenRecord(g);
-        const lt::Run run = lt::RunLauncher(g.token, 77);
+        wchar_t text[token::kLength + 1];
+        token::Encode(expected, key, text);
+        if (serial == g.serial) EXPECT_STREQ(text, g.token) << g.name;
+        const lt::Run run = lt::RunLauncher(text, 77);
         ASSERT_TRUE(run.reported) << g.name;
         EXPECT_EQ(run.exitCode, 77u) << g.name;
         EXPECT_STREQ(run.report.module, expected.moduleName[0] ? expected.moduleName : "appcore") << g.name;
         EXPECT_EQ(RecordHex(run.report.record), std::string(g.recordHex)) << g.name;
-        EXPECT_STREQ(run.report.argument, g.token) << g.name;
+        EXPECT_STREQ(run.report.argument, text) << g.name;
         ++checked;
     }
     EXPECT_EQ(checked, 3);
@@ -217,11 +221,15 @@ TEST_F(Launcher, DecodesTheCommittedTokensOfThisMachinesSerial) {
 
 TEST_F(Launcher, ALongerTokenArgumentIsCutTo128) {
     const GoldenToken& g = kGoldenTokens[2];
-    const lt::Run run = lt::RunLauncher(std::wstring(g.token) + std::wstring(72, L'f'), 5);
+    uint32_t serial = 0;
+    ASSERT_TRUE(GetVolumeSerialOf(GetUserProgramFilesFolder().c_str(), &serial));
+    wchar_t text[token::kLength + 1];
+    token::Encode(GoldenRecord(g), token::KeyFromSerial(serial), text);
+    const lt::Run run = lt::RunLauncher(std::wstring(text) + std::wstring(72, L'f'), 5);
     ASSERT_TRUE(run.reported);
     EXPECT_EQ(run.exitCode, 5u);
     EXPECT_EQ(RecordHex(run.report.record), std::string(g.recordHex));
-    EXPECT_STREQ(run.report.argument, g.token);
+    EXPECT_STREQ(run.report.argument, text);
 }
 
 // The engine side builds the line and starts it; the child module gets the

@@ -184,33 +184,50 @@ TEST(Preview, ScrollsTheCaptionLeftInItsParentAndEndsWithIt) {
     ParentWindow parent(400, 100);
     ASSERT_NE(parent.hwnd(), nullptr);
     cHostP preview;
+    // The back buffer starts magenta: only the frame's clearing makes it black.
+    constexpr uint32_t kMagenta = 0xFF00FF;
+    {
+        WindowDC screen(nullptr);
+        preview.backBuffer.reset(CreateCompatibleBitmap(screen.get(), 400, 100));
+        UniqueMemoryDC dc(CreateCompatibleDC(screen.get()));
+        SelectedObject selected(dc.get(), preview.backBuffer.get());
+        UniqueGdiObject brush(CreateSolidBrush(RGB(255, 0, 255)));
+        RECT all = {0, 0, 400, 100};
+        FillRect(dc.get(), &all, static_cast<HBRUSH>(brush.get()));
+    }
+    const HGDIOBJ prefilled = preview.backBuffer.get();
     std::atomic<bool> returned{false};
     UniqueHandle runner(ts::StartThread([&] {
         preview.Run(parent.hwnd());
         returned = true;
     }));
-    HWND child = WaitForChild(parent.hwnd(), 5000);
+    HWND child = WaitForChild(parent.hwnd(), 30000);
     ASSERT_NE(child, nullptr);
 
-    // The caption enters from the right edge: wait until the preview has
-    // drawn a frame (its black back buffer, not the window's unpainted
-    // background) that shows it.
+    // The caption enters from the right edge: wait until a frame shows it.
     Frame first;
-    const auto drawn = [&] { return first.FirstBrightColumn() >= 0 && !first.pixels.empty() && (first.pixels[0] & 0xFFFFFF) == 0; };
-    for (int i = 0; i < 100 && !drawn(); ++i) {
+    for (int i = 0; i < 600 && first.FirstBrightColumn() < 0; ++i) {
         Sleep(50);
         first = Capture(child);
     }
     ASSERT_GE(first.FirstBrightColumn(), 0) << "no caption drawn";
+    EXPECT_EQ(preview.backBuffer.get(), prefilled) << "a buffer of the window's size is kept";
     EXPECT_EQ(first.width, 400);
     EXPECT_EQ(preview.windowHeight, 100);
     EXPECT_GT(preview.captionWidth, 0);
-    EXPECT_EQ(first.pixels[0] & 0xFFFFFF, 0u) << "the part the caption does not cover is black";
-    Sleep(800);
-    const Frame second = Capture(child);
-    const int moved = first.FirstBrightColumn() - second.FirstBrightColumn();
-    EXPECT_GE(moved, 10) << first.FirstBrightColumn() << " then " << second.FirstBrightColumn();
-    EXPECT_LE(moved, 80);
+    EXPECT_EQ(first.pixels[0] & 0xFFFFFF, 0u) << "the part the caption does not cover is cleared to black";
+    EXPECT_NE(first.pixels[0] & 0xFFFFFF, kMagenta);
+    // It moves left (30 pixels a second): wait until it has moved 10, never
+    // seeing it move right on the way.
+    int column = first.FirstBrightColumn(), movedRight = 0;
+    for (int i = 0; i < 600 && first.FirstBrightColumn() - column < 10; ++i) {
+        Sleep(20);
+        const int now = Capture(child).FirstBrightColumn();
+        if (now > column) ++movedRight;
+        if (now >= 0) column = now;
+    }
+    EXPECT_GE(first.FirstBrightColumn() - column, 10) << first.FirstBrightColumn() << " then " << column;
+    EXPECT_EQ(movedRight, 0);
 
     parent.Destroy();
     EXPECT_EQ(WaitForSingleObject(runner.get(), 10000), static_cast<DWORD>(WAIT_OBJECT_0));
@@ -370,32 +387,43 @@ TEST(SaverSetup, StartsTheSystemsRundll32AndExitsWithZero) {
     ASSERT_TRUE(lt::StartProgram(lt::Installed(L"saversetup.exe"), L"ignored arguments", CREATE_SUSPENDED, &pi));
     UniqueHandle process(pi.hProcess), thread(pi.hThread);
     ASSERT_TRUE(AssignProcessToJobObject(job.get(), process.get()));
-    ResumeThread(thread.get());
-    ASSERT_EQ(WaitForSingleObject(process.get(), 30000), static_cast<DWORD>(WAIT_OBJECT_0));
-    DWORD code = 1;
-    GetExitCodeProcess(process.get(), &code);
-    EXPECT_EQ(code, 0u);
 
     wchar_t system[MAX_PATH];
     GetSystemDirectoryW(system, MAX_PATH);
     const std::wstring rundll32 = std::wstring(system) + L"\\rundll32.exe";
-    bool sawRundll32 = false;
-    DWORD message = 0;
-    ULONG_PTR key = 0;
-    LPOVERLAPPED data = nullptr;
-    while (GetQueuedCompletionStatus(port.get(), &message, &key, &data, 5000)) {
-        if (message == JOB_OBJECT_MSG_NEW_PROCESS) {
-            const DWORD pid = static_cast<DWORD>(reinterpret_cast<uintptr_t>(data));
-            if (pid == pi.dwProcessId) continue;
-            UniqueHandle child(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
-            wchar_t image[MAX_PATH] = {};
-            DWORD size = MAX_PATH;
-            // The notice comes as the process is made, long before it can end.
-            if (child && QueryFullProcessImageNameW(child.get(), 0, image, &size)) {
-                sawRundll32 = sawRundll32 || _wcsicmp(image, rundll32.c_str()) == 0;
+    // The port is read from before saversetup runs, and each new process is
+    // opened as soon as the job reports it: the handle keeps it to be looked
+    // at even after it ended. Its image is read once it ran.
+    std::vector<UniqueHandle> started;
+    std::atomic<bool> setupEnded{false};
+    UniqueHandle reader(ts::StartThread([&] {
+        DWORD message = 0;
+        ULONG_PTR key = 0;
+        LPOVERLAPPED data = nullptr;
+        // After saversetup ended every notice of what it started is queued.
+        while (GetQueuedCompletionStatus(port.get(), &message, &key, &data, setupEnded ? 5000 : 60000)) {
+            if (message == JOB_OBJECT_MSG_NEW_PROCESS) {
+                const DWORD pid = static_cast<DWORD>(reinterpret_cast<uintptr_t>(data));
+                if (pid != pi.dwProcessId)
+                    started.emplace_back(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
             }
+            if (message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) break;
         }
-        if (message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO) break;
+    }));
+    ResumeThread(thread.get());
+    ASSERT_EQ(WaitForSingleObject(process.get(), 60000), static_cast<DWORD>(WAIT_OBJECT_0));
+    setupEnded = true;
+    DWORD code = 1;
+    GetExitCodeProcess(process.get(), &code);
+    EXPECT_EQ(code, 0u);
+    ASSERT_EQ(WaitForSingleObject(reader.get(), 120000), static_cast<DWORD>(WAIT_OBJECT_0));
+    bool sawRundll32 = false;
+    for (const UniqueHandle& child : started) {
+        wchar_t image[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        WaitForSingleObject(child.get(), 30000);
+        if (child && QueryFullProcessImageNameW(child.get(), 0, image, &size))
+            sawRundll32 = sawRundll32 || _wcsicmp(image, rundll32.c_str()) == 0;
     }
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
     ASSERT_TRUE(QueryInformationJobObject(job.get(), JobObjectBasicAccountingInformation, &accounting,

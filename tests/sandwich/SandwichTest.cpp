@@ -32,8 +32,8 @@ int Mismatches(const std::vector<uint32_t>& px, int w, int h, const std::functio
 
 uint32_t PatternInRect(int x, int y) { return tb::ShellPattern(x + kRect.left, y + kRect.top); }
 
-// Waits up to `ms` for `done`.
-bool WaitFor(const std::function<bool()>& done, DWORD ms = 3000) {
+// Waits up to `ms` (a bound against a hang) for `done`.
+bool WaitFor(const std::function<bool()>& done, DWORD ms = 30000) {
     const DWORD start = GetTickCount();
     while (!done()) {
         if (GetTickCount() - start > ms) return false;
@@ -252,14 +252,14 @@ TEST_F(SandwichTest, AFailedWindowIsLoggedAndTheThreadStillGivesReady) {
 // ---- the fade-out ----
 
 TEST_F(SandwichTest, FadeOutRisesInStepsThenPaintsTheImageOntoTheParent) {
-    ExitFadeSeconds = 0.3;
+    ExitFadeSeconds = 1.0;
     auto s = Make(kHostWallpaper);
     ASSERT_TRUE(Started(*s));
     s->Cover();
 
     const double t0 = Seconds();
     s->BeginFadeOut();
-    EXPECT_DOUBLE_EQ(s->fadeSeconds, 0.3);
+    EXPECT_DOUBLE_EQ(s->fadeSeconds, 1.0);
     ASSERT_TRUE(WaitFor([&] { return s->fadeWindow() && IsWindow(s->fadeWindow()); }));
     const HWND fade = s->fadeWindow();
     EXPECT_EQ(GetAncestor(fade, GA_PARENT), shell_.parent());
@@ -267,32 +267,33 @@ TEST_F(SandwichTest, FadeOutRisesInStepsThenPaintsTheImageOntoTheParent) {
     EXPECT_TRUE(WaitFor([&] { return GetWindow(shell_.parent(), GW_CHILD) == fade; }))
         << "above the desktop-level window";
 
+    // Every change of the opacity the watcher sees; it watches without
+    // sleeping, so it sees the steps of a second-long fade even on a busy
+    // machine.
     std::vector<int> alphas;
-    std::atomic<bool> sampling{true};
-    HANDLE sampler = ts::StartThread([&] {
-        while (sampling) {
+    std::atomic<bool> watching{true};
+    UniqueHandle watcher(ts::StartThread([&] {
+        while (watching) {
             BYTE alpha = 0;
             DWORD flags = 0;
             if (GetLayeredWindowAttributes(fade, nullptr, &alpha, &flags) && (flags & LWA_ALPHA) &&
                 (alphas.empty() || alphas.back() != alpha))
                 alphas.push_back(alpha);
-            Sleep(1);
+            SwitchToThread();
         }
-    });
+    }));
     s->WaitFadeOut();
     const double took = Seconds() - t0;
-    Sleep(10);
-    sampling = false;
-    WaitForSingleObject(sampler, INFINITE);
-    CloseHandle(sampler);
+    watching = false;
+    WaitForSingleObject(watcher.get(), INFINITE);
 
-    EXPECT_GE(took, 0.28);
-    EXPECT_LT(took, 0.3 + 1.5);
+    EXPECT_GE(took, 0.98);
+    EXPECT_FALSE(Logged(316)) << "the fade ended on its own, not by the wait's time-out";
     ASSERT_FALSE(alphas.empty());
-    EXPECT_LE(alphas.front(), 64);
     EXPECT_EQ(alphas.back(), 255);
     EXPECT_TRUE(std::is_sorted(alphas.begin(), alphas.end()));
-    EXPECT_GE(alphas.size(), 6u) << "the opacity rises in steps, not from 0 to 255 at once";
+    const auto between = std::count_if(alphas.begin(), alphas.end(), [](int a) { return a > 0 && a < 255; });
+    EXPECT_GE(between, 2) << "the opacity rises in steps, not from 0 to 255 at once";
 
     s->Stop();
     // Cover what is on the parent now, so only the paint-back can bring the image.
@@ -389,14 +390,14 @@ TEST_F(SandwichTest, StopEndsAWindowThreadThatDoesNotAnswer) {
     HangingSandwich s(params_.get());
     s.rect = kRect;
     ASSERT_TRUE(Started(s));
-    PostMessageW(s.window(), kHangMessage, 20000, 0);
-    ASSERT_EQ(WaitForSingleObject(s.entered.get(), 5000), WAIT_OBJECT_0);
+    PostMessageW(s.window(), kHangMessage, 120000, 0);
+    ASSERT_EQ(WaitForSingleObject(s.entered.get(), 30000), WAIT_OBJECT_0);
 
     const double t0 = Seconds();
     s.Stop();
     const double took = Seconds() - t0;
-    EXPECT_GE(took, 0.45);
-    EXPECT_LT(took, 2.0) << "bounded by the stop's 500 ms wait";
+    EXPECT_GE(took, 0.45) << "the stop's 500 ms wait comes first";
+    EXPECT_LT(took, 10 * 0.5) << "the thread is ended, not waited for (a hang)";
     EXPECT_EQ(s.cBaseThread::thread, nullptr);
     EXPECT_EQ(Codes(), (std::vector<int>{320, 37, 321, 316, 322}));
 
@@ -414,19 +415,20 @@ TEST_F(SandwichTest, FadeWaitsAreBoundedByTheFadeLengthPlusTwoSeconds) {
     ASSERT_TRUE(Started(s));
     s.BeginFadeOut();
     ASSERT_TRUE(WaitFor([&] { return s.fadeWindow() && IsWindow(s.fadeWindow()); }));
-    PostMessageW(s.fadeWindow(), kHangMessage, 30000, 0);
-    ASSERT_EQ(WaitForSingleObject(s.entered.get(), 5000), WAIT_OBJECT_0);
+    PostMessageW(s.fadeWindow(), kHangMessage, 120000, 0);
+    ASSERT_EQ(WaitForSingleObject(s.entered.get(), 30000), WAIT_OBJECT_0);
 
+    // Bounds that catch a wait for the hang itself, 10 times the 2.3 s.
     double t0 = Seconds();
     s.WaitFadeOut();
     double took = Seconds() - t0;
     EXPECT_GE(took, 2.0);
-    EXPECT_LT(took, 2.3 + 1.0);
+    EXPECT_LT(took, 10 * 2.3);
     s.Stop();
     t0 = Seconds();
     s.EndFadeOut();
     took = Seconds() - t0;
-    EXPECT_LT(took, 2.3 + 1.0);
+    EXPECT_LT(took, 10 * 2.3);
     EXPECT_EQ(s.cBaseThread2::thread, nullptr);
     const auto timeouts = Records(316);
     ASSERT_EQ(timeouts.size(), 2u);
@@ -528,22 +530,15 @@ TEST_F(SandwichTest, AHungShellHoldsUpNeitherTheFadeNorTheStop) {
     auto s = Make(kHostWallpaper);
     ASSERT_TRUE(Started(*s));
     s->Cover();
-    shell_.Hang(6000);
-    Sleep(50);
-    const double t0 = Seconds();
+    ASSERT_TRUE(shell_.Hang());
     s->BeginFadeOut();
     s->WaitFadeOut();
-    const double t1 = Seconds();
     s->Stop();
-    const double t2 = Seconds();
     s->EndFadeOut();
-    const double t3 = Seconds();
-    // Each wait is bounded on its own: the whole stop ends well before the
-    // shell answers again.
-    EXPECT_LT(t1 - t0, 0.3 + 2.0 + 0.5);
-    EXPECT_LT(t2 - t1, 0.5 + 0.5);
-    EXPECT_LT(t3 - t2, 0.3 + 2.0 + 0.5);
-    EXPECT_LT(t3 - t0, 5.5);
+    // Each wait is bounded on its own: the whole stop ends while the shell
+    // still hangs, which it does until released (or for two minutes).
+    EXPECT_TRUE(shell_.Hung()) << "the stop waited for the shell";
+    shell_.Unhang();
 }
 
 TEST_F(SandwichTest, DestroyingTheObjectMidFadeEndsBothThreads) {

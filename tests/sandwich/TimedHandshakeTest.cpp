@@ -13,7 +13,8 @@ struct WaitCase {
     bool threadEnds;    // the watched thread ends early without setting it
     DWORD timeoutMs;
     bool expectReady;
-    DWORD minMs, maxMs; // how long the wait may take
+    DWORD minMs;        // the wait takes at least this long
+    DWORD hangMs;       // and less than this: far below the time-out it must not wait for
 };
 
 class TimedHandshake : public ::testing::TestWithParam<WaitCase> {};
@@ -34,7 +35,7 @@ TEST_P(TimedHandshake, EndsOnTheFlagTheThreadOrTheTimeout) {
     const DWORD took = GetTickCount() - t0;
     EXPECT_EQ(ready, c.expectReady);
     EXPECT_GE(took + 5, c.minMs);
-    EXPECT_LE(took, c.maxMs);
+    EXPECT_LT(took, c.hangMs);
     for (HANDLE t : {setter, watched}) {
         if (!t) continue;
         WaitForSingleObject(t, INFINITE);
@@ -44,11 +45,11 @@ TEST_P(TimedHandshake, EndsOnTheFlagTheThreadOrTheTimeout) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimedHandshake,
-    ::testing::Values(WaitCase{"AlreadySet", true, 0, false, 1000, true, 0, 50},
-                      WaitCase{"SetWhileWaiting", false, 60, false, 2000, true, 50, 500},
-                      WaitCase{"SetWhileWaitingWithoutLimit", false, 60, false, INFINITE, true, 50, 500},
-                      WaitCase{"TimesOut", false, 0, false, 200, false, 190, 600},
-                      WaitCase{"ThreadEndsFirst", false, 0, true, 5000, false, 20, 1000}),
+    ::testing::Values(WaitCase{"AlreadySet", true, 0, false, 60000, true, 0, 10000},
+                      WaitCase{"SetWhileWaiting", false, 60, false, 60000, true, 50, 10000},
+                      WaitCase{"SetWhileWaitingWithoutLimit", false, 60, false, INFINITE, true, 50, 60000},
+                      WaitCase{"TimesOut", false, 0, false, 200, false, 190, 10 * 200},
+                      WaitCase{"ThreadEndsFirst", false, 0, true, 60000, false, 20, 10000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -169,6 +169,33 @@ TEST_P(HashNameTest, NameIsTheHashInTheSystemAlphabet) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, HashNameTest, ::testing::Values(1, 15, 16, 85));
 
+// Names worked out apart from the code: the platform's HashData bytes of the
+// text's UTF-16 bytes, put through the alphabet by hand, 6 bits at a time.
+struct HashNameCase {
+    const wchar_t* text;
+    int groups;
+    const wchar_t* name;
+};
+
+class HashNameGolden : public ::testing::TestWithParam<HashNameCase> {};
+
+TEST_P(HashNameGolden, GivesTheFixedName) {
+    const HashNameCase& c = GetParam();
+    wchar_t out[4 * 16 + 1];
+    MakeHashName(out, c.text, c.groups);
+    EXPECT_STREQ(out, c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HashNameGolden,
+    ::testing::Values(HashNameCase{L"https://www.youtube.com/watch?v=abc", 1, L"_vRo"},
+                      HashNameCase{L"https://www.youtube.com/watch?v=abc", 4, L"_vRo6abW2_w37tek"},
+                      HashNameCase{L"https://www.youtube.com/watch?v=abc", 16,
+                                   L"_vRo6abW2_w37tekTCZNEVdsZedRbfhkqK2rxI_LseN5MtgxphYBiXOqQ0y-8mXc"},
+                      HashNameCase{L"C:\\clips\\a.mp4", 4, L"eiHBlBcMaSrTWTow"},
+                      HashNameCase{L"C:\\clips\\a.mp4", 16,
+                                   L"eiHBlBcMaSrTWTowjxy08wpt0aJ_9xbcop_BTkugFcboyythr_XWbjF97J5enbUd"}));
+
 TEST(HashNameTest, SameTextSameNameOtherTextOtherName) {
     wchar_t a[65], b[65], c[65];
     MakeHashName(a, L"C:\\clips\\a.mp4", 16);

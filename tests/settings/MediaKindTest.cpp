@@ -139,6 +139,37 @@ TEST_P(ExtensionTableTest, EveryEntryMatchesInAnyCase) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ExtensionTableTest, ::testing::Range(0, kExtensionTableSize));
 
+// Every spelling and its kind, written out here apart from the product's
+// table, in the table's order.
+struct PinnedExtension {
+    const wchar_t* extension;
+    uint8_t media;
+};
+constexpr PinnedExtension kPinned[] = {
+    {L"webm", MEDIA_VIDEO}, {L"mkv", MEDIA_VIDEO},  {L"flv", MEDIA_VIDEO},  {L"vob", MEDIA_VIDEO},
+    {L"ogv", MEDIA_VIDEO},  {L"ogg", MEDIA_VIDEO},  {L"drv", MEDIA_VIDEO},  {L"mng", MEDIA_VIDEO},
+    {L"avi", MEDIA_VIDEO},  {L"mov", MEDIA_VIDEO},  {L"qt", MEDIA_VIDEO},   {L"wmv", MEDIA_VIDEO},
+    {L"rm", MEDIA_VIDEO},   {L"rmvb", MEDIA_VIDEO}, {L"asf", MEDIA_VIDEO},  {L"mp4", MEDIA_VIDEO},
+    {L"m4p", MEDIA_VIDEO},  {L"m4v", MEDIA_VIDEO},  {L"mpg", MEDIA_VIDEO},  {L"mp2", MEDIA_VIDEO},
+    {L"mpeg", MEDIA_VIDEO}, {L"mpe", MEDIA_VIDEO},  {L"mpv", MEDIA_VIDEO},  {L"m2v", MEDIA_VIDEO},
+    {L"svi", MEDIA_VIDEO},  {L"3gp", MEDIA_VIDEO},  {L"3g2", MEDIA_VIDEO},  {L"mts", MEDIA_VIDEO},
+    {L"ts", MEDIA_VIDEO},   {L"m2ts", MEDIA_VIDEO}, {L"h264", MEDIA_VIDEO}, {L"fic", MEDIA_VIDEO},
+    {L"jpg", MEDIA_IMAGE},  {L"jpeg", MEDIA_IMAGE}, {L"png", MEDIA_IMAGE},  {L"bmp", MEDIA_IMAGE},
+    {L"webp", MEDIA_IMAGE}, {L"mp3", MEDIA_AUDIO},  {L"wav", MEDIA_AUDIO},  {L"wma", MEDIA_AUDIO},
+    {L"m4a", MEDIA_AUDIO},  {L"flac", MEDIA_AUDIO}, {L"aac", MEDIA_AUDIO},  {L"arm", MEDIA_AUDIO},
+    {L"ra", MEDIA_AUDIO},   {L"zip", MEDIA_ZIP},    {L"gif", MEDIA_GIF},
+};
+
+TEST(ExtensionTableTest, HoldsExactlyThePinnedRowsInOrder) {
+    constexpr int kRows = sizeof kPinned / sizeof kPinned[0];
+    ASSERT_EQ(kExtensionTableSize, kRows);
+    for (int i = 0; i < kRows; ++i) {
+        EXPECT_STREQ(kExtensionTable[i].extension, kPinned[i].extension) << "row " << i;
+        EXPECT_EQ(kExtensionTable[i].media, kPinned[i].media) << kPinned[i].extension;
+        EXPECT_EQ(MediaOfExtension(kPinned[i].extension), kPinned[i].media) << kPinned[i].extension;
+    }
+}
+
 TEST(ExtensionTableTest, UnknownAndNonAsciiExtensionsAgreeWithTheLocaleCompare) {
     for (const wchar_t* ext : {L"txt", L"", L"mp", L"mp44", L"m\u00e4v", L"\u0130pg", L"JP\u0120", L"webm0"})
         EXPECT_EQ(MediaOfExtension(ext), MediaOfExtensionLocale(ext)) << ext;

@@ -47,6 +47,33 @@ std::string Compressible(size_t n) {
     return s.substr(0, n);
 }
 
+// An archive built by hand, byte by byte, apart from the packer: header
+// {2 entries, data at 31}; two 12-byte entries {key, seed byte, name length,
+// name step, stored word = length << 8, plain length}; the names "ab" and
+// "c" with byte j XOR j XOR key; then each entry's word XOR MixWord of the
+// seed read as key | seed byte << 8 | length << 16 | step << 24 (0x0202115A
+// and 0x01013CA5), worked out apart from the code.
+const uint8_t kHandBuilt[] = {
+    0x02, 0x00, 0x1F, 0x00,                                                  // header
+    0x5A, 0x11, 0x02, 0x02, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // "ab", 4 bytes
+    0xA5, 0x3C, 0x01, 0x01, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // "c", 4 bytes
+    0x3B, 0x39, 0xC6,                                                        // the names
+    0xE2, 0x52, 0x92, 0xF5,                                                  // "hi!!"
+    0xE2, 0xE2, 0x26, 0x8B,                                                  // "ok.."
+};
+
+TEST(ResourceArchive, ReadsAnArchiveBuiltByHand) {
+    cResourceArchive a;
+    a.OpenMemory(kHandBuilt, sizeof kHandBuilt);
+    EXPECT_EQ(Read(a, "ab"), "hi!!");
+    EXPECT_EQ(Read(a, "c"), "ok..");
+    for (const char* other : {"a", "b", "abc", "C"}) {
+        bool found = true;
+        Read(a, other, &found);
+        EXPECT_FALSE(found) << other;
+    }
+}
+
 struct RoundTripCase {
     size_t length;
     bool compress;

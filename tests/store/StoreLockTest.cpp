@@ -2,10 +2,13 @@
 // and across two.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <string>
 
 #include "Handles.h"
+#include "SpinLock.h"
 #include "StoreLock.h"
 #include "TestSupport.h"
 
@@ -74,8 +77,10 @@ TEST(StoreLock, AWriterWaitsUntilEveryReaderReleased) {
     EXPECT_TRUE(entered);
 }
 
-// On one core, an above-normal waiter must leave the holder time to finish.
-TEST(StoreLock, AnAboveNormalWaiterDoesNotStarveTheHolderOnOneCore) {
+// A smoke test, not a proof of the back-off: the Linux scheduler under Wine
+// time-slices a pure spinner, so a waiter that never yields passes it too.
+// It shows that an above-normal waiter on one core ends at all.
+TEST(StoreLock, AnAboveNormalWaiterOnOneCoreGetsTheLockInTheEnd) {
     DWORD_PTR processMask = 0, systemMask = 0;
     ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask));
     DWORD_PTR one = processMask & (~processMask + 1);
@@ -91,69 +96,197 @@ TEST(StoreLock, AnAboveNormalWaiterDoesNotStarveTheHolderOnOneCore) {
         UnlockExclusive(&word);
     }));
     while (!started) Sleep(0);
-    const DWORD start = GetTickCount();
     for (int i = 0; i < 20000000; ++i) work = work + 1;  // the holder needs the core
     UnlockExclusive(&word);
-    const DWORD waited = WaitForSingleObject(waiter.get(), 20000);
+    const DWORD waited = WaitForSingleObject(waiter.get(), 120000);  // catches a hang only
     SetProcessAffinityMask(GetCurrentProcess(), processMask);
-    ASSERT_EQ(waited, WAIT_OBJECT_0);
-    EXPECT_LT(GetTickCount() - start, 15000u);
+    EXPECT_EQ(waited, WAIT_OBJECT_0);
 }
 
-// Two processes count under the exclusive lock in one shared word pair.
-struct SharedCounter {
-    volatile int32_t lock;
-    int32_t counter;  // changed only under the lock, not atomically
+// ------------------------------------------------ two processes contending
+
+// The lock under test as four calls, so the same contest can run against
+// deliberately broken locks and show that it catches them.
+struct LockCalls {
+    void (*lockExclusive)(volatile int32_t*);
+    void (*unlockExclusive)(volatile int32_t*);
+    void (*lockShared)(volatile int32_t*);
+    void (*unlockShared)(volatile int32_t*);
 };
 
-constexpr int kRounds = 20000;
+// The broken locks can leave the word stuck; they give up waiting once the
+// contest is over, so the count still comes back and shows what was lost.
+volatile LONG* gContestOver = nullptr;
+bool Over() { return gContestOver && *gContestOver; }
 
-void CountUnderLock(SharedCounter* c) {
-    for (int i = 0; i < kRounds; ++i) {
-        LockExclusive(&c->lock);
+// A writer that checks the word and then stores, without a compare-exchange.
+void LockExclusiveWithoutExchange(volatile int32_t* word) {
+    while (*word != 0 && !Over()) __builtin_ia32_pause();
+    *word = kWriter;
+}
+// A reader that does not wait for the writer bit to clear.
+void LockSharedIgnoringTheWriter(volatile int32_t* word) {
+    for (;;) {
+        const LONG seen = *Word(word);
+        if (InterlockedCompareExchange(Word(word), seen + kReaderStep, seen) == seen) return;
+    }
+}
+// The real writer, giving up once the contest is over (for the broken reader).
+void LockExclusiveUntilOver(volatile int32_t* word) {
+    for (int tries = 0; !TryLockExclusive(word) && !Over(); ++tries) spin::Backoff(tries);
+}
+
+const LockCalls kRealLock = {LockExclusive, UnlockExclusive, LockShared, UnlockShared};
+const LockCalls kNoExchangeLock = {LockExclusiveWithoutExchange, UnlockExclusive, LockShared, UnlockShared};
+const LockCalls kReaderIgnoresWriterLock = {LockExclusiveUntilOver, UnlockExclusive, LockSharedIgnoringTheWriter,
+                                            UnlockShared};
+
+const LockCalls* LockNamed(const std::wstring& name) {
+    if (name == L"real") return &kRealLock;
+    if (name == L"noexchange") return &kNoExchangeLock;
+    if (name == L"readerignoreswriter") return &kReaderIgnoresWriterLock;
+    return nullptr;
+}
+
+// Two processes count under the exclusive lock and read under the shared one.
+// `counter` and `check` change only under the exclusive lock and not
+// atomically: a writer let in beside another loses an update, a reader let in
+// beside a writer sees the pair torn.
+struct Contest {
+    volatile int32_t lock;
+    volatile int32_t counter;
+    volatile int32_t check;  // always ~counter outside the writer
+    volatile LONG stop;
+    struct Side {
+        volatile LONG rounds;    // exclusive rounds this process made
+        volatile LONG handoffs;  // rounds that found the other's count: proof the two contended
+        volatile LONG torn;      // shared reads that saw a writer's half-done change
+    } side[2];
+};
+
+void Contend(Contest* c, Contest::Side* me, const LockCalls& lock) {
+    int32_t mine = -1;
+    for (int i = 0; !c->stop; ++i) {
+        lock.lockExclusive(&c->lock);
         const int32_t v = c->counter;
-        if ((i & 63) == 0) SwitchToThread();  // widen the window a lost update would need
+        if (v != mine) InterlockedIncrement(&me->handoffs);
+        if ((i & 63) == 0) SwitchToThread();  // widen the window a lost update needs
         c->counter = v + 1;
-        UnlockExclusive(&c->lock);
+        if ((i & 63) == 32) SwitchToThread();  // and the one a torn read needs
+        c->check = ~(v + 1);
+        mine = v + 1;
+        InterlockedIncrement(&me->rounds);
+        lock.unlockExclusive(&c->lock);
         if ((i & 1) == 0) {
-            LockShared(&c->lock);
-            UnlockShared(&c->lock);
+            lock.lockShared(&c->lock);
+            const int32_t seen = c->counter;
+            if ((i & 127) == 64) SwitchToThread();
+            if (c->check != ~seen || c->counter != seen) InterlockedIncrement(&me->torn);
+            lock.unlockShared(&c->lock);
         }
     }
 }
 
-SharedCounter* MapCounter(const std::wstring& name, UniqueHandle& mapping, UniqueView& view, bool create) {
+Contest* MapContest(const std::wstring& name, UniqueHandle& mapping, UniqueView& view, bool create) {
     mapping.reset(create ? CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str())
                          : OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
     if (!mapping) return nullptr;
     view.reset(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 4096));
-    return static_cast<SharedCounter*>(view.get());
+    return static_cast<Contest*>(view.get());
 }
 
-TS_CHILD(lock_counter) {
+// args: mapping, side, lock name, ready event, go event.
+TS_CHILD(lock_contender) {
     UniqueHandle mapping;
     UniqueView view;
-    SharedCounter* c = MapCounter(args.at(0), mapping, view, false);
-    if (!c) return 2;
-    CountUnderLock(c);
+    Contest* c = MapContest(args.at(0), mapping, view, false);
+    const LockCalls* lock = LockNamed(args.at(2));
+    if (!c || !lock) return 2;
+    if (!ts::WaitAtStartLine(args.at(3), args.at(4))) return 3;
+    gContestOver = &c->stop;
+    Contend(c, &c->side[_wtoi(args.at(1).c_str()) & 1], *lock);
     return 0;
 }
 
-TEST(StoreLock, TwoProcessesLoseNoUpdate) {
-    const std::wstring name = ts::UniqueName(L"lock");
+struct ContestResult {
+    bool ran = false;
+    bool hung = false;  // the processes did not end when told: a lock word left stuck
+    int32_t counter = 0, check = 0, lock = 0;
+    LONG rounds = 0, handoffs = 0, torn = 0;
+};
+
+// Both processes start together and contend until each has found the
+// other's count many times and a second has passed, so they truly overlap.
+ContestResult RunContest(const wchar_t* lockName) {
+    ContestResult r;
+    const std::wstring name = ts::UniqueName(L"contest");
     UniqueHandle mapping;
     UniqueView view;
-    SharedCounter* c = MapCounter(name, mapping, view, true);
-    ASSERT_NE(c, nullptr);
-    UniqueHandle child(ts::StartChild("lock_counter", {name}));
-    ASSERT_TRUE(child);
-    CountUnderLock(c);
-    ASSERT_EQ(WaitForSingleObject(child.get(), 60000), WAIT_OBJECT_0);
-    DWORD code = 1;
-    GetExitCodeProcess(child.get(), &code);
-    EXPECT_EQ(code, 0u);
-    EXPECT_EQ(c->counter, 2 * kRounds);
-    EXPECT_EQ(c->lock, 0);
+    Contest* c = MapContest(name, mapping, view, true);
+    if (!c) return r;
+    ts::StartLine line(2);
+    UniqueHandle a(ts::StartChild("lock_contender", {name, L"0", lockName, line.ready(0), line.go()}));
+    UniqueHandle b(ts::StartChild("lock_contender", {name, L"1", lockName, line.ready(1), line.go()}));
+    if (!a || !b || !line.Open({a.get(), b.get()})) {
+        InterlockedExchange(&c->stop, 1);
+        return r;
+    }
+    constexpr LONG kHandoffs = 200;
+    const DWORD start = GetTickCount();
+    HANDLE both[] = {a.get(), b.get()};
+    LONG rounds = -1;
+    DWORD lastProgress = start;
+    while ((c->side[0].handoffs < kHandoffs || c->side[1].handoffs < kHandoffs || GetTickCount() - start < 1000) &&
+           GetTickCount() - start < 60000 && GetTickCount() - lastProgress < 20000 &&
+           WaitForMultipleObjects(2, both, FALSE, 10) == WAIT_TIMEOUT) {
+        const LONG now = c->side[0].rounds + c->side[1].rounds;
+        if (now != rounds) lastProgress = GetTickCount();  // a stuck lock word makes no rounds
+        rounds = now;
+    }
+    InterlockedExchange(&c->stop, 1);
+    if (WaitForMultipleObjects(2, both, TRUE, 60000) != WAIT_OBJECT_0) {
+        for (HANDLE h : both) TerminateProcess(h, 1);
+        WaitForMultipleObjects(2, both, TRUE, 10000);
+        r.hung = true;
+        return r;
+    }
+    DWORD codes[2] = {1, 1};
+    GetExitCodeProcess(a.get(), &codes[0]);
+    GetExitCodeProcess(b.get(), &codes[1]);
+    r.ran = codes[0] == 0 && codes[1] == 0;
+    r.counter = c->counter;
+    r.check = c->check;
+    r.lock = c->lock;
+    r.rounds = c->side[0].rounds + c->side[1].rounds;
+    r.handoffs = std::min(c->side[0].handoffs, c->side[1].handoffs);
+    r.torn = c->side[0].torn + c->side[1].torn;
+    return r;
 }
+
+TEST(StoreLock, TwoProcessesLoseNoUpdateAndReadNoTornPair) {
+    const ContestResult r = RunContest(L"real");
+    ASSERT_FALSE(r.hung) << "the lock word was left held";
+    ASSERT_TRUE(r.ran);
+    EXPECT_GE(r.handoffs, 200) << "the two processes did not contend";
+    EXPECT_EQ(r.counter, r.rounds) << "updates lost";
+    EXPECT_EQ(r.check, ~r.counter);
+    EXPECT_EQ(r.torn, 0) << "a reader got in beside a writer";
+    EXPECT_EQ(r.lock, 0);
+}
+
+// The same contest catches broken locks: run with
+// --gtest_also_run_disabled_tests to see it (a loaded machine can, rarely,
+// let a broken lock through, so this does not run by default).
+class BrokenStoreLock : public testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(BrokenStoreLock, DISABLED_IsCaughtByTheContest) {
+    const ContestResult r = RunContest(GetParam());
+    printf("rounds %ld counter %d torn %ld handoffs %ld hung %d\n", r.rounds, r.counter, r.torn, r.handoffs, r.hung);
+    // Caught by a lost update, a torn read, or a lock word left stuck.
+    EXPECT_TRUE(r.hung || (r.ran && (r.counter != r.rounds || r.torn != 0)))
+        << "rounds " << r.rounds << " counter " << r.counter << " torn " << r.torn << " handoffs " << r.handoffs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, BrokenStoreLock, testing::Values(L"noexchange", L"readerignoreswriter"));
 
 }  // namespace

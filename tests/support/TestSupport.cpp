@@ -41,7 +41,10 @@ void RemoveTree(const std::wstring& dir) {
             std::wstring name = fd.cFileName;
             if (name == L"." || name == L"..") continue;
             std::wstring full = dir + L"\\" + name;
-            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if ((fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && (fd.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                // A link: removed itself, never followed into what it names.
+                if (!RemoveDirectoryW(full.c_str())) DeleteFileW(full.c_str());
+            } else if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                 RemoveTree(full);
             } else {
                 SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -120,6 +123,35 @@ int RunChild(const char* name, const std::vector<std::wstring>& args, DWORD time
     }
     CloseHandle(process);
     return static_cast<int>(code);
+}
+
+StartLine::StartLine(int children)
+    : goName_(UniqueName(L"go")), goEvent_(CreateEventW(nullptr, TRUE, FALSE, goName_.c_str())) {
+    for (int i = 0; i < children; ++i) {
+        readyNames_.push_back(UniqueName(L"ready"));
+        readyEvents_.emplace_back(CreateEventW(nullptr, TRUE, FALSE, readyNames_.back().c_str()));
+    }
+}
+
+bool StartLine::Open(const std::vector<HANDLE>& children, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (const UniqueHandle& ready : readyEvents_) {
+        if (!ready) return false;
+        std::vector<HANDLE> waits{ready.get()};
+        waits.insert(waits.end(), children.begin(), children.end());
+        const DWORD spent = GetTickCount() - start;
+        const DWORD left = spent < timeoutMs ? timeoutMs - spent : 0;
+        if (WaitForMultipleObjects(static_cast<DWORD>(waits.size()), waits.data(), FALSE, left) != WAIT_OBJECT_0)
+            return false;
+    }
+    return goEvent_ && SetEvent(goEvent_.get());
+}
+
+bool WaitAtStartLine(const std::wstring& ready, const std::wstring& go, DWORD timeoutMs) {
+    UniqueHandle readyEvent(OpenEventW(EVENT_MODIFY_STATE, FALSE, ready.c_str()));
+    UniqueHandle goEvent(OpenEventW(SYNCHRONIZE, FALSE, go.c_str()));
+    return readyEvent && goEvent && SetEvent(readyEvent.get()) &&
+           WaitForSingleObject(goEvent.get(), timeoutMs) == WAIT_OBJECT_0;
 }
 
 int DispatchChild(int argc, wchar_t** argv) {

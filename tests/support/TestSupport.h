@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Handles.h"
+
 namespace ts {
 
 // A name no other test and no other run uses: "orvnt-<pid>-<n>-<tag>".
@@ -47,6 +49,27 @@ HANDLE StartChild(const char* name, const std::vector<std::wstring>& args);
 // Starts one and waits up to `timeoutMs`; the exit code, or -1 on a time-out
 // (the child is then killed) or when it could not start.
 int RunChild(const char* name, const std::vector<std::wstring>& args, DWORD timeoutMs = 30000);
+
+// A start line for child processes that must run at the same time: each
+// child signals its own ready event and waits for the go event, so none
+// starts its work before every one of them is up.
+class StartLine {
+public:
+    explicit StartLine(int children);
+    const std::wstring& go() const { return goName_; }
+    const std::wstring& ready(int child) const { return readyNames_.at(child); }
+    // Waits until every child is ready, then lets them all go. False when a
+    // child ended first or `timeoutMs` (a bound against a hang) passed.
+    bool Open(const std::vector<HANDLE>& children, DWORD timeoutMs = 60000);
+
+private:
+    std::wstring goName_;
+    UniqueHandle goEvent_;
+    std::vector<std::wstring> readyNames_;
+    std::vector<UniqueHandle> readyEvents_;
+};
+// The child's side: signals `ready` and waits for `go`.
+bool WaitAtStartLine(const std::wstring& ready, const std::wstring& go, DWORD timeoutMs = 60000);
 
 // Runs the registered child named in argv when argv says so; -1 otherwise.
 int DispatchChild(int argc, wchar_t** argv);

@@ -41,12 +41,13 @@ void SetDrawingHints(GpGraphics* graphics) {
 }
 
 void FillText(GpGraphics* graphics, const wchar_t* text, float em, const RectF& rect, int lineAlignment,
-              ARGB colour) {
+              ARGB colour, bool oneLine) {
     if (!text || !text[0] || em <= 0.0f) return;
     UniqueGpFontFamily family = MakeFamily();
     if (!family) return;
     GpStringFormat* rawFormat = nullptr;
-    if (GdipCreateStringFormat(0, LANG_NEUTRAL, &rawFormat) != Ok || !rawFormat) return;
+    if (GdipCreateStringFormat(oneLine ? StringFormatFlagsNoWrap : 0, LANG_NEUTRAL, &rawFormat) != Ok || !rawFormat)
+        return;
     UniqueGpStringFormat format(rawFormat);
     GdipSetStringFormatAlign(format.get(), StringAlignmentCenter);
     GdipSetStringFormatLineAlign(format.get(), static_cast<StringAlignment>(lineAlignment));

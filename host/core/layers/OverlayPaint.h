@@ -23,8 +23,9 @@ void PaintThroughBitmap(HDC dc, int x, int y, int w, int h, const std::function<
 void SetDrawingHints(Gdiplus::GpGraphics* graphics);
 
 // Fills `text` as a path in the rectangle, centred horizontally with the
-// given line alignment (0 near, 1 centre, 2 far), at `em` pixels.
+// given line alignment (0 near, 1 centre, 2 far), at `em` pixels; `oneLine`
+// keeps a text without spaces (a path) from being broken up.
 void FillText(Gdiplus::GpGraphics* graphics, const wchar_t* text, float em, const Gdiplus::RectF& rect,
-              int lineAlignment, Gdiplus::ARGB colour);
+              int lineAlignment, Gdiplus::ARGB colour, bool oneLine = false);
 
 }  // namespace overlay

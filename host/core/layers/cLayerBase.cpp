@@ -217,7 +217,7 @@ bool cLayerBase::OnTick() {
     }
     case kPlaying: {
         if (empty) break;
-        layerrules::RemainingInput in = {view->duration, view->position, timed_, playTime, PlaySeconds(),
+        layerrules::RemainingInput in = {view->duration, view->position, view->timed != 0, playTime, PlaySeconds(),
                                          view->playerInfo0 != 0, messageOverlay != nullptr,
                                          view->status == layerblock::kStatusNoItem};
         const double r = layerrules::Remaining(in);
@@ -308,6 +308,8 @@ void cLayerBase::EndOfLayer() {
 }
 
 void cLayerBase::Destroy() {
+    if (destroyed_) return;  // Free destroys, and so does the destructor
+    destroyed_ = true;
     LogEventFormat(ActiveEventLog, logTag, 31, "u%x", layerNumber);
     __atomic_store_n(&destroying, 1, __ATOMIC_SEQ_CST);
     if (thread) StopThread();

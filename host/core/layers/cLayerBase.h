@@ -45,6 +45,8 @@ constexpr UINT kKilledExitCode = 15;
 // What a layer shows when its player could not be started or died before
 // it reported: a failure the message overlay has no text of its own for.
 constexpr int32_t kStatusPlayerGone = static_cast<int32_t>(0x80004005);
+// A child ended before it reported anything ("u%x").
+constexpr int kEvChildGone = 184;
 // Text keys of the layer (section "S" of the text tables).
 constexpr wchar_t kLabelKey[] = L"Ov_Label";
 // The translated captions of the built-in samples 1 to 4.
@@ -208,5 +210,5 @@ private:
     double fadeBase_ = 0.0;
     bool successorAsked_ = false;
     bool endReported_ = false;
-    bool timed_ = false;
+    bool destroyed_ = false;
 };

@@ -228,7 +228,7 @@ bool cLayerBase::ChildDiedUnreported() {
     // A report it posted before it died is still to come.
     MSG pending;
     if (PeekMessageW(&pending, hwnd, MSG_LAYER_CHILD_1, MSG_LAYER_WINDOW_READY, PM_NOREMOVE)) return false;
-    LogEventFormat(ActiveEventLog, logTag, 70, "u%x gone", layerNumber);
+    LogEventFormat(ActiveEventLog, logTag, layer::kEvChildGone, "u%x", layerNumber);
     StopChild(currentChild, 0);
     if (!messageOverlay) ShowFailure();
     return true;
@@ -268,8 +268,7 @@ void cLayerBase::UpdateTimedFlag() {
     const layerrules::TimedInput in = {reinterpret_cast<const uint8_t*>(&shared->playlistSettings)[1],
                                        item->item.settings[2], (item->item.flags & 2) != 0, view->webVideo != 0,
                                        playTime, view->still != 0};
-    timed_ = layerrules::IsTimed(in);
-    view->timed = timed_ ? 1 : 0;
+    view->timed = layerrules::IsTimed(in) ? 1 : 0;
     shared->viewState.timed = view->timed;
 }
 

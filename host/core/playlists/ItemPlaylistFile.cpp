@@ -90,6 +90,7 @@ bool Parse(const uint8_t* data, size_t size, PlaylistView& out) {
         memcpy(item.settings, ir.settings, 16);
         if (!StorableText(r, ir.pathUnits, item.path)) return false;
         if (!StorableText(r, ir.titleUnits, item.title)) return false;
+        item.hasTitle = ir.titleUnits != 0;
     }
     if (static_cast<int64_t>(out.items.size()) != counts.itemCount) return r.Fail();
     return r.ok();
@@ -123,6 +124,7 @@ bool Parse(const uint8_t* data, size_t size, Playlist& out) {
         memcpy(item.settings, i.settings, 16);
         item.path = rec::ToString(i.path);
         item.title = rec::ToString(i.title);
+        item.hasTitle = i.hasTitle;
         out.items.push_back(std::move(item));
     }
     return true;

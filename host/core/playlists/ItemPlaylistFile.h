@@ -84,6 +84,7 @@ struct ItemOf {
     uint8_t settings[16] = {};
     Text path;
     Text title;
+    bool hasTitle = true;  // false: written (and read) with titleUnits 0
 };
 
 template <class EntryT, class ItemT>
@@ -100,9 +101,7 @@ struct Entry : EntryOf<std::wstring> {
     std::vector<std::wstring> removed;
 };
 
-struct Item : ItemOf<std::wstring> {
-    bool hasTitle = true;              // false: written with titleUnits 0
-};
+struct Item : ItemOf<std::wstring> {};
 
 struct Playlist : PlaylistOf<Entry, Item> {};
 

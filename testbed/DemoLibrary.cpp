@@ -1,0 +1,115 @@
+#include "DemoLibrary.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "FixedTexts.h"
+#include "GdiHandles.h"
+#include "ItemPlaylistFile.h"
+#include "MediaKind.h"
+#include "PlaylistListFile.h"
+#include "cLibrary.h"
+
+namespace tb {
+
+namespace {
+
+// {557CF406-1A04-11D3-9A73-0000F81EF32E}: the PNG encoder of GDI+.
+const CLSID kPngEncoder = {0x557CF406, 0x1A04, 0x11D3, {0x9A, 0x73, 0x00, 0x00, 0xF8, 0x1E, 0xF3, 0x2E}};
+
+constexpr int32_t kDemoPlaylist = 0x0DE30001;
+
+bool WriteAll(const std::wstring& path, const void* data, size_t size) {
+    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    return file && WriteFile(file.get(), data, static_cast<DWORD>(size), &written, nullptr) && written == size;
+}
+
+bool WriteText(const std::wstring& path, const char* text) { return WriteAll(path, text, strlen(text)); }
+
+struct DemoItem {
+    const wchar_t* name;
+    uint32_t colour;      // pictures: their colour; 0 for a clip
+    const char* script;   // clips: what the stand-in player does
+};
+
+// Pictures show for their play time; clips report their length; one clip
+// keeps the layer waiting long enough for the loading overlay; one file is
+// missing and shows the failure overlay.
+const DemoItem kItems[] = {
+    {L"red.png", 0xC03030, nullptr},
+    {L"clip-short.mp4", 0, "duration 6\nup\n"},
+    {L"green.png", 0x30A040, nullptr},
+    {L"missing.mp4", 0, nullptr},
+    {L"clip-slow.mp4", 0, "wait 7000\nduration 5\nup\n"},
+    {L"blue.png", 0x3050C0, nullptr},
+};
+
+}  // namespace
+
+bool WriteColourPng(const std::wstring& path, int w, int h, uint32_t rgb) {
+    using namespace Gdiplus;
+    using namespace Gdiplus::DllExports;
+    GdiplusSession gdiplus;
+    if (!gdiplus.started()) return false;
+    GpBitmap* bitmap = nullptr;
+    if (GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppARGB, nullptr, &bitmap) != Ok) return false;
+    UniqueGpImage image(bitmap);
+    const ARGB colour = 0xFF000000 | rgb;
+    const ARGB band = 0xFF000000 | ((rgb >> 1) & 0x7F7F7F);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) GdipBitmapSetPixel(bitmap, x, y, (y / (h / 8 + 1)) % 2 ? band : colour);
+    return GdipSaveImageToFile(image.get(), path.c_str(), &kPngEncoder, nullptr) == Ok;
+}
+
+bool MakeDemoLibrary(const std::wstring& dataFolder, DemoLibrary& out, std::string& error) {
+    out = {};
+    out.dataFolder = dataFolder;
+    out.mediaFolder = dataFolder + L"\\media";
+    out.playlistNumber = kDemoPlaylist;
+    CreateDirectoryW(dataFolder.c_str(), nullptr);
+    CreateDirectoryW(out.mediaFolder.c_str(), nullptr);
+
+    itemfile::Playlist p;
+    p.header = itemfile::MakeHeader(L"Demonstration", PLT_ITEMS);
+    p.settings.imagePlayTime = 5;  // seconds
+    int32_t id = 0;
+    for (const DemoItem& d : kItems) {
+        const std::wstring path = out.mediaFolder + L"\\" + d.name;
+        const bool missing = !d.colour && !d.script;
+        if (d.colour && !WriteColourPng(path, 320, 240, d.colour)) error = "cannot write a picture";
+        if (d.script && !WriteText(path, d.script)) error = "cannot write a clip";
+        if (!error.empty()) return false;
+        itemfile::Item item;
+        item.id = ++id;
+        item.path = path;
+        item.title = d.name;
+        MediaKind kind = {};
+        ClassifyMedia(&kind, path.c_str(), false);
+        memcpy(item.mediaKind, &kind, sizeof kind);
+        if (missing) item.mediaKind[3] = 1;
+        p.items.push_back(item);
+        out.items.push_back(path);
+    }
+    p.lastItemId = id;
+
+    const std::wstring playlistFile = cLibrary::DefaultPlaylistFilePath(kDemoPlaylist);
+    const std::vector<uint8_t> playlist = itemfile::Build(p);
+    const std::vector<uint8_t> list = listfile::Build({kDemoPlaylist});
+    char settings[128];
+    snprintf(settings, sizeof settings, "[%ls]\r\n%ls = %d\r\n", fixed::kSettingsSection, fixed::kKeyCurrentPlaylist,
+             kDemoPlaylist);
+    if (playlistFile.empty() || !WriteAll(playlistFile, playlist.data(), playlist.size())) {
+        error = "cannot write the playlist file";
+        return false;
+    }
+    if (!WriteAll(dataFolder + L"\\" + cLibrary::PlaylistListFileName(), list.data(), list.size()) ||
+        !WriteText(dataFolder + L"\\" + fixed::kSettingsFileName, settings)) {
+        error = "cannot write the playlist list or the settings";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tb

@@ -1,0 +1,26 @@
+// The demonstration's own library: a temporary data folder with a few
+// generated pictures, a few clips (scripts the stand-in player follows) and
+// one missing file, an item playlist of them selected as the current one.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tb {
+
+struct DemoLibrary {
+    std::wstring dataFolder;         // the engine's data folder (settings, list)
+    std::wstring mediaFolder;        // the items' files
+    std::vector<std::wstring> items;  // in playlist order
+    int32_t playlistNumber = 0;
+};
+
+// Makes the folders, media and playlist below `dataFolder`; false with
+// `error` set when any of it cannot be written.
+bool MakeDemoLibrary(const std::wstring& dataFolder, DemoLibrary& out, std::string& error);
+
+// The picture files are PNGs of a solid colour with a darker band, so each
+// is told apart on a screenshot; `rgb` is 0xRRGGBB.
+bool WriteColourPng(const std::wstring& path, int w, int h, uint32_t rgb);
+
+}  // namespace tb

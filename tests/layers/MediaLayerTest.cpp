@@ -1,0 +1,421 @@
+// The media layer with real player children: the stand-in player started by
+// the launcher from each slot's token, doing what its item's script says.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <process.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CallerLog.h"
+#include "ChildCommandLine.h"
+#include "EngineMessages.h"
+#include "EngineParams.h"
+#include "EngineSharedBlock.h"
+#include "EventRecorder.h"
+#include "GdiHandles.h"
+#include "HostGlobals.h"
+#include "LaunchSupport.h"
+#include "LayerBlockMapping.h"
+#include "LayerMessages.h"
+#include "LayerRules.h"
+#include "OverlayText.h"
+#include "StandInPlayer.h"
+#include "StandInShell.h"
+#include "StandInCaller.h"
+#include "TextTableBuilder.h"
+#include "TextTables.h"
+#include "UiRecorder.h"
+#include "cMediaLayer.h"
+
+namespace {
+
+constexpr DWORD kWaitMs = 20000;  // a cold launcher under a loaded Wine
+constexpr int kW = 480, kH = 360;
+
+bool WaitFor(const std::function<bool()>& done, DWORD ms = kWaitMs) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > ms) return false;
+        Sleep(5);
+    }
+    return true;
+}
+
+// The engine thread as a layer sees it: a thread with a queue that records
+// every message posted to it.
+class EngineThread {
+public:
+    EngineThread() {
+        ready_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        unsigned id = 0;
+        thread_.reset(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &Body, this, 0, &id)));
+        id_ = id;
+        WaitForSingleObject(ready_.get(), 10000);
+    }
+    ~EngineThread() {
+        PostThreadMessageW(id_, WM_QUIT, 0, 0);
+        WaitForSingleObject(thread_.get(), 10000);
+    }
+    DWORD id() const { return id_; }
+    int Count(UINT message) {
+        AcquireSRWLockShared(&lock_);
+        const int n = static_cast<int>(std::count_if(got_.begin(), got_.end(), [&](const MSG& m) {
+            return m.message == message;
+        }));
+        ReleaseSRWLockShared(&lock_);
+        return n;
+    }
+    bool WaitFor(UINT message, int count = 1) {
+        return ::WaitFor([&] { return Count(message) >= count; });
+    }
+
+private:
+    static unsigned __stdcall Body(void* p) {
+        auto* self = static_cast<EngineThread*>(p);
+        MSG msg;
+        PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+        SetEvent(self->ready_.get());
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            AcquireSRWLockExclusive(&self->lock_);
+            self->got_.push_back(msg);
+            ReleaseSRWLockExclusive(&self->lock_);
+        }
+        return 0;
+    }
+    UniqueHandle ready_, thread_;
+    DWORD id_ = 0;
+    SRWLOCK lock_ = SRWLOCK_INIT;
+    std::vector<MSG> got_;
+};
+
+struct LayerOptions {
+    bool quick = false;
+    bool chosen = true;   // a short fade-in
+    bool held = false;
+    float playTime = 0.0f;
+};
+
+class MediaLayers : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(lt::InstallProducts());
+        ASSERT_TRUE(gdiplus_.started());
+        logName_ = ts::UniqueName(L"log");
+        ASSERT_TRUE(log_.Create(logName_));
+        SetEnvironmentVariableW(tbplayer::kLogVariable, logName_.c_str());
+        ActiveEventLog = log_.log();
+        ProcessRole = 2;
+        ASSERT_TRUE(shell_.Start(RECT{0, 0, kW, kH}));
+        ASSERT_TRUE(ui_.Start());
+        shared_->engineModule = GetModuleHandleW(nullptr);
+        shared_->engineThreadId = engine_.id();
+        shared_->uiWindow = ui_.window();
+        shared_->volume = 10000;
+        shared_->itemList.count = 5;  // more than one item: the layer moves on by itself
+        params_->monitorBlock.monitorCount = 1;
+        params_->monitorBlock.monitors[0] = {0, 0, kW, kH, 0};
+        wcscpy(instance_->instanceName, ts::UniqueName(L"ml").c_str());
+        savedFallback_ = TextTableFallback;
+        savedCurrent_ = TextTableCurrent;
+        TextTableFallback = tables_.fallback.get();
+        TextTableCurrent = tables_.current.get();
+        savedFade_ = ExitFadeSeconds;
+    }
+    void TearDown() override {
+        for (cMediaLayer* layer : layers_) cMediaLayer::Free(layer);
+        layers_.clear();
+        TextTableFallback = savedFallback_;
+        TextTableCurrent = savedCurrent_;
+        ExitFadeSeconds = savedFade_;
+        ui_.Stop();
+        shell_.Stop();
+        SetEnvironmentVariableW(tbplayer::kLogVariable, nullptr);
+        log_.block()->ringLock = 0;
+        ActiveEventLog = nullptr;
+    }
+
+    // A layer for an item whose script is `script`, its thread started.
+    cMediaLayer* Make(const std::string& script, const LayerOptions& o = {}) {
+        auto* layer = new cMediaLayer();
+        layers_.push_back(layer);
+        layer->layerNumber = ++counter_;
+        layer->params = params_.get();
+        layer->instance = instance_.get();
+        layer->shared = shared_.get();
+        layer->quick = o.quick;
+        layer->chosen = o.chosen;
+        layer->startLayer = 0;
+        layer->playTime = o.playTime;
+        const std::wstring item = dir_.File((L"item" + std::to_wstring(counter_) + L".mp4").c_str());
+        std::ofstream(item.c_str(), std::ios::binary) << script;
+        layer->sourceText.Assign(item.c_str());
+        EXPECT_EQ(layer->mapping.Create(LayerBlockName(0, layer->layerNumber, instance_->instanceName)), res::kOk);
+        LayerBlock* b = layer->view = layer->mapping.block();
+        memcpy(b, &params_->monitorBlock, sizeof(MonitorBlock));
+        b->desktopWindow = shell_.parent();
+        b->desktopWidth = kW;
+        b->desktopHeight = kH;
+        b->layerNumber = layer->layerNumber;
+        b->held = o.held;
+        wcscpy(b->itemPath, item.c_str());
+        for (int i = 0; i < layerblock::kSlots; ++i) {
+            ChildSlot& c = layer->children[i];
+            EXPECT_EQ(BuildChildCommandLine(c.commandLine, c.token, kLaunchChild, kRoleChild, 0,
+                                            layerblock::BlockNumber(layer->layerNumber, i), 0,
+                                            instance_->instanceName, tbplayer::kModuleName),
+                      res::kOk);
+        }
+        EXPECT_TRUE(layer->StartThread());
+        return layer;
+    }
+    // Waits for the layer's thread to end (a hang shows as a failure).
+    static bool Ended(cMediaLayer* layer, DWORD ms = kWaitMs) {
+        return WaitForSingleObject(layer->thread, ms) == WAIT_OBJECT_0;
+    }
+    int Logged(int tag, int code) {
+        int n = 0;
+        for (auto& r : log_.Decode()) n += r.tag == tag && r.code == code;
+        return n;
+    }
+    std::vector<std::string> Texts(int tag, int code) {
+        std::vector<std::string> out;
+        for (auto& r : log_.Decode())
+            if (r.tag == tag && r.code == code) out.push_back(r.text);
+        return out;
+    }
+    // The stand-in player's process for a slot, found through the layer.
+    static DWORD ChildExitCode(HANDLE process) {
+        DWORD code = 0xDEAD;
+        if (WaitForSingleObject(process, kWaitMs) == WAIT_OBJECT_0) GetExitCodeProcess(process, &code);
+        return code;
+    }
+
+    GdiplusSession gdiplus_;
+    ts::TempDir dir_;
+    tb::CallerLog log_;
+    std::wstring logName_;
+    tb::StandInShell shell_;
+    tb::UiRecorder ui_;
+    EngineThread engine_;
+    tb::TextTables tables_;
+    std::unique_ptr<EngineSharedBlock> shared_{new EngineSharedBlock()};
+    std::unique_ptr<EngineParams> params_{new EngineParams()};
+    std::unique_ptr<InstanceBlock> instance_{new InstanceBlock()};
+    std::vector<cMediaLayer*> layers_;
+    uint32_t counter_ = 0x200;
+    CSimpleIniCaseW* savedFallback_ = nullptr;
+    CSimpleIniCaseW* savedCurrent_ = nullptr;
+    double savedFade_ = 1.0;
+};
+
+TEST_F(MediaLayers, PlaysFadesInAndEndsItsChildWhenRetired) {
+    cMediaLayer* layer = Make("up\nduration 60\n");
+    ASSERT_TRUE(engine_.WaitFor(MSG_ENG_LAYER_1)) << "full opacity is reported";
+    EXPECT_EQ(layer->state, cLayerBase::kPlaying);
+    EXPECT_FLOAT_EQ(layer->view->level[0], 1.0f);
+    EXPECT_EQ(shared_->startedLayer, static_cast<int32_t>(layer->layerNumber));
+    EXPECT_EQ(shared_->playerStatus, 2);
+    EXPECT_FLOAT_EQ(shared_->playTime, 60.0f);
+    HANDLE child = layer->children[0].process.get();
+    HANDLE copy = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), child, GetCurrentProcess(), &copy, SYNCHRONIZE |
+                                PROCESS_QUERY_INFORMATION, FALSE, 0));
+    UniqueHandle process(copy);
+
+    layer->RequestFadeOut(layerrules::kRetiredAll);
+    ASSERT_TRUE(Ended(layer));
+    EXPECT_EQ(ChildExitCode(process.get()), 0u) << "the player ended by itself when told";
+    EXPECT_EQ(Logged(15, 70), 0) << "no termination";
+    EXPECT_EQ(layer->children[0].process.get(), nullptr);
+    EXPECT_EQ(layer->children[0].threadId, 0u) << "a reaped slot names no thread";
+}
+
+// A hanging player ignores WM_QUIT and its stop request: the layer's end
+// waits its bound, terminates it (exit code 15) and goes on.
+TEST_F(MediaLayers, AHangingPlayerIsTerminatedAtTheEnd) {
+    cMediaLayer* layer = Make("up\nhang\n");
+    ASSERT_TRUE(WaitFor([&] { return layer->state != cLayerBase::kWaiting; }));
+    UniqueHandle process;
+    {
+        HANDLE copy = nullptr;
+        DuplicateHandle(GetCurrentProcess(), layer->children[0].process.get(), GetCurrentProcess(), &copy,
+                        SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, 0);
+        process.reset(copy);
+    }
+    layer->RequestStop();
+    ASSERT_TRUE(Ended(layer));
+    EXPECT_EQ(ChildExitCode(process.get()), layer::kKilledExitCode);
+    EXPECT_EQ(Texts(15, 70), std::vector<std::string>{"u201"});
+}
+
+struct FailureCase {
+    const char* name;
+    const char* script;
+    const wchar_t* text;  // what the message overlay shows
+};
+
+class MediaLayerFailures : public MediaLayers, public testing::WithParamInterface<FailureCase> {};
+
+// Each way a player fails ends in the message overlay, which the layer fades
+// in like a player's window; playerStatus 6 says a message is shown.
+TEST_P(MediaLayerFailures, EndInTheMessageOverlay) {
+    cMediaLayer* layer = Make(GetParam().script);
+    ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; })) << "the overlay is shown";
+    ASSERT_TRUE(layer->HasMessage());
+    EXPECT_STREQ(layer->messageOverlay->shownText(), GetParam().text);
+    EXPECT_EQ(shared_->playerStatus, 6);
+    EXPECT_EQ(layer->view->displayWindow[0], layer->messageOverlay->hwnd);
+    layer->RequestStop();
+    ASSERT_TRUE(Ended(layer));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statuses, MediaLayerFailures,
+    testing::Values(FailureCase{"OwnText", "status 80040819 No codec here", L"No codec here"},
+                    FailureCase{"CannotDecode", "status 80040841", L"This file cannot be decoded"},
+                    FailureCase{"CannotOpen", "status 80040842", L"This file cannot be opened"},
+                    FailureCase{"Unknown", "status 80040999", overlay::kFallbackText},
+                    // Dies before it reports: the frame tick finds the process gone.
+                    FailureCase{"DiesUnreported", "die\nup\n", overlay::kFallbackText},
+                    // Dies holding the event ring's lock: every writer's bounded
+                    // wait takes it over, so the layer still logs and moves on.
+                    FailureCase{"DiesHoldingTheRingLock", "lockdie\n", overlay::kFallbackText}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(MediaLayers, AStartThatFailsEndsInTheMessageOverlay) {
+    auto* layer = new cMediaLayer();
+    layers_.push_back(layer);
+    layer->layerNumber = ++counter_;
+    layer->params = params_.get();
+    layer->instance = instance_.get();
+    layer->shared = shared_.get();
+    layer->chosen = 1;
+    ASSERT_EQ(layer->mapping.Create(LayerBlockName(0, layer->layerNumber, instance_->instanceName)), res::kOk);
+    LayerBlock* b = layer->view = layer->mapping.block();
+    memcpy(b, &params_->monitorBlock, sizeof(MonitorBlock));
+    b->desktopWindow = shell_.parent();
+    b->desktopWidth = kW;
+    b->desktopHeight = kH;
+    const std::wstring item = dir_.File(L"present.mp4");
+    std::ofstream(item.c_str()) << "up\n";
+    wcscpy(b->itemPath, item.c_str());
+    wcscpy(layer->children[0].commandLine, L"\"C:\\nowhere\\orvnview.exe\" x");  // cannot be started
+    ASSERT_TRUE(layer->StartThread());
+    ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; }));
+    EXPECT_TRUE(layer->HasMessage());
+    EXPECT_EQ(b->status, layer::kStatusPlayerGone);
+    EXPECT_EQ(Texts(15, 67), (std::vector<std::string>{"", "FAIL!"}));
+}
+
+// The player's lock is taken and it hangs: the layer's own records wait a
+// bounded while and take the lock over; after the kill at the end both of
+// the log's locks are free.
+TEST_F(MediaLayers, APlayerHangingOnTheRingLockIsEndedAndTheLockFreed) {
+    cMediaLayer* layer = Make("lockhang\n");
+    ASSERT_TRUE(WaitFor([&] { return log_.block()->ringLock == 1; }));
+    layer->RequestStop();
+    ASSERT_TRUE(Ended(layer));
+    EXPECT_EQ(log_.block()->ringLock, 0);
+    EXPECT_EQ(log_.block()->journalLock, 0);
+    EXPECT_EQ(Logged(15, 46), 1) << "the layer's last record is written";
+}
+
+// A retired layer stays retired: a child report after the fade-out was asked
+// for does not bring it back (it fades out and ends), and the child is told
+// to stop.
+TEST_F(MediaLayers, AChildReportAfterRetirementDoesNotBringTheLayerBack) {
+    cMediaLayer* layer = Make("up\nduration 60\n");
+    ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; }));
+    ExitFadeSeconds = 1.0;
+    layer->RequestFadeOut(layerrules::kPromotedNow);
+    PostMessageW(layer->view->layerWindow, MSG_LAYER_CHILD_3, 0, layer->currentChild);
+    PostMessageW(layer->view->layerWindow, MSG_LAYER_WINDOW_READY, 0, 0);
+    PostMessageW(layer->view->layerWindow, MSG_LAYER_CHILD_DONE, 0, 0);
+    ASSERT_TRUE(Ended(layer)) << "it still ends after its fade";
+    EXPECT_EQ(Logged(15, 67), 1) << "no second child was started";
+}
+
+// Each finished child hands over to the next slot, 0 -> 1 -> 2 -> 3 -> 0;
+// the layer cross-fades each time.
+TEST_F(MediaLayers, FinishedChildrenMoveThroughTheSlots) {
+    cMediaLayer* layer = Make("up\nduration 60\nwait 300\nend\n");
+    ASSERT_TRUE(WaitFor([&] { return Logged(tbplayer::kLogTag, tbplayer::kStarted) >= 6; }));
+    layer->RequestStop();
+    ASSERT_TRUE(Ended(layer));
+    std::vector<char> slots;
+    for (const std::string& t : Texts(tbplayer::kLogTag, tbplayer::kStarted)) slots.push_back(t[0]);
+    ASSERT_GE(slots.size(), 6u);
+    EXPECT_EQ(std::string(slots.begin(), slots.begin() + 6), "012301");
+    // A finished child that keeps running is ended with the layer, not left behind.
+    for (const ChildSlot& c : layer->children) EXPECT_EQ(c.process.get(), nullptr);
+}
+
+// In quick mode the layer asks for its successor once when less than 4 s
+// remain and reports its end once when none remain; it never fades itself.
+TEST_F(MediaLayers, QuickModeAsksOnceForASuccessorAndReportsTheEndOnce) {
+    LayerOptions quick;
+    quick.quick = true;
+    cMediaLayer* layer = Make("up\nduration 1.5\n", quick);
+    ASSERT_TRUE(engine_.WaitFor(MSG_ENG_LAYER_6));
+    // A few more frame ticks.
+    const uint32_t ticks = layer->frameTicks;
+    ASSERT_TRUE(WaitFor([&] { return layer->frameTicks > ticks + 5; }));
+    EXPECT_EQ(engine_.Count(MSG_ENG_LAYER_5), 1);
+    EXPECT_EQ(engine_.Count(MSG_ENG_LAYER_6), 1);
+    EXPECT_EQ(engine_.Count(MSG_ENG_LAYER_2), 0);
+    EXPECT_EQ(layer->state, cLayerBase::kPlaying);
+}
+
+// Without quick mode the layer fades itself out when less than 2 s remain
+// and then asks the engine for the next item.
+TEST_F(MediaLayers, NormalModeFadesOutAtTheEndAndAsksForTheNextItem) {
+    cMediaLayer* layer = Make("up\nduration 2.5\n");
+    ASSERT_TRUE(engine_.WaitFor(MSG_ENG_LAYER_2));
+    ASSERT_TRUE(Ended(layer));
+    EXPECT_EQ(shared_->playerStatus, 5);
+    EXPECT_EQ(layer->fadeOutKind, layerrules::kOwnEnd);
+}
+
+// A layer whose fade-in is cut short continues from the level reached.
+TEST_F(MediaLayers, FadeOutDuringTheFadeInStartsFromTheLevelReached) {
+    LayerOptions slow;
+    slow.chosen = false;  // a 2 s fade-in
+    cMediaLayer* layer = Make("up\nduration 60\n", slow);
+    ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kFadingIn && layer->view->level[0] > 0.2f; }));
+    layer->RequestFadeOut(layerrules::kEndWallpaper);  // follows the level only
+    float highest = 0.0f;
+    ASSERT_TRUE(WaitFor([&] {
+        if (layer->state == cLayerBase::kFadingOut) highest = std::max(highest, static_cast<float>(layer->view->level[0]));
+        return WaitForSingleObject(layer->thread, 0) == WAIT_OBJECT_0;
+    }));
+    EXPECT_LT(highest, 0.95f) << "never back to full";
+}
+
+// A pause freezes the play clock, so a timed item ends later by the paused time.
+TEST_F(MediaLayers, PausedTimeDoesNotCountTowardsATimedItem) {
+    LayerOptions timed;
+    timed.playTime = 3.0f;
+    cMediaLayer* layer = Make("up\n", timed);
+    ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; }));
+    PostThreadMessageW(layer->threadId, MSG_LAYER_SET_PAUSE, 1, 0);
+    ASSERT_TRUE(WaitFor([&] { return layer->paused == 1; }));
+    LARGE_INTEGER f, a, b;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&a);
+    Sleep(2500);
+    EXPECT_EQ(engine_.Count(MSG_ENG_LAYER_2), 0);
+    EXPECT_EQ(layer->state, cLayerBase::kPlaying) << "no fade-out while paused";
+    PostThreadMessageW(layer->threadId, MSG_LAYER_SET_PAUSE, 0, 0);
+    ASSERT_TRUE(engine_.WaitFor(MSG_ENG_LAYER_2));
+    QueryPerformanceCounter(&b);
+    EXPECT_GE(static_cast<double>(b.QuadPart - a.QuadPart) / f.QuadPart, 2.5 + 1.0)
+        << "ended at least the paused time late";
+}
+
+}  // namespace

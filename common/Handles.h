@@ -3,7 +3,6 @@
 #pragma once
 
 #include <windows.h>
-#include <objbase.h>
 
 #include <utility>
 
@@ -66,24 +65,10 @@ struct FindTraits {  // a FindFirstFileW search
 };
 using UniqueFind = UniqueResource<FindTraits>;
 
-template <class I>
-struct ComTraits {  // a COM interface pointer, released
-    using Type = I*;
+struct RegKeyTraits {  // an open registry key
+    using Type = HKEY;
     static Type Empty() { return nullptr; }
-    static bool Valid(Type p) { return p != nullptr; }
-    static void Close(Type p) { p->Release(); }
+    static bool Valid(Type h) { return h != nullptr; }
+    static void Close(Type h) { RegCloseKey(h); }
 };
-template <class I>
-using UniqueCom = UniqueResource<ComTraits<I>>;
-
-// CoInitializeEx for the scope of the object; left only when entered.
-class ComApartment {
-public:
-    explicit ComApartment(DWORD model) : entered_(SUCCEEDED(CoInitializeEx(nullptr, model))) {}
-    ~ComApartment() { if (entered_) CoUninitialize(); }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-
-private:
-    bool entered_;
-};
+using UniqueRegKey = UniqueResource<RegKeyTraits>;

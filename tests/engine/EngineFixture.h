@@ -19,7 +19,8 @@ protected:
     // go with the fixture, so later tests must not find them.
     ~EngineFixture() override { seam::SetTextTables(nullptr, nullptr); }
     void SetUp() override {
-        ASSERT_TRUE(log_.Create(ts::UniqueName(L"log")));
+        logName_ = ts::UniqueName(L"log");
+        ASSERT_TRUE(log_.Create(logName_));
         instanceName_ = ts::UniqueName(L"inst");
         instanceMapping_ = ts::UniqueName(L"instblock");
         ASSERT_TRUE(instance_.Create(instanceMapping_, instanceName_));
@@ -42,7 +43,7 @@ protected:
 
     tb::CallerLog log_;
     ts::TempDir data_;
-    std::wstring instanceName_, instanceMapping_;
+    std::wstring logName_, instanceName_, instanceMapping_;
     tb::InstanceMapping instance_;
     tb::TextTables tables_;
     tb::EngineParamsBuilder builder_;

@@ -3,8 +3,8 @@
 #include <shobjidl.h>
 #include <thumbcache.h>
 
+#include "ComHandles.h"
 #include "GdiHandles.h"
-#include "Handles.h"
 
 namespace thumbs {
 

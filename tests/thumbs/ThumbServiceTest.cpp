@@ -182,6 +182,22 @@ TEST_F(ThumbService, ResetsRacingRequestsLeaveNoEntryAndNoBusyWorker) {
     EXPECT_EQ(ready, 1);
 }
 
+TEST_F(ThumbService, PixelsUnusedPastTheirTimeAreDroppedAndDecodedAgainOnRequest) {
+    // The service counts as old at once; a second without use drops pixels.
+    rig_.thumbs().SetExpiry(-1, 1);
+    rig_.items.Add(6, SRC_URL, MEDIA_WEB_VIDEO, L"*1");
+    EXPECT_FALSE(rig_.thumbs().RequestThumb(6, L"t"));
+    ASSERT_TRUE(rig_.WaitReady(6));
+    ASSERT_TRUE(PumpUntil([&] {
+        LONG ready = 1, busy = 1;
+        return rig_.thumbs().EntryState(6, &ready, &busy) && ready == 0;
+    }));
+    EXPECT_EQ(rig_.thumbs().EntryCount(), 1) << "the entry itself stays";
+    EXPECT_FALSE(BindThumbnail(rig_.thumbs(), 6, rig_.page));
+    EXPECT_FALSE(rig_.thumbs().RequestThumb(6, L"t"));
+    ASSERT_TRUE(PumpUntil([&] { return rig_.ReadyCount(6) == 2; }));
+}
+
 TEST(ThumbServiceStopped, RequestsBeforeTheLoopAreNeverQueued) {
     Rig rig;
     rig.items.Add(1, SRC_URL, MEDIA_WEB_VIDEO, L"*1");

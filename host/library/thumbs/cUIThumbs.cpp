@@ -102,7 +102,7 @@ uint32_t cUIThumbs::Run() {
             MsgWaitForMultipleObjects(wake ? 1 : 0, &wake, FALSE, kIdleSleepMs, QS_ALLINPUT);
             const int32_t now = LogClock();
             ExpireDeadlines(now);
-            if (now - startTime_ > kExpiryStartSeconds) ExpireIdle(now);
+            if (now - startTime_ > expiryStart_) ExpireIdle(now);
         }
     }
 
@@ -137,7 +137,7 @@ void cUIThumbs::ExpireIdle(int32_t now) {
         ThumbEntry* e = owned.get();
         if (InterlockedCompareExchange(&e->ready, 0, 0) <= 0) continue;
         SrwExclusive entryHold(e->lock);
-        if (e->ready > 0 && e->busy <= 0 && now - e->lastUse > kExpirySeconds) FreeEntryData(e);
+        if (e->ready > 0 && e->busy <= 0 && now - e->lastUse > expiryIdle_) FreeEntryData(e);
     }
 }
 

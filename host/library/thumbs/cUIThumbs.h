@@ -86,6 +86,11 @@ public:
     void SetShellThumbnails(ShellThumbnails* shell) { shell_ = shell; }
     void SetLaunchSite(const ChildLaunchSite& site);
     void SetFetchDeadline(int seconds) { fetchDeadline_ = seconds; }
+    // The service's age before pixels expire and the idle time that drops them.
+    void SetExpiry(int startSeconds, int idleSeconds) {
+        expiryStart_ = startSeconds;
+        expiryIdle_ = idleSeconds;
+    }
     using WorkerStarter = HANDLE (*)(unsigned(__stdcall*)(void*), void*);
     void SetWorkerStarter(WorkerStarter start) { startWorker_ = start; }
 
@@ -176,6 +181,8 @@ private:
     ChildLaunchSite site_;
     int32_t startTime_ = 0;
     int fetchDeadline_ = thumbsvc::kFetchDeadlineSeconds;
+    int expiryStart_ = thumbsvc::kExpiryStartSeconds;
+    int expiryIdle_ = thumbsvc::kExpirySeconds;
     ThumbItemSource* items_ = nullptr;
     std::unique_ptr<ThumbItemSource> ownItems_;
     ShellThumbnails* shell_ = nullptr;

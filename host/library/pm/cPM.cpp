@@ -89,21 +89,33 @@ iPlaylistManager* CreatePlaylistManager(const PlaylistManagerArgs& a) {
 std::vector<cPM::PlaylistRow> cPM::CollectRows(int* currentPosition) {
     std::vector<PlaylistRow> rows;
     *currentPosition = 0;
+    // One walk along the chain: a lookup by position per row would make the
+    // fill quadratic in the number of playlists.
     StoreList* list = &shared_->playlistList;
     const int n = list->count;
-    for (int i = 0; i < n; ++i) {
-        int32_t index = -1;
-        StoreItem* e = store_->ListAt(list, i, &index);
-        if (!e || index < 0) break;
+    rows.reserve(n > 0 ? n : 0);
+    int32_t index = list->first;
+    for (int i = 0; i < n && index >= 0; ++i) {
+        StoreItem* e = store_->GetItem(index);
+        if (!e) break;
         const wchar_t* name = store_->GetString(e->text);
         rows.push_back({e->id, e->text2, name ? name : L""});
         if (e->id == shared_->currentPlaylist) *currentPosition = i;
+        index = e->next;
     }
     return rows;
 }
 
 // Page functions are called with no store lock held: a page that calls back
 // into a script call that takes the lock would otherwise spin for ever.
+void cPM::FillSequence() {
+    int current = 0;
+    library_.LockShared();
+    std::vector<PlaylistRow> rows = CollectRows(&current);
+    library_.UnlockShared();
+    FillPlaylistList(rows, current);
+}
+
 void cPM::FillPlaylistList(const std::vector<PlaylistRow>& rows, int currentPosition) {
     for (const PlaylistRow& row : rows) AddPlaylistRow(row);
     SelectPlaylistRow(currentPosition);
@@ -159,13 +171,13 @@ void cPM::Start(const void* samples, uint32_t samplesSize, const void* blobA, ui
 
     threadStarted_ = StartThread();
     if (!threadStarted_ || !ready_.WaitReady(thread)) Log(45, "thread!");
-    if (!timer_.Start(uiWindow_).ok()) Log(11, "timer!");
+    if (res::Failed(timer_.Start(uiWindow_))) Log(11, "timer!");
     Log(11);
 }
 
 uint32_t cPM::Run() {
     HMODULE module = shared_ ? shared_->uiModule : nullptr;
-    if (!Create(module).ok()) Log(45, "window!");
+    if (res::Failed(Create(module))) Log(45, "window!");
     Log(45);
     ready_.SignalReady();
     MSG msg;
@@ -270,13 +282,7 @@ void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case MSG_UI_PLAYLIST_LOADED: {
         Log(192);
-        if (listFilled() < 1) {
-            int current = 0;
-            library_.LockShared();
-            std::vector<PlaylistRow> rows = CollectRows(&current);
-            library_.UnlockShared();
-            FillPlaylistList(rows, current);
-        }
+        if (listFilled() < 1) FillSequence();
         Log(195);
         editing_ = 0;
         ShowCurrentPlaylist();

@@ -83,6 +83,9 @@ public:
         int32_t type;
         std::wstring name;
     };
+    // The fill sequence: the rows read under the read lock, then handed to
+    // the page with no lock held.
+    void FillSequence();
     void AddPlaylistRow(const PlaylistRow& row);
     void SelectPlaylistRow(int position);
     void ShowCurrentPlaylist();

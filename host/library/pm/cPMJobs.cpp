@@ -14,7 +14,7 @@
 
 namespace {
 void Log(int code, const char* text = nullptr) { LogEvent(pm::kLogSource, code, text); }
-constexpr Result kCancelled = 0x80040101;
+constexpr Result kCancelled = res::kCancelled;
 }  // namespace
 
 std::unique_ptr<cPM::Job> cPM::MakeJob(UINT kind, PathList* folders, PathList* zips, PathList* files,

@@ -11,6 +11,7 @@
 #include "PmCallKinds.h"
 #include "StoreLock.h"
 #include "TextTables.h"
+#include "UIEngineBinding.h"
 #include "UIValues.h"
 #include "cPM.h"
 #include "cStore.h"

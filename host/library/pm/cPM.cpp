@@ -160,7 +160,9 @@ void cPM::Start(const void* samples, uint32_t samplesSize, const void* blobA, ui
             params_->firstSelectionSent = 1;
         } else {
             Log(208);
-            ClearMarks();
+            library_.LockShared();
+            SetMarks(0);
+            library_.UnlockShared();
             RefreshView();
         }
     } else {
@@ -242,17 +244,16 @@ void cPM::PostToEngine(UINT message, WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------------------
 // Window messages
 
-void cPM::ClearMarks() {
-    library_.LockShared();
+// Under the read lock: the page's mark on the item `markedId` only (0: none).
+void cPM::SetMarks(int32_t markedId) {
     StoreList* list = &shared_->itemList;
     int32_t index = list->first;
     for (int i = 0; i < list->count && index >= 0; ++i) {
         StoreItem* it = store_->GetItem(index);
         if (!it) break;
-        it->item.mark = 0;
+        it->item.mark = markedId > 0 && it->id == markedId ? 1 : 0;
         index = it->next;
     }
-    library_.UnlockShared();
 }
 
 bool cPM::FindPlaylistRow(int32_t number, PlaylistRow* out) {
@@ -293,15 +294,9 @@ void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         Log(196);
         Log(208);
         library_.LockShared();
-        StoreList* list = &shared_->itemList;
-        int32_t index = list->first;
-        for (int i = 0; i < list->count && index >= 0; ++i) {
-            StoreItem* it = store_->GetItem(index);
-            if (!it) break;
-            it->item.mark = it->id == static_cast<int32_t>(wParam) ? 1 : 0;
-            index = it->next;
-        }
+        SetMarks(0);
         Log(206);
+        SetMarks(static_cast<int32_t>(wParam));
         library_.UnlockShared();
         ShowCurrentItem(static_cast<int32_t>(wParam));
         break;

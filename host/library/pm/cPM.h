@@ -128,7 +128,10 @@ private:
     std::vector<PlaylistRow> CollectRows(int* currentPosition);
     void FillPlaylistList(const std::vector<PlaylistRow>& rows, int currentPosition);
     bool FindPlaylistRow(int32_t number, PlaylistRow* out);
-    void ClearMarks();
+    void SetMarks(int32_t markedId);
+    // A record with `text` as its first text, or null (nothing kept) when the
+    // store has no room.
+    StoreItem* NewRecord(const std::wstring& text, int32_t* index);
     void ImportPairs(const COPYDATASTRUCT* data);
 
     // Jobs of the own thread.

@@ -30,6 +30,20 @@ std::unique_ptr<cPM::Job> cPM::MakeJob(UINT kind, PathList* folders, PathList* z
     return job;
 }
 
+StoreItem* cPM::NewRecord(const std::wstring& text, int32_t* index) {
+    StoreItem* record = store_->AllocItem(index);
+    if (*index < 0) return nullptr;
+    const int32_t t = store_->AddString(text.c_str());
+    if (t < 0) {
+        store_->FreeItem(*index);
+        *index = -1;
+        return nullptr;
+    }
+    record->text = t;
+    record->text2 = -1;
+    return record;
+}
+
 bool cPM::PostJob(std::unique_ptr<Job> job) {
     if (!job || !threadId) return false;
     if (!PostThreadMessageW(threadId, job->kind, 0, reinterpret_cast<LPARAM>(job.get()))) {
@@ -73,16 +87,9 @@ void cPM::AddPickedItems(Job& job) {
             media != MEDIA_ANIMATION)
             continue;
         int32_t index = -1;
-        StoreItem* it = store_->AllocItem(&index);
-        if (index < 0) break;
-        const int32_t text = store_->AddString(node->text.c_str());
-        if (text < 0) {
-            store_->FreeItem(index);
-            break;
-        }
+        StoreItem* it = NewRecord(node->text, &index);
+        if (!it) break;
         it->id = ++shared_->lastItemId;
-        it->text = text;
-        it->text2 = -1;
         it->item.parentEntry = static_cast<int32_t>(node->value);
         std::memcpy(it->item.mediaKind, &node->kind, sizeof it->item.mediaKind);
         std::memcpy(it->item.settings, node->settings, sizeof it->item.settings);
@@ -107,16 +114,9 @@ int32_t cPM::AddPickedEntries(PathList* list, uint8_t kindMask, bool zip) {
                 library_.ClearList(removed);
         } else {
             int32_t index = -1;
-            entry = store_->AllocItem(&index);
-            if (index < 0) break;
-            const int32_t text = store_->AddString(node->text.c_str());
-            if (text < 0) {
-                store_->FreeItem(index);
-                break;
-            }
+            entry = NewRecord(node->text, &index);
+            if (!entry) break;
             entry->id = ++shared_->lastEntryId;
-            entry->text = text;
-            entry->text2 = -1;
             entry->entry.pathLength = static_cast<uint16_t>(node->text.size());
             entry->entry.kindMask = kindMask;
             entry->entry.flags = zip ? 1 : 0;
@@ -153,16 +153,9 @@ void cPM::AddTreeRoots(Job& job) {
     const int n = job.folders ? job.folders->count : 0;
     for (PathNode* node = job.folders ? job.folders->first : nullptr; node; node = node->next) {
         int32_t index = -1;
-        StoreItem* root = store_->AllocItem(&index);
-        if (index < 0) break;
-        const int32_t text = store_->AddString(node->text.c_str());
-        if (text < 0) {
-            store_->FreeItem(index);
-            break;
-        }
+        StoreItem* root = NewRecord(node->text, &index);
+        if (!root) break;
         root->id = 0;
-        root->text = text;
-        root->text2 = -1;
         root->item.parentEntry = -1;
         root->item.flags43 = 1;
         store_->ListAppend(&shared_->rootFolderList, root, index);

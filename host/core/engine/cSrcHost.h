@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "EngineParams.h"
-#include "LayerBlock.h"
 #include "EventLogFormat.h"
 #include "EngineSharedBlock.h"
 #include "ReadyHandshake.h"

@@ -1,14 +1,16 @@
 // The store lock: the word at offset 0 of EngineSharedBlock, taken by every
 // thread of both processes around each sequence of store operations. Bit 0
-// is the writer. Readers count in steps of 2, in one six-bit field per
-// process: field 0 for holders with no entry in the block's holder table,
-// fields 1-4 for the processes named in `lockHolders`; a writer with an
-// entry also puts its field number into bits 1-3. So what a process that
-// died holds can be told apart from the rest and taken back in one
-// exchange, and a waiter does that instead of waiting for ever. A process
-// with field 1 (the first to take the lock) sees the plain format: writer 1,
-// readers 2 each. Neither side is recursive. Waiting goes through
-// spin::Backoff, so the word is only ever changed by a successful exchange.
+// is the writer. Readers count in one six-bit field per process: field 0
+// (bits 1-6, steps of 2) for holders with no entry in the block's holder
+// table and for bare words, fields 1-4 (bits 7-30) for the processes named
+// in `lockHolders`; a writer with an entry also puts its field number into
+// bits 1-3. So what a process that died holds can be told apart from the
+// rest and taken back in one exchange, and a waiter does that instead of
+// waiting for ever. A bare word keeps the plain format (writer 1, readers 2
+// each). Take and release a hold in the same form, block or bare word:
+// mixing them counts the hold in one field and drops it from another.
+// Neither side is recursive. Waiting goes through spin::Backoff, so the
+// word is only ever changed by a successful exchange.
 #pragma once
 
 #include <windows.h>

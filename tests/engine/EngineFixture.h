@@ -1,5 +1,6 @@
 // A caller's set-up for one engine: a log, an InstanceBlock in a named
-// mapping, EngineParams over a data folder of this test, text tables.
+// mapping, EngineParams over a data folder of this test, text tables, and
+// a library folder of this test for engines in this process.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,14 +12,22 @@
 #include "EventRecorder.h"
 #include "StandInCaller.h"
 #include "TestSupport.h"
+#include "KnownFolders.h"
+#include "cLibrary.h"
 #include "cStore.h"
 
 class EngineFixture : public testing::Test {
 protected:
     // An engine started in this process made the tables process-wide; they
     // go with the fixture, so later tests must not find them.
-    ~EngineFixture() override { seam::SetTextTables(nullptr, nullptr); }
+    ~EngineFixture() override {
+        seam::SetTextTables(nullptr, nullptr);
+        cLibrary::SetDefaultLibraryBase(nullptr);
+    }
     void SetUp() override {
+        // Not the prefix's LocalAppData, which would be shared with every
+        // other test and kept from one run to the next.
+        cLibrary::SetDefaultLibraryBase(libraryBase_.path().c_str());
         ASSERT_TRUE(log_.Create(ts::UniqueName(L"log")));
         instanceName_ = ts::UniqueName(L"inst");
         instanceMapping_ = ts::UniqueName(L"instblock");
@@ -40,10 +49,53 @@ protected:
             CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, MainName().c_str()));
     }
 
+    // Where this test's in-process engines keep their playlist files.
+    std::wstring LibraryFolder() const { return libraryBase_.path() + L"\\Orvn\\Library\\Playlists"; }
+
+    ts::TempDir libraryBase_;
     tb::CallerLog log_;
     ts::TempDir data_;
     std::wstring instanceName_, instanceMapping_;
     tb::InstanceMapping instance_;
     tb::TextTables tables_;
     tb::EngineParamsBuilder builder_;
+};
+
+// The library folder of engines inside host.dll: LocalAppData of the Wine
+// prefix, since host.dll links its own copy of the core and the seam above
+// does not reach it. The tests that use it hold CTest's lock
+// "prefix_library" (see PREFIX_LIBRARY in tests/CMakeLists.txt) and start
+// and end with the folder empty, so no run sees what another left.
+class PrefixLibrary {
+public:
+    PrefixLibrary() { Empty(); }
+    ~PrefixLibrary() { Empty(); }
+    PrefixLibrary(const PrefixLibrary&) = delete;
+    PrefixLibrary& operator=(const PrefixLibrary&) = delete;
+    static std::wstring Folder() { return KnownFolder(FOLDERID_LocalAppData) + L"\\Orvn\\Library\\Playlists"; }
+    // The files in the folder now.
+    static int FileCount() {
+        int n = 0;
+        WIN32_FIND_DATAW fd;
+        UniqueFind find(FindFirstFileW((Folder() + L"\\*").c_str(), &fd));
+        if (find) {
+            do {
+                if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ++n;
+            } while (FindNextFileW(find.get(), &fd));
+        }
+        return n;
+    }
+
+private:
+    static void Empty() {
+        WIN32_FIND_DATAW fd;
+        UniqueFind find(FindFirstFileW((Folder() + L"\\*").c_str(), &fd));
+        if (!find) return;
+        do {
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+            const std::wstring file = Folder() + L"\\" + fd.cFileName;
+            SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(file.c_str());
+        } while (FindNextFileW(find.get(), &fd));
+    }
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds static i686 libraries of dav1d and libwebp from Debian's sources
-# (Debian ships no mingw build of either). Cached in the build folder by version.
+# Cross-builds static i686 libraries of dav1d, libwebp and minizip from
+# Debian's sources (Debian ships no mingw build of any). Cached in the build
+# folder by version.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 mkdir -p "$DEPS/src" "$DEPS_PREFIX"
@@ -59,4 +60,22 @@ if [ ! -f "$DEPS/libwebp-$ver.stamp" ]; then
         >"$DEPS/libwebp-build.log" 2>&1 || { cat "$DEPS/libwebp-build.log"; exit 1; }
     ninja -C "$DEPS/libwebp-build" install >>"$DEPS/libwebp-build.log" 2>&1 || { tail -50 "$DEPS/libwebp-build.log"; exit 1; }
     rm -f "$DEPS"/libwebp-*.stamp; touch "$DEPS/libwebp-$ver.stamp"
+fi
+
+ver=$(src_version minizip)
+if [ ! -f "$DEPS/minizip-$ver.stamp" ]; then
+    echo "building minizip $ver"
+    fetch minizip "$ver"
+    # The library's own sources, as its Makefile.am lists them for Windows;
+    # compiled straight with the cross compiler against mingw's zlib.
+    src="$DEPS/src/minizip-$ver" out="$DEPS/minizip-build"
+    rm -rf "$out"; mkdir -p "$out" "$DEPS_PREFIX/lib" "$DEPS_PREFIX/include/minizip"
+    for f in ioapi unzip zip mztools iowin32; do
+        i686-w64-mingw32-gcc-posix -O2 -c "$src/$f.c" -o "$out/$f.o" >>"$DEPS/minizip-build.log" 2>&1 \
+            || { cat "$DEPS/minizip-build.log"; exit 1; }
+    done
+    rm -f "$DEPS_PREFIX/lib/libminizip.a"
+    i686-w64-mingw32-ar rcs "$DEPS_PREFIX/lib/libminizip.a" "$out"/*.o
+    cp "$src"/{ioapi,unzip,zip,mztools,iowin32,crypt}.h "$DEPS_PREFIX/include/minizip/"
+    rm -f "$DEPS"/minizip-*.stamp; touch "$DEPS/minizip-$ver.stamp"
 fi

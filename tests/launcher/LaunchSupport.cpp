@@ -49,6 +49,7 @@ bool InstallProducts() {
         CreateDirectoryW(dir.c_str(), nullptr);
     }
     for (const wchar_t* file : {L"orvnview.exe", L"appcore.dll", L"tbchild.dll", L"tbplayer.dll", L"tbnoentry.dll",
+                                L"tbimport.dll",
                                 L"screensaver.scr", L"saversetup.exe"}) {
         wchar_t source[MAX_PATH];
         install::BesideModule(nullptr, file, source);

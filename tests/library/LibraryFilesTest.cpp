@@ -73,9 +73,11 @@ TEST_F(Files, NotInTheListFailsButCountsAsLoaded) {
 TEST_F(Files, TreeTypeFailsUntilItsFileExists) {
     AddPlaylist(8, PLT_TREE);
     EXPECT_EQ(lib_.LoadPlaylist(), res::kFail);
+    EXPECT_EQ(shared()->playlistLoaded, 1);
     shared()->playlistDirty = 1;
-    EXPECT_NE(lib_.SavePlaylist(), res::kOk);
-    EXPECT_EQ(shared()->playlistDirty, 1);
+    EXPECT_EQ(lib_.SavePlaylist(), res::kOk);
+    EXPECT_EQ(shared()->playlistDirty, 0);
+    EXPECT_EQ(lib_.LoadPlaylist(), res::kOk) << "the tree file it wrote";
 }
 
 // Every cut and 10,000 random changes of the golden file: rejected whole
@@ -213,7 +215,11 @@ TEST_F(Files, YouTubeListLoadsItsUrlAndSavesItBack) {
     AddPlaylist(9, PLT_YOUTUBE);
     ASSERT_TRUE(lib_.CreateYouTubePlaylistFile(9, L"https://y/list", L"Yt"));
     const Bytes created = lt::ReadBytes(PlaylistPath(9));
-    EXPECT_EQ(lib_.LoadPlaylist(), res::kOk);
+    // No list-import child answers here (its exchange has tests of its own):
+    // the load reads the file and ends the import at once.
+    strcpy(params_->ChildModuleName, "tbnone");
+    EXPECT_EQ(lib_.LoadPlaylist(), res::kHelperTimedOut);
+    EXPECT_TRUE(Logged(269) && Logged(277) && Logged(279));
     EXPECT_STREQ(lib_.listUrl(), L"https://y/list");
     EXPECT_EQ(shared()->playlistHeader.type, PLT_YOUTUBE);
     shared()->playlistDirty = 1;

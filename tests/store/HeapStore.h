@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
     int created(Pool pool) const { return static_cast<int>(blocks_[pool].size()); }
 
     bool creationFails = false;
+    // Called on the creating thread whenever a pool block is made.
+    std::function<void(Pool pool, int block)> onCreate;
 
     bool storeError() const { return block_->storeError != 0; }
     void ClearError() { block_->storeError = 0; }
@@ -42,6 +45,7 @@ protected:
     }
     void* CreateBlock(Pool pool, int b) override {
         if (creationFails) return nullptr;
+        if (onCreate) onCreate(pool, b);
         if (b < created(pool)) {
             memset(blocks_[pool][b], 0, store::kBlockSize);
             return blocks_[pool][b];

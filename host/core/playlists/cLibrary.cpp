@@ -20,6 +20,8 @@
 #include "ItemPlaylistFile.h"
 #include "MediaKind.h"
 #include "StoreLock.h"
+#include "StoreTextList.h"
+#include "cFolderTree.h"
 #include "cStoreCore.h"
 
 namespace {
@@ -179,6 +181,7 @@ Result cLibrary::LoadPlaylist() {
     shared_->entryList = empty;
     shared_->rootFolderList = empty;
     shared_->treeNodeList = empty;
+    shared_->treeFileList = empty;
     shared_->folderStateList = empty;
     memset(&shared_->playlistSettings, 0, sizeof(PlaylistSettings));
     shared_->lastEntryId = 0;
@@ -194,8 +197,9 @@ Result cLibrary::LoadPlaylist() {
         case PLT_ITEMS:
         case PLT_FOLDER:
         case PLT_ZIP: r = LoadItemsPlaylistFile(path); break;
+        case PLT_TREE: r = LoadTreePlaylistFile(path); break;
         case PLT_YOUTUBE: r = LoadYouTubePlaylistFile(path); break;
-        default: break;  // folder trees come with their own file
+        default: break;
         }
     }
     SetAtomic(&shared_->playlistLoaded, 1);
@@ -214,7 +218,7 @@ Result cLibrary::SavePlaylist() {
         case PLT_FOLDER:
         case PLT_ZIP: written = SaveItemsPlaylistFile(path); break;
         case PLT_YOUTUBE: written = SaveYouTubePlaylistFile(path); break;
-        case PLT_TREE: written = false; break;  // its writer comes with the folder-tree file
+        case PLT_TREE: written = SaveTreePlaylistFile(path); break;
         default: break;
         }
     }
@@ -231,20 +235,17 @@ void cLibrary::UnloadPlaylist() {
     FreeShuffleOrder();
     ClearList(&shared_->itemList);
     ClearEntries(&shared_->entryList);
-    ClearList(&shared_->rootFolderList);
+    // The tree's records keep other values where items keep their title:
+    // they go through the tree's own routines, and the saved states with
+    // them, which nothing else would free.
+    cFolderTree tree(*store_, StopFlag());
+    tree.ClearRoots();
+    tree.Clear();
+    tree.ClearStates();
     LogEvent(kLogSource, kEventUnloaded, nullptr);
 }
 
-void cLibrary::ClearList(StoreList* list) {
-    int32_t index = list->first;
-    for (int32_t n = list->count; index >= 0 && n > 0; --n) {
-        StoreItem* r = store_->GetItem(index);
-        if (r->text2 >= 0) store_->FreeString(r->text2);
-        if (r->text >= 0) store_->FreeString(r->text);
-        index = store_->FreeItem(index);
-    }
-    *list = {store::kNone, store::kNone, 0};
-}
+void cLibrary::ClearList(StoreList* list) { storelist::FreeWithTexts(*store_, list); }
 
 int32_t cLibrary::RemoveEntry(int32_t entryIndex) {
     StoreItem* e = store_->GetItem(entryIndex);

@@ -136,9 +136,26 @@ public:
     // The legacy list below LocalAppData, or below `base` for tests.
     void SetLegacyBase(const wchar_t* base) { legacyBase_ = base ? base : L""; }
 
-    // Expands a folder or zip entry into items; the expansion of folders and
-    // zipped folders comes later, so this adds nothing yet.
+    // Folder-tree playlists.
+    Result LoadTreePlaylistFile(const wchar_t* path);
+    bool SaveTreePlaylistFile(const wchar_t* path);
+    bool CreateTreePlaylistFile(int32_t playlistNumber, const wchar_t* name);
+    Result RebuildFolderTree();
+    Result ScanFolderTree(const wchar_t* rootPath, int32_t rootNodeIndex, uint8_t kindMask);
+    void BuildTreeItemList();
+    void ClearFolderTree();
+    // The 16 state bytes an item of the tree inherits from its folder, or null.
+    uint8_t* FindFolderState(StoreItem* item);
+    // The item of the current list whose path is exactly `path`, or null.
+    StoreItem* FindItemByPath(const wchar_t* path);
+
+    // Expands a folder or zip entry into items of the current list.
     Result ExpandEntry(StoreItem* entry, bool isNew);
+    Result ExpandZipEntry(StoreItem* entry, bool isNew);
+    // The first entry with exactly this path and kind mask, or null.
+    StoreItem* FindEntry(const wchar_t* path, uint8_t kindMask);
+    // Stores a title made from the item's path as its second text.
+    int32_t MakeItemTitle(StoreItem* item);
 
     const wchar_t* currentItemText() const { return currentItem_.text(); }
     void SetCurrentItemText(const wchar_t* text) { currentItem_.Assign(text); }
@@ -158,6 +175,7 @@ private:
     StoreItem* FindPlaylistEntry(int32_t number, int32_t* index);
     void AppendPlaylistEntry(int32_t number, int32_t name, int32_t type);
     void FreeShuffleOrder();
+    const volatile uint8_t* StopFlag() const;
     void CheckShuffleOrder();
     int32_t FallBackToFirst(int32_t id);
     void RecomputeNeighbours();

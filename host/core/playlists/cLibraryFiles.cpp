@@ -165,8 +165,6 @@ Result cLibrary::LoadItemsPlaylistFile(const wchar_t* path) {
     return res::kOk;
 }
 
-Result cLibrary::ExpandEntry(StoreItem*, bool) { return res::kOk; }
-
 bool cLibrary::SaveItemsPlaylistFile(const wchar_t* path) {
     LogEvent(kLogSource, kItemsWriteStart, nullptr);
     itemfile::Writer w;
@@ -274,10 +272,6 @@ Result cLibrary::LoadYouTubePlaylistFile(const wchar_t* path) {
     LogEvent(kLogSource, kListRead, nullptr);
     return ImportYouTubeList();
 }
-
-// The import through the helper child comes with its own change; until
-// then a YouTube list loads with no items.
-Result cLibrary::ImportYouTubeList() { return res::kOk; }
 
 bool cLibrary::SaveYouTubePlaylistFile(const wchar_t* path) {
     LogEvent(kLogSource, kListWriteStart, nullptr);

@@ -1,0 +1,208 @@
+#include "cEntryExpansion.h"
+
+#include <windows.h>
+
+#include <cwchar>
+#include <memory>
+#include <vector>
+
+#include "EngineSharedBlock.h"
+#include "FolderListing.h"
+#include "ItemTitle.h"
+#include "MediaKind.h"
+#include "NameOrder.h"
+#include "PathJoin.h"
+#include "PathList.h"
+#include "ZipListing.h"
+#include "cStoreCore.h"
+
+namespace {
+
+constexpr uint8_t kZipItemFlag = 1;
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+const std::wstring& Self(const std::wstring& s) { return s; }
+
+}  // namespace
+
+cEntryExpansion::cEntryExpansion(cStoreCore& store, const volatile uint8_t* stopRequest)
+    : store_(store), shared_(store.shared()), stop_(stopRequest) {}
+
+void cEntryExpansion::Begin(StoreItem* entry, bool isNew) {
+    entryId_ = entry->id;
+    before_ = shared_->itemList.count > 0 ? shared_->itemList.last : store::kNone;
+    checkKnown_ = !isNew;
+    known_.clear();
+    if (!checkKnown_) return;
+    // One pass over the list and the removed names; each file then costs
+    // one look-up instead of a walk of the whole list.
+    const StoreList& items = shared_->itemList;
+    for (int32_t i = items.first, n = items.count; i >= 0 && n > 0; --n) {
+        const StoreItem* r = store_.GetItem(i);
+        if (r->item.parentEntry == entryId_)
+            if (const wchar_t* p = store_.GetString(r->text)) known_.emplace(p);
+        i = r->next;
+    }
+    if (entry->text2 >= 0) {
+        const StoreLink* removed = store_.GetLink(entry->text2);
+        for (int32_t i = removed->first, n = removed->count; i >= 0 && n > 0; --n) {
+            const StoreItem* r = store_.GetItem(i);
+            if (const wchar_t* p = store_.GetString(r->text)) known_.emplace(p);
+            i = r->next;
+        }
+    }
+}
+
+bool cEntryExpansion::Known(const std::wstring& relative) const {
+    return checkKnown_ && known_.find(relative) != known_.end();
+}
+
+void cEntryExpansion::Insert(const std::wstring& relative, const uint8_t kind[4], uint8_t flags) {
+    int32_t index;
+    StoreItem* r = store_.AllocItem(&index);
+    if (index < 0) return;
+    shared_->lastItemId += 1;
+    r->id = shared_->lastItemId;
+    r->text = store_.AddString(relative.c_str(), relative.size());
+    const std::wstring title = ItemTitleFromPath(relative.c_str());
+    r->text2 = store_.AddString(title.c_str(), title.size());
+    r->item.parentEntry = entryId_;
+    memcpy(r->item.mediaKind, kind, 4);
+    r->item.flags = flags;
+    // Always right after the same record: each new item goes before the
+    // ones added earlier in this expansion, with no walk to find the spot.
+    StoreList* list = &shared_->itemList;
+    if (before_ < 0) {
+        r->next = list->first;
+        list->first = index;
+        if (list->last < 0) list->last = index;
+    } else {
+        StoreItem* b = store_.GetItem(before_);
+        r->next = b->next;
+        b->next = index;
+        if (list->last == before_) list->last = index;
+    }
+    list->count += 1;
+    InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->shuffleValid), 0);
+    shared_->progressCount = shared_->progressCount + 1;
+}
+
+Result cEntryExpansion::ExpandFolder(StoreItem* entry, bool isNew) {
+    const wchar_t* p = store_.GetString(entry->text);
+    const std::wstring top = p ? p : L"";
+    const uint8_t kindMask = entry->entry.kindMask;
+    Begin(entry, isNew);
+    if (top.empty()) return res::kOk;  // never a walk from the drive's root
+
+    folderlist::LinkGuard guard(top);
+    folderlist::Listing listing;
+    PathList stack;
+    auto cancel = [&] {
+        ClearPathList(&stack);
+        return res::kCancelled;
+    };
+    PathListPushFront(&stack, new PathNode(top));
+    std::wstring path;
+    while (stack.count > 0) {
+        if (Stopped()) return cancel();
+        const std::unique_ptr<PathNode> folder(PathListRemoveAt(&stack, 0));
+        if (folderlist::List(folder->text, kindMask, stop_, guard, listing) == folderlist::Outcome::kStopped)
+            return cancel();
+        nameorder::Sort(listing.files, [](const folderlist::File& f) -> const std::wstring& { return f.name; });
+        for (size_t k = listing.files.size(); k-- > 0;) {
+            if (Stopped()) return cancel();
+            const folderlist::File& f = listing.files[k];
+            if (!pathjoin::Join(path, folder->text, f.name.c_str())) continue;
+            const std::wstring relative = path.substr(top.size());
+            if (Known(relative)) continue;
+            Insert(relative, reinterpret_cast<const uint8_t*>(&f.kind), 0);
+        }
+        nameorder::Sort(listing.folders, Self);
+        for (const std::wstring& name : listing.folders) {
+            if (!pathjoin::Join(path, folder->text, name.c_str())) continue;
+            PathListPushFront(&stack, new PathNode(path));
+            shared_->progressPending = shared_->progressPending + 1;
+        }
+    }
+    return res::kOk;
+}
+
+Result cEntryExpansion::ExpandZip(StoreItem* entry, bool isNew, ZipSource& first, ZipSource& fallback) {
+    const wchar_t* p = store_.GetString(entry->text);
+    const std::wstring top = p ? p : L"";
+    const uint8_t kindMask = entry->entry.kindMask;
+    Begin(entry, isNew);
+    if (top.empty()) return res::kOk;
+    std::unique_ptr<ZipFolder> root = first.Open(top);
+    if (!root) root = fallback.Open(top);
+    if (!root) return res::kOk;
+
+    // The stack's tags own the inner folders' listings until they are read.
+    PathList stack;
+    auto push = [&](std::wstring path, std::unique_ptr<ZipFolder> folder) {
+        PathNode* node = new PathNode(std::move(path));
+        node->tag = reinterpret_cast<uintptr_t>(folder.release());
+        PathListPushFront(&stack, node);
+    };
+    auto release = [](PathNode* node) {
+        delete reinterpret_cast<ZipFolder*>(node->tag);
+        node->tag = 0;
+    };
+    auto cancel = [&] {
+        for (PathNode* n = stack.first; n; n = n->next) release(n);
+        ClearPathList(&stack);
+        return res::kCancelled;
+    };
+    push(top, std::move(root));
+    std::vector<ZipItem> items;
+    struct Kept {
+        std::wstring path;
+        MediaKind kind;
+    };
+    std::vector<Kept> files;
+    std::vector<ZipItem> folders;
+    while (stack.count > 0) {
+        if (Stopped()) return cancel();
+        const std::unique_ptr<PathNode> node(PathListRemoveAt(&stack, 0));
+        {
+            const std::unique_ptr<ZipFolder> folder(reinterpret_cast<ZipFolder*>(node->tag));
+            node->tag = 0;
+            folder->List(items);
+        }
+        files.clear();
+        folders.clear();
+        for (ZipItem& item : items) {
+            if (Stopped()) return cancel();
+            // Not inside this zip as the shell reports it: never a path
+            // outside it made into an item.
+            if (item.path.size() <= top.size() + 1 || !IsSeparator(item.path[top.size()]) ||
+                CompareStringOrdinal(item.path.c_str(), static_cast<int>(top.size()), top.c_str(),
+                                     static_cast<int>(top.size()), TRUE) != CSTR_EQUAL)
+                continue;
+            MediaKind kind;
+            // Inside a zip nothing exists on disk to look at.
+            ClassifyMedia(&kind, item.path.c_str(), true);
+            // A zip inside the zip is a file, never a folder to descend into.
+            if (item.isFolder && item.folder && kind.media != MEDIA_ZIP) {
+                folders.push_back(std::move(item));
+                continue;
+            }
+            if (folderlist::KindMaskAccepts(kindMask, kind.media)) files.push_back(Kept{std::move(item.path), kind});
+        }
+        items.clear();
+        nameorder::Sort(files, [](const Kept& k) -> const std::wstring& { return k.path; });
+        for (size_t k = files.size(); k-- > 0;) {
+            if (Stopped()) return cancel();
+            const std::wstring relative = files[k].path.substr(top.size());
+            if (Known(relative)) continue;
+            Insert(relative, reinterpret_cast<const uint8_t*>(&files[k].kind), kZipItemFlag);
+        }
+        nameorder::Sort(folders, [](const ZipItem& z) -> const std::wstring& { return z.path; });
+        for (ZipItem& f : folders) {
+            push(std::move(f.path), std::move(f.folder));
+            shared_->progressPending = shared_->progressPending + 1;
+        }
+    }
+    return res::kOk;
+}

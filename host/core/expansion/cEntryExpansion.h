@@ -1,0 +1,45 @@
+// Expanding an entry of an item playlist (a folder or a zip file) into items
+// of the current item list: its media files of the entry's kinds, in the
+// walks' order, inserted together after the items that were there before.
+// Runs with the store lock held exclusively by the caller.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+#include "Result.h"
+#include "StoreRecords.h"
+
+class cStoreCore;
+class ZipSource;
+struct EngineSharedBlock;
+
+class cEntryExpansion {
+public:
+    cEntryExpansion(cStoreCore& store, const volatile uint8_t* stopRequest);
+
+    // 0, or 0x80040101 when the stop request ended it (what was added stays).
+    // Unless `isNew`, files already listed under the entry or among its
+    // removed names are not added again.
+    Result ExpandFolder(StoreItem* entry, bool isNew);
+    // The same for a zip file, listed by `first` or, where that offers no
+    // zip folder, by `fallback`. A zip nobody can open adds nothing.
+    Result ExpandZip(StoreItem* entry, bool isNew, ZipSource& first, ZipSource& fallback);
+
+private:
+    bool Stopped() const { return stop_ && *stop_ != 0; }
+    // Notes the entry, the insert position and (unless new) what it holds.
+    void Begin(StoreItem* entry, bool isNew);
+    bool Known(const std::wstring& relative) const;
+    // Inserts an item before every item this expansion added so far.
+    void Insert(const std::wstring& relative, const uint8_t kind[4], uint8_t flags);
+
+    cStoreCore& store_;
+    EngineSharedBlock* shared_;
+    const volatile uint8_t* stop_;
+    int32_t entryId_ = 0;
+    int32_t before_ = store::kNone;    // the record the new items follow; -1: the front
+    bool checkKnown_ = false;
+    std::unordered_set<std::wstring> known_;
+};

@@ -1,0 +1,27 @@
+#include "PathJoin.h"
+
+#include <cwchar>
+
+namespace pathjoin {
+
+namespace {
+
+bool EndsWithSeparator(const std::wstring& s) { return !s.empty() && (s.back() == L'\\' || s.back() == L'/'); }
+
+}  // namespace
+
+bool Join(std::wstring& out, const std::wstring& folder, const wchar_t* name) {
+    const size_t nameChars = name ? wcsnlen(name, kMaxPathChars) : 0;
+    if (folder.empty() || nameChars == 0) return false;
+    const bool separator = !EndsWithSeparator(folder);
+    if (folder.size() + (separator ? 1 : 0) + nameChars > kMaxPathChars - 1) return false;
+    out.reserve(folder.size() + 1 + nameChars);
+    out.assign(folder);
+    if (separator) out.push_back(L'\\');
+    out.append(name, nameChars);
+    return true;
+}
+
+bool SearchPattern(std::wstring& out, const std::wstring& folder) { return Join(out, folder, L"*"); }
+
+}  // namespace pathjoin

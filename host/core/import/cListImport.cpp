@@ -1,0 +1,141 @@
+#include "cListImport.h"
+
+#include <windows.h>
+
+#include <cwchar>
+
+#include "ChildCommandLine.h"
+#include "EventRecorder.h"
+#include "Handles.h"
+#include "ImportProgress.h"
+#include "ListImportBlock.h"
+
+namespace {
+
+enum Event { kNoAnswer = 278 };
+
+constexpr uint8_t kChildRole = 5;
+constexpr uint8_t kChildMode = 5;
+
+volatile LONG pollLimit = cListImport::kMaxPolls;
+
+int32_t Read(volatile int32_t* v) { return InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(v), 0, 0); }
+void Write(volatile int32_t* v, int32_t value) { InterlockedExchange(reinterpret_cast<volatile LONG*>(v), value); }
+
+// A field's text up to its terminator, or the whole field when the child
+// wrote none: never a unit beyond the field.
+template <size_t N>
+void Bounded(const wchar_t (&field)[N], wchar_t (&out)[N]) {
+    const size_t n = wcsnlen(field, N - 1);
+    wmemcpy(out, field, n);
+    out[n] = 0;
+}
+
+bool Exited(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }
+
+}  // namespace
+
+void cListImport::SetPollLimit(int polls) { InterlockedExchange(&pollLimit, polls > 0 ? polls : kMaxPolls); }
+
+Result cListImport::Run(const wchar_t* url, ImportSink& sink) {
+    // A link the block cannot hold whole would fetch some other list.
+    if (!url || wcsnlen(url, listimport::kUrlUnits) >= static_cast<size_t>(listimport::kUrlUnits)) return res::kFail;
+    const std::wstring name = listimport::BlockName(setup_.instanceIndex, setup_.instanceName);
+    UniqueHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ListImportBlock),
+                                            name.c_str()));
+    const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    if (!mapping) return res::kFail;
+    UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(ListImportBlock)));
+    if (!view) return res::kFail;
+    auto* block = static_cast<ListImportBlock*>(view.get());
+    // What an earlier import left must not read as this child's answer.
+    if (existed) memset(block, 0, sizeof *block);
+    wcsncpy(block->url, url, listimport::kUrlUnits - 1);
+    block->url[listimport::kUrlUnits - 1] = 0;
+
+    Result result = res::kHelperTimedOut;
+    wchar_t line[childline::kCommandLineChars] = {};
+    wchar_t token[childline::kTokenChars] = {};
+    PROCESS_INFORMATION pi = {};
+    const bool built = BuildChildCommandLine(line, token, kChildMode, kChildRole, listimport::kBlockKind,
+                                             listimport::kBlockNumber, static_cast<uint8_t>(setup_.instanceIndex),
+                                             setup_.instanceName, setup_.moduleName) == res::kOk;
+    if (built) LogChildCommandLine(kEngineLogTag, line);
+    if (!built || !StartChildProcess(line, STARTF_FORCEOFFFEEDBACK, &pi)) {
+        // A child that never started never answers: no point in waiting.
+        LogEventFormat(ActiveEventLog, kLogSource, kNoAnswer, "start %lu", GetLastError());
+        Write(&block->hostDone, 1);
+        return res::kHelperTimedOut;
+    }
+    const UniqueHandle process(pi.hProcess), thread(pi.hThread);
+    auto stopped = [&] { return setup_.stopRequest && *setup_.stopRequest != 0; };
+    const int limit = static_cast<int>(pollLimit);
+
+    ImportProgress progress;
+    int32_t status = listimport::kWorking;
+    for (int polls = 0;;) {
+        status = Read(&block->status);
+        if (status == listimport::kReady || status == listimport::kFailed) break;
+        if (stopped()) {
+            result = res::kCancelled;
+            break;
+        }
+        const int32_t shown = progress.Poll(Read(&block->progress));
+        if (setup_.progress) *setup_.progress = shown;
+        // The wait paces the poll and ends early when the child goes.
+        const bool gone = WaitForSingleObject(process.get(), kPollMs) == WAIT_OBJECT_0;
+        if (gone) {
+            status = Read(&block->status);
+            if (status == listimport::kReady || status == listimport::kFailed) break;
+            LogEvent(kLogSource, kNoAnswer, "exit");
+            break;
+        }
+        if (++polls >= limit) {
+            LogEvent(kLogSource, kNoAnswer, nullptr);
+            break;
+        }
+    }
+    if (status == listimport::kFailed) result = res::kOk;
+    if (status == listimport::kReady) {
+        result = res::kOk;
+        wchar_t title[listimport::kTitleUnits];
+        Bounded(block->title, title);
+        if (title[0]) sink.Title(title);
+        wchar_t link[listimport::kLinkUnits], itemTitle[listimport::kResultTitleUnits];
+        // Without a batch for as long as the poll waits for an answer, the
+        // child is taken to have stopped.
+        ULONGLONG quietSince = GetTickCount64();
+        const ULONGLONG quietLimit = static_cast<ULONGLONG>(limit) * kPollMs;
+        for (;;) {
+            int32_t n = Read(&block->batchCount);
+            if (n < 0) break;
+            if (n == 0) {
+                if (stopped()) {
+                    result = res::kCancelled;
+                    break;
+                }
+                if (Exited(process.get())) {
+                    if (Read(&block->batchCount) != 0) continue;  // its last batch, stored as it went
+                    break;
+                }
+                if (GetTickCount64() - quietSince > quietLimit) {
+                    LogEvent(kLogSource, kNoAnswer, "batch");
+                    result = res::kHelperTimedOut;
+                    break;
+                }
+                WaitForSingleObject(process.get(), 1);
+                continue;
+            }
+            if (n > listimport::kMaxResults) n = listimport::kMaxResults;
+            for (int32_t k = 0; k < n; ++k) {
+                Bounded(block->results[k].link, link);
+                Bounded(block->results[k].title, itemTitle);
+                sink.Item(link, itemTitle);
+            }
+            Write(&block->batchCount, 0);
+            quietSince = GetTickCount64();
+        }
+    }
+    Write(&block->hostDone, 1);
+    return result;
+}

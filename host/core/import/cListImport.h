@@ -1,0 +1,47 @@
+// The host's side of an online-list import: the block, the child started
+// through the launcher with its token, the poll for its answer and the
+// batches it hands over. Blocks the calling thread for the whole exchange.
+#pragma once
+
+#include <cstdint>
+
+#include "Result.h"
+
+class ImportSink {
+public:
+    virtual ~ImportSink() = default;
+    // The list's title, never empty, at most 127 characters.
+    virtual void Title(const wchar_t* title) = 0;
+    // One result: link (at most 61) and title (at most 129 characters).
+    virtual void Item(const wchar_t* link, const wchar_t* title) = 0;
+};
+
+struct ImportSetup {
+    int instanceIndex = 0;
+    const wchar_t* instanceName = L"";
+    const char* moduleName = nullptr;  // the child module; null or empty: the default
+    const volatile uint8_t* stopRequest = nullptr;
+    volatile int32_t* progress = nullptr;  // where the shown progress goes
+};
+
+class cListImport {
+public:
+    static constexpr int kLogSource = 22;   // the import logs as the library
+    static constexpr int kEngineLogTag = 13;  // its child's command line under the engine's source
+    static constexpr int kPollMs = 33;
+    static constexpr int kMaxPolls = 2000;
+
+    explicit cListImport(const ImportSetup& setup) : setup_(setup) {}
+
+    // 0 done (also when the child reported a failure or ended), 0x80040101
+    // the stop request ended it, 0x80040102 the child did not answer (or
+    // could not start), 0x80004005 a link the block cannot hold or a block
+    // that cannot be made.
+    Result Run(const wchar_t* url, ImportSink& sink);
+
+    // Fewer polls before giving up, for tests that wait for a silent child.
+    static void SetPollLimit(int polls);
+
+private:
+    ImportSetup setup_;
+};

@@ -1,0 +1,83 @@
+// cLibrary: the import of an online list into the current playlist through
+// the list-import child; the exchange itself is cListImport's.
+#include <windows.h>
+
+#include <cstring>
+#include <cwchar>
+
+#include "EngineMessages.h"
+#include "EngineParams.h"
+#include "EngineSharedBlock.h"
+#include "EventRecorder.h"
+#include "MediaKind.h"
+#include "cLibrary.h"
+#include "cListImport.h"
+#include "cStoreCore.h"
+
+namespace {
+
+enum Event { kImportStart = 277, kImportEnd = 279 };
+
+constexpr int kNameChars = 259;
+
+// Titles and results into the current playlist and the playlist list.
+class LibrarySink : public ImportSink {
+public:
+    LibrarySink(cStoreCore& store, EngineSharedBlock* shared) : store_(store), shared_(shared) {}
+
+    void Title(const wchar_t* title) override {
+        wchar_t current[261];
+        memcpy(current, shared_->playlistHeader.name, sizeof current);
+        current[260] = 0;
+        if (CompareStringOrdinal(title, -1, current, -1, TRUE) == CSTR_EQUAL) return;
+        wchar_t name[261] = {};
+        wcsncpy(name, title, kNameChars);
+        memcpy(shared_->playlistHeader.name, name, sizeof name);
+        int32_t index;
+        if (StoreItem* entry = store_.ListFind(&shared_->playlistList, shared_->currentPlaylist, &index)) {
+            if (entry->text >= 0) store_.FreeString(entry->text);
+            entry->text = store_.AddString(name);
+        }
+        if (shared_->uiWindow)
+            PostMessageW(shared_->uiWindow, MSG_UI_IMPORT_TITLE, static_cast<WPARAM>(shared_->currentPlaylist), 0);
+        shared_->playlistDirty = 1;
+    }
+
+    void Item(const wchar_t* link, const wchar_t* title) override {
+        int32_t index;
+        StoreItem* r = store_.AllocItem(&index);
+        if (index < 0) return;
+        shared_->lastItemId += 1;
+        r->id = shared_->lastItemId;
+        r->text = store_.AddString(link);
+        r->text2 = store_.AddString(title);
+        r->item.mediaKind[0] = SRC_URL;
+        r->item.mediaKind[1] = MEDIA_WEB_VIDEO;
+        store_.ListAppend(&shared_->itemList, r, index);
+    }
+
+private:
+    cStoreCore& store_;
+    EngineSharedBlock* shared_;
+};
+
+}  // namespace
+
+Result cLibrary::ImportYouTubeList() {
+    LogEventFormatW(ActiveEventLog, kLogSource, kImportStart, L"%ls", listUrl_.text() ? listUrl_.text() : L"");
+    UnloadPlaylist();
+    char module[sizeof params_->ChildModuleName + 1] = {};
+    memcpy(module, params_->ChildModuleName, sizeof params_->ChildModuleName);
+    wchar_t instanceName[sizeof instance_->instanceName / sizeof(wchar_t)] = {};
+    wcsncpy(instanceName, instance_->instanceName, sizeof instanceName / sizeof(wchar_t) - 1);
+    ImportSetup setup;
+    setup.instanceIndex = instanceIndex_;
+    setup.instanceName = instanceName;
+    setup.moduleName = module;
+    setup.stopRequest = StopFlag();
+    setup.progress = &shared_->progressCount;
+    LibrarySink sink(*store_, shared_);
+    const Result r = cListImport(setup).Run(listUrl_.text(), sink);
+    LogEventFormat(ActiveEventLog, kLogSource, kImportEnd, "%08x", static_cast<unsigned>(r));
+    return r;
+}

@@ -1,0 +1,47 @@
+// Heap lists of paths: the working lists of the folder scans and entry
+// expansions (folders still to read), the picker and dropped files. Each
+// list and node belongs to whoever made it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "MediaKind.h"
+
+struct PathList;
+
+struct PathNode {
+    PathNode* next = nullptr;
+    PathList* children = nullptr;     // a list of its own, or none
+    std::wstring text;                // the path or name
+    std::wstring text2;               // empty in every use so far
+    MediaKind kind = {};
+    uint32_t value = 0;
+    uintptr_t tag = 0;                // defined by the list's user (a store index, a shell folder)
+    uint8_t settings[16] = {};
+    uint8_t flags = 0;
+
+    PathNode() = default;
+    explicit PathNode(const wchar_t* path) : text(path ? path : L"") {}
+    explicit PathNode(std::wstring path) : text(std::move(path)) {}
+    ~PathNode();
+    PathNode(const PathNode&) = delete;
+    PathNode& operator=(const PathNode&) = delete;
+};
+
+struct PathList {
+    PathNode* first = nullptr;
+    PathNode* last = nullptr;
+    int count = 0;
+};
+
+// Deletes every node (children first) and the list object.
+void DeletePathList(PathList* list);
+// The same, keeping the (now empty) list object.
+void ClearPathList(PathList* list);
+// Deletes one node with its children.
+void DeletePathNode(PathNode* node);
+// Unlinks the node at `index` and returns it (its next cleared), or null.
+PathNode* PathListRemoveAt(PathList* list, int index);
+void PathListAppend(PathList* list, PathNode* node);
+void PathListPushFront(PathList* list, PathNode* node);

@@ -1,0 +1,385 @@
+#include "cFolderTree.h"
+
+#include <windows.h>
+
+#include <cwchar>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "EngineSharedBlock.h"
+#include "EventRecorder.h"
+#include "FolderListing.h"
+#include "NameOrder.h"
+#include "PathJoin.h"
+#include "PathList.h"
+#include "StoreTextList.h"
+#include "TreeRecords.h"
+#include "cStoreCore.h"
+
+namespace {
+
+enum Event { kRebuildStart = 274, kRebuildDone = 275, kScanFailed = 103, kItemList = 276 };
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// A state of `statePath` covers `itemPath`: a proper head of it that ends
+// at a separator (the state's own last unit, as for a drive root, or the
+// item's next one).
+bool Covers(const wchar_t* statePath, size_t stateLength, const wchar_t* itemPath, size_t itemLength) {
+    if (stateLength >= itemLength || wmemcmp(statePath, itemPath, stateLength) != 0) return false;
+    return IsSeparator(itemPath[stateLength]) || (stateLength > 0 && IsSeparator(statePath[stateLength - 1]));
+}
+
+// What a scan knows beside the store so that pruning unlinks in constant
+// time: the record before each folder node in the node list, each folder's
+// child record, and the record before each folder child record in its
+// parent's child list.
+struct ScanLinks {
+    std::unordered_map<int32_t, int32_t> nodeBefore;
+    std::unordered_map<int32_t, int32_t> childRecordOf;
+    std::unordered_map<int32_t, int32_t> childBefore;
+};
+
+// Unlinks record `index` (whose predecessor is `before`) from `list` and
+// moves its successor's predecessor entry.
+void Unlink(cStoreCore& store, StoreList* list, int32_t index, int32_t before,
+            std::unordered_map<int32_t, int32_t>& befores) {
+    StoreItem* r = store.GetItem(index);
+    const int32_t after = r->next;
+    if (before < 0) list->first = after;
+    else store.GetItem(before)->next = after;
+    if (list->last == index) list->last = before;
+    if (after >= 0) befores[after] = before;
+    befores.erase(index);
+    list->count -= 1;
+    r->next = store::kNone;
+}
+
+}  // namespace
+
+cFolderTree::cFolderTree(cStoreCore& store, const volatile uint8_t* stopRequest)
+    : store_(store), shared_(store.shared()), stop_(stopRequest) {}
+
+bool cFolderTree::AddRoot(const void* path, int length) {
+    const int32_t text = store_.AddString(path, static_cast<size_t>(length));
+    if (text < 0) return false;
+    int32_t index;
+    StoreItem* r = store_.AllocItem(&index);
+    if (index < 0) {
+        store_.FreeString(text);
+        return false;
+    }
+    r->text = text;
+    r->text2 = store::kNone;
+    r->item.parentEntry = store::kNone;
+    r->item.flags43 = tree::kFolderMark;
+    store_.ListAppend(&shared_->rootFolderList, r, index);
+    return true;
+}
+
+bool cFolderTree::AddState(const void* path, int length, const uint8_t state[16]) {
+    const int32_t text = store_.AddString(path, static_cast<size_t>(length));
+    if (text < 0) return false;
+    int32_t index;
+    StoreItem* r = store_.AllocItem(&index);
+    if (index < 0) {
+        store_.FreeString(text);
+        return false;
+    }
+    r->text = text;
+    memcpy(tree::SavedState(r), state, tree::kStateBytes);
+    tree::SetSavedPathLength(r, length);
+    store_.ListAppend(&shared_->folderStateList, r, index);
+    return true;
+}
+
+void cFolderTree::ClearRoots() { storelist::FreeWithTexts(store_, &shared_->rootFolderList); }
+
+void cFolderTree::ClearStates() {
+    StoreList* list = &shared_->folderStateList;
+    int32_t index = list->first;
+    for (int32_t n = list->count; index >= 0 && n > 0; --n) {
+        const StoreItem* r = store_.GetItem(index);
+        if (r->text >= 0) store_.FreeString(r->text);
+        index = store_.FreeItem(index);
+    }
+    *list = {store::kNone, store::kNone, 0};
+}
+
+void cFolderTree::Clear() {
+    StoreList* nodes = &shared_->treeNodeList;
+    int32_t index = nodes->first;
+    for (int32_t n = nodes->count; index >= 0 && n > 0; --n) {
+        StoreItem* node = store_.GetItem(index);
+        const int32_t link = tree::ChildrenOf(node);
+        if (link >= 0) {
+            // Child records hold no texts.
+            StoreLink* children = store_.GetLink(link);
+            int32_t c = children->first;
+            for (int32_t k = children->count; c >= 0 && k > 0; --k) c = store_.FreeItem(c);
+            store_.FreeLink(link);
+        }
+        if (node->text >= 0) store_.FreeString(node->text);
+        index = store_.FreeItem(index);
+    }
+    *nodes = {store::kNone, store::kNone, 0};
+    StoreList* files = &shared_->treeFileList;
+    index = files->first;
+    for (int32_t n = files->count; index >= 0 && n > 0; --n) {
+        const StoreItem* file = store_.GetItem(index);
+        if (file->text >= 0) store_.FreeString(file->text);
+        index = store_.FreeItem(index);
+    }
+    *files = {store::kNone, store::kNone, 0};
+}
+
+cFolderTree::StateIndex cFolderTree::StatesByPath() {
+    StateIndex exact;
+    for (int32_t i = shared_->folderStateList.first, n = shared_->folderStateList.count; i >= 0 && n > 0; --n) {
+        StoreItem* s = store_.GetItem(i);
+        if (const wchar_t* p = store_.GetString(s->text)) exact.emplace(p, s);  // the first of equal paths stays
+        i = s->next;
+    }
+    return exact;
+}
+
+uint8_t* cFolderTree::FindFolderState(const wchar_t* itemPath) {
+    if (!itemPath) return nullptr;
+    const size_t length = wcslen(itemPath);
+    const StoreList& states = shared_->folderStateList;
+    int32_t index = states.first;
+    for (int32_t n = states.count; index >= 0 && n > 0; --n) {
+        StoreItem* s = store_.GetItem(index);
+        const wchar_t* p = store_.GetString(s->text);
+        const int32_t stateLength = tree::SavedPathLength(s);
+        if (p && stateLength >= 0 && Covers(p, static_cast<size_t>(stateLength), itemPath, length))
+            return tree::SavedState(s);
+        index = s->next;
+    }
+    return nullptr;
+}
+
+Result cFolderTree::Rebuild() {
+    LogEvent(kLogSource, kRebuildStart, nullptr);
+    Clear();
+    shared_->lastEntryId = 0;
+    shared_->lastItemId = 0;
+    shared_->progressPending = 0;
+    shared_->progressCount = 0;
+    const uint8_t kindMask = static_cast<uint8_t>(shared_->treeKindMask & 0xFF);
+
+    const StoreList& roots = shared_->rootFolderList;
+    int32_t index = roots.first;
+    for (int32_t n = roots.count; index >= 0 && n > 0; --n) {
+        StoreItem* root = store_.GetItem(index);
+        const int32_t next = root->next;
+        const wchar_t* path = store_.GetString(root->text);
+        shared_->lastEntryId += 1;
+        int32_t nodeIndex;
+        StoreItem* node = store_.AllocItem(&nodeIndex);
+        if (nodeIndex >= 0) {
+            node->id = shared_->lastEntryId;
+            node->text = store_.AddString(path ? path : L"");
+            tree::ParentOf(node) = store::kNone;
+            tree::ChildrenOf(node) = store::kNone;
+            node->item.flags43 = tree::kFolderMark;
+            store_.ListAppend(&shared_->treeNodeList, node, nodeIndex);
+            root->id = node->id;
+            const DWORD attributes = path && *path ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                const Result r = Scan(path, nodeIndex, kindMask);
+                if (res::Failed(r)) {
+                    LogEvent(kLogSource, kScanFailed, nullptr);
+                    return r;
+                }
+            }
+        }
+        index = next;
+    }
+
+    // One look-up per node, not a walk of the states for each.
+    const StateIndex exact = StatesByPath();
+    for (int32_t i = shared_->treeNodeList.first, n = shared_->treeNodeList.count; i >= 0 && n > 0; --n) {
+        StoreItem* node = store_.GetItem(i);
+        if (!exact.empty()) {
+            const wchar_t* p = store_.GetString(node->text);
+            const auto found = p ? exact.find(p) : exact.end();
+            if (found != exact.end()) memcpy(tree::NodeState(node), tree::SavedState(found->second), tree::kStateBytes);
+        }
+        i = node->next;
+    }
+    BuildItemList();
+    LogEvent(kLogSource, kRebuildDone, nullptr);
+    return res::kOk;
+}
+
+Result cFolderTree::Scan(const wchar_t* rootPath, int32_t rootNodeIndex, uint8_t kindMask) {
+    StoreList* nodes = &shared_->treeNodeList;
+    ScanLinks links;
+    {
+        // The root's predecessor, found once; every later node's is noted as
+        // it is appended.
+        int32_t before = store::kNone;
+        for (int32_t i = nodes->first, n = nodes->count; i >= 0 && n > 0 && i != rootNodeIndex; --n) {
+            before = i;
+            i = store_.GetItem(i)->next;
+        }
+        links.nodeBefore[rootNodeIndex] = before;
+    }
+    const std::wstring root = rootPath ? rootPath : L"";
+    folderlist::LinkGuard guard(root);
+    folderlist::Listing listing;
+    PathList stack;
+    auto cancel = [&] {
+        ClearPathList(&stack);
+        return res::kCancelled;
+    };
+    {
+        PathNode* first = new PathNode(root);
+        first->tag = static_cast<uintptr_t>(rootNodeIndex);
+        PathListPushFront(&stack, first);
+    }
+    std::wstring path;
+    while (stack.count > 0) {
+        if (Stopped()) return cancel();
+        // Pushed at the front in ascending order, taken from the front: the
+        // greatest sub-folder is read first, its own sub-folders before its
+        // siblings.
+        const std::unique_ptr<PathNode> folder(PathListRemoveAt(&stack, 0));
+        const int32_t folderIndex = static_cast<int32_t>(folder->tag);
+        if (folderlist::List(folder->text, kindMask, stop_, guard, listing) == folderlist::Outcome::kStopped)
+            return cancel();
+
+        int32_t link = store::kNone;
+        StoreLink* children = nullptr;
+        if (!listing.files.empty() || !listing.folders.empty()) {
+            children = store_.AllocLink(&link);
+            if (!children) {
+                ClearPathList(&stack);
+                return res::kStoreAllocFailed;
+            }
+            tree::ChildrenOf(store_.GetItem(folderIndex)) = link;
+        }
+
+        nameorder::Sort(listing.files, [](const folderlist::File& f) -> const std::wstring& { return f.name; });
+        for (size_t k = listing.files.size(); k-- > 0;) {
+            if (Stopped()) return cancel();
+            const folderlist::File& f = listing.files[k];
+            if (!pathjoin::Join(path, folder->text, f.name.c_str())) continue;
+            int32_t fileIndex, childIndex;
+            StoreItem* file = store_.AllocItem(&fileIndex);
+            if (fileIndex < 0) continue;
+            shared_->lastItemId += 1;
+            file->id = shared_->lastItemId;
+            file->text = store_.AddString(path.c_str(), path.size());
+            file->text2 = store::kNone;
+            memcpy(file->item.mediaKind, &f.kind, 4);
+            store_.ListInsertAt(&shared_->treeFileList, 0, file, fileIndex);
+            shared_->progressCount = shared_->progressCount + 1;
+            StoreItem* child = store_.AllocItem(&childIndex);
+            if (childIndex < 0) continue;
+            child->id = file->id;
+            child->text = store::kNone;
+            child->text2 = store::kNone;
+            store_.ListInsertAt(store_.GetLink(link), 0, child, childIndex);
+        }
+
+        nameorder::Sort(listing.folders, [](const std::wstring& s) -> const std::wstring& { return s; });
+        for (const std::wstring& name : listing.folders) {
+            if (Stopped()) return cancel();
+            if (!pathjoin::Join(path, folder->text, name.c_str())) continue;
+            int32_t nodeIndex, childIndex;
+            StoreItem* node = store_.AllocItem(&nodeIndex);
+            if (nodeIndex < 0) continue;
+            StoreItem* child = store_.AllocItem(&childIndex);
+            if (childIndex < 0) {
+                store_.FreeItem(nodeIndex);
+                continue;
+            }
+            PathNode* next = new PathNode(path);
+            next->tag = static_cast<uintptr_t>(nodeIndex);
+            PathListPushFront(&stack, next);
+            shared_->lastEntryId += 1;
+            node->id = shared_->lastEntryId;
+            node->text = store_.AddString(path.c_str(), path.size());
+            tree::ParentOf(node) = folderIndex;
+            tree::ChildrenOf(node) = store::kNone;
+            node->item.flags43 = tree::kFolderMark;
+            links.nodeBefore[nodeIndex] = nodes->last;
+            store_.ListAppend(nodes, node, nodeIndex);
+            shared_->progressPending = shared_->progressPending + 1;
+            child->id = node->id;
+            child->text = store::kNone;
+            child->text2 = store::kNone;
+            child->item.flags43 = tree::kFolderMark;
+            StoreLink* list = store_.GetLink(link);
+            links.childBefore[childIndex] = list->last;
+            links.childRecordOf[nodeIndex] = childIndex;
+            store_.ListAppend(list, child, childIndex);
+        }
+
+        if (link >= 0 && store_.GetLink(link)->count > 0) continue;
+        if (link >= 0) {
+            // Nothing could be joined: as empty as a folder with nothing.
+            store_.FreeLink(link);
+            tree::ChildrenOf(store_.GetItem(folderIndex)) = store::kNone;
+        }
+        // Pruned, and with it every parent that this leaves empty.
+        for (int32_t gone = folderIndex; gone >= 0;) {
+            StoreItem* node = store_.GetItem(gone);
+            const int32_t parent = tree::ParentOf(node);
+            Unlink(store_, nodes, gone, links.nodeBefore[gone], links.nodeBefore);
+            if (node->text >= 0) store_.FreeString(node->text);
+            store_.FreeItem(gone);
+            if (parent < 0) break;  // a root: never counted as found
+            shared_->progressPending = shared_->progressPending - 1;
+            StoreItem* parentNode = store_.GetItem(parent);
+            const int32_t parentLink = tree::ChildrenOf(parentNode);
+            const int32_t child = links.childRecordOf[gone];
+            links.childRecordOf.erase(gone);
+            StoreLink* siblings = store_.GetLink(parentLink);
+            Unlink(store_, siblings, child, links.childBefore[child], links.childBefore);
+            store_.FreeItem(child);
+            if (siblings->count > 0) break;
+            store_.FreeLink(parentLink);
+            tree::ChildrenOf(parentNode) = store::kNone;
+            gone = parent;
+        }
+    }
+    return res::kOk;
+}
+
+void cFolderTree::BuildItemList() {
+    LogEvent(kLogSource, kItemList, nullptr);
+    storelist::FreeWithTexts(store_, &shared_->itemList);
+    const bool anyState = shared_->folderStateList.count > 0;
+    const StateIndex exact = StatesByPath();
+    for (int32_t i = shared_->treeFileList.first, n = shared_->treeFileList.count; i >= 0 && n > 0; --n) {
+        StoreItem* file = store_.GetItem(i);
+        const int32_t next = file->next;
+        const wchar_t* path = store_.GetString(file->text);
+        if (anyState && path) {
+            const auto own = exact.find(path);
+            if (own != exact.end()) memcpy(tree::NodeState(file), tree::SavedState(own->second), tree::kStateBytes);
+        }
+        bool leftOut = (tree::NodeState(file)[2] & tree::kLeftOutBit) != 0;
+        if (!leftOut && anyState) {
+            const uint8_t* folderState = FindFolderState(path);
+            leftOut = folderState && (folderState[2] & tree::kLeftOutBit);
+        }
+        if (!leftOut) {
+            int32_t index;
+            StoreItem* item = store_.AllocItem(&index);
+            if (index >= 0) {
+                item->id = file->id;
+                item->text = store_.AddString(path ? path : L"");
+                item->text2 = store::kNone;
+                memcpy(item->item.mediaKind, file->item.mediaKind, 4);
+                memcpy(item->item.settings, tree::NodeState(file), tree::kStateBytes);
+                store_.ListAppend(&shared_->itemList, item, index);
+            }
+        }
+        i = next;
+    }
+}

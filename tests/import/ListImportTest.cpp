@@ -1,0 +1,246 @@
+// The host's side of the list import against the stand-in child, which the
+// real launcher starts from the test prefix's installation folder with the
+// token the host built.
+#include "LibraryFixture.h"
+
+#include "EngineMessages.h"
+#include "ImportProgress.h"
+#include "ItemPlaylistFile.h"
+#include "MediaKind.h"
+#include "LaunchSupport.h"
+#include "ListImportBlock.h"
+#include "YouTubePlaylistFile.h"
+#include "cListImport.h"
+
+namespace {
+
+class Import : public lt::Library {
+protected:
+    void SetUp() override {
+        Library::SetUp();
+        ASSERT_TRUE(lt::InstallProducts());
+        const std::wstring name = ts::UniqueName(L"imp");
+        wcsncpy(instance_->instanceName, name.c_str(), 63);
+        strcpy(params_->ChildModuleName, "tbimport");
+        report_ = dir_.File(L"child.bin");
+        SetEnvironmentVariableW(L"ORVN_TB_IMPORT_REPORT", report_.c_str());
+        AddPlaylist(7, PLT_YOUTUBE);
+        window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        shared()->uiWindow = window_;
+    }
+    void TearDown() override {
+        SetEnvironmentVariableW(L"ORVN_TB_IMPORT_SCRIPT", nullptr);
+        SetEnvironmentVariableW(L"ORVN_TB_IMPORT_REPORT", nullptr);
+        cListImport::SetPollLimit(cListImport::kMaxPolls);
+        if (window_) DestroyWindow(window_);
+        Library::TearDown();
+    }
+    // A list file with this name and link, and the child's script.
+    Result Load(const wchar_t* script, const wchar_t* name = L"My list",
+                const std::wstring& url = L"https://v.example/playlist?list=PL1") {
+        SetEnvironmentVariableW(L"ORVN_TB_IMPORT_SCRIPT", script);
+        lt::WriteBytes(PlaylistPath(7), youtubefile::Build(itemfile::MakeHeader(name, PLT_YOUTUBE), PlaylistSettings{},
+                                                           url.c_str(), static_cast<int>(url.size())));
+        return lib_.LoadPlaylist();
+    }
+    int TitleMessages() {
+        int n = 0;
+        MSG m;
+        while (PeekMessageW(&m, window_, MSG_UI_IMPORT_TITLE, MSG_UI_IMPORT_TITLE, PM_REMOVE)) {
+            EXPECT_EQ(m.wParam, 7u);
+            EXPECT_EQ(m.lParam, 0);
+            ++n;
+        }
+        return n;
+    }
+    std::wstring ChildSawUrl() {
+        const lt::Bytes b = lt::ReadBytes(report_);
+        if (b.size() < 520) return L"(no report)";
+        return std::wstring(reinterpret_cast<const wchar_t*>(b.data()));
+    }
+    std::wstring report_;
+    HWND window_ = nullptr;
+};
+
+TEST_F(Import, TitleAndBatchesBecomeTheItemsInOrder) {
+    shared()->lastItemId = 40;  // ids count on from the list's last
+    ASSERT_EQ(Load(L"p=10;t=Fetched list;s=1;b=168;w=50;b=5;e"), res::kOk);
+    ASSERT_EQ(shared()->itemList.count, 173);
+    const StoreItem* first = store_.GetItem(shared()->itemList.first);
+    const StoreItem* last = store_.GetItem(shared()->itemList.last);
+    EXPECT_STREQ(store_.GetString(first->text), L"v1");
+    EXPECT_STREQ(store_.GetString(first->text2), L"Video 1");
+    EXPECT_STREQ(store_.GetString(last->text), L"v173");
+    EXPECT_EQ(first->id, 1) << "an import starts from an unloaded list";
+    EXPECT_EQ(last->id, 173);
+    EXPECT_EQ(first->item.mediaKind[0], SRC_URL);
+    EXPECT_EQ(first->item.mediaKind[1], MEDIA_WEB_VIDEO);
+    EXPECT_STREQ(shared()->playlistHeader.name, L"Fetched list");
+    EXPECT_STREQ(store_.GetString(store_.GetItem(shared()->playlistList.first)->text), L"Fetched list");
+    EXPECT_EQ(shared()->playlistDirty, 1);
+    EXPECT_EQ(TitleMessages(), 1);
+    EXPECT_EQ(ChildSawUrl(), L"https://v.example/playlist?list=PL1");
+    for (int code : {268, 269, 277, 279}) EXPECT_TRUE(Logged(code)) << code;
+    EXPECT_FALSE(Logged(278));
+}
+
+// The answers that end an import early, and what each leaves.
+TEST_F(Import, FailuresStopsAndDeadChildrenEndTheWait) {
+    struct Case {
+        const char* what;
+        const wchar_t* script;
+        bool stop;
+        Result result;
+        int items;
+        bool noAnswer;
+    } cases[] = {
+        {"failure at once", L"s=2", false, res::kOk, 0, false},
+        {"failure after a wait", L"p=3;w=300;s=2", false, res::kOk, 0, false},
+        {"slow child", L"w=400;t=T;s=1;w=300;b=2;w=400;b=3;w=300;e", false, res::kOk, 5, false},
+        {"dies mid-batch", L"t=T;s=1;b=4;half=3", false, res::kOk, 4, false},
+        {"dies with a batch stored", L"t=T;s=1;b=1;bd=2", false, res::kOk, 3, false},
+        {"dies before answering", L"w=100;die", false, res::kHelperTimedOut, 0, true},
+        {"stop while batches come", L"t=T;s=1;b=2;w=60000", true, res::kCancelled, 2, false},
+    };
+    for (const Case& c : cases) {
+        instance_->stopRequest = 0;
+        const size_t mark = log_.Decode().size();
+        auto logged = [&](int code) {
+            const auto records = log_.Decode();
+            for (size_t i = mark; i < records.size(); ++i)
+                if (records[i].tag == cLibrary::kLogSource && records[i].code == code) return true;
+            return false;
+        };
+        HANDLE watcher = nullptr;
+        // The request comes once the first batch is in.
+        if (c.stop)
+            watcher = ts::StartThread([&] {
+                for (int i = 0; i < 60000 && shared()->itemList.count < 2; ++i) Sleep(1);
+                instance_->stopRequest = 1;
+            });
+        EXPECT_EQ(Load(c.script, L"T"), c.result) << c.what;
+        if (watcher) {
+            WaitForSingleObject(watcher, 60000);
+            CloseHandle(watcher);
+        }
+        EXPECT_EQ(shared()->itemList.count, c.items) << c.what;
+        EXPECT_EQ(logged(278), c.noAnswer) << c.what;
+        EXPECT_TRUE(logged(279)) << c.what;
+        EXPECT_EQ(TitleMessages(), 0) << c.what;
+        lib_.UnloadPlaylist();
+    }
+    instance_->stopRequest = 0;
+}
+
+// A child that never answers: the poll gives up after its limit (here
+// shortened from 2,000 polls) with event 278.
+TEST_F(Import, SilentChildEndsAfterThePollLimit) {
+    cListImport::SetPollLimit(20);
+    EXPECT_EQ(Load(L"w=60000"), res::kHelperTimedOut);
+    EXPECT_TRUE(Logged(278));
+    EXPECT_EQ(shared()->itemList.count, 0);
+    // The same limit bounds the wait for a batch after the answer.
+    EXPECT_EQ(Load(L"t=T;s=1;b=1;w=60000"), res::kHelperTimedOut);
+    EXPECT_EQ(shared()->itemList.count, 1);
+}
+
+// A child that cannot start ends the import at once, not after the poll.
+TEST_F(Import, ChildThatCannotStartEndsAtOnce) {
+    strcpy(params_->ChildModuleName, "bad name!");  // refused by the command-line builder
+    EXPECT_EQ(Load(L"s=1;e"), res::kHelperTimedOut);
+    EXPECT_TRUE(Logged(278));
+    EXPECT_EQ(shared()->itemList.count, 0);
+}
+
+TEST_F(Import, TitlesThatRenameNothing) {
+    struct Case {
+        const wchar_t* script;
+        const wchar_t* name;
+    } cases[] = {
+        {L"t=my LIST;s=1;e", L"My list"},  // differs only in case
+        {L"s=1;e", L"My list"},             // empty: never a playlist without a name
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Load(c.script, L"My list"), res::kOk);
+        EXPECT_STREQ(shared()->playlistHeader.name, c.name);
+        EXPECT_EQ(shared()->playlistDirty, 0);
+        EXPECT_EQ(TitleMessages(), 0);
+        lib_.UnloadPlaylist();
+    }
+}
+
+// What the child writes is read no further than its fields: counts above
+// 168 take 168 records, texts without terminators end at their field.
+TEST_F(Import, CountsAndTextsAreBoundedToTheirFields) {
+    ASSERT_EQ(Load(L"tf;s=1;bf=2;c=500;e"), res::kOk);
+    ASSERT_EQ(shared()->itemList.count, 2 + 168);
+    const StoreItem* first = store_.GetItem(shared()->itemList.first);
+    EXPECT_EQ(wcslen(store_.GetString(first->text)), 61u);
+    EXPECT_EQ(wcslen(store_.GetString(first->text2)), 129u);
+    EXPECT_EQ(wcslen(shared()->playlistHeader.name), 127u);
+}
+
+// A block left by an earlier import (here: one that reads as answered with
+// a batch waiting) is cleared before the child starts.
+TEST_F(Import, BlockLeftByAnEarlierImportIsCleared) {
+    const std::wstring name = listimport::BlockName(0, instance_->instanceName);
+    UniqueHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ListImportBlock),
+                                            name.c_str()));
+    ASSERT_TRUE(mapping);
+    UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    auto* stale = static_cast<ListImportBlock*>(view.get());
+    stale->status = listimport::kReady;
+    stale->batchCount = 3;
+    wcscpy(stale->title, L"Stale");
+    wcscpy(stale->results[0].link, L"stale");
+    EXPECT_EQ(Load(L"w=200;s=2"), res::kOk);
+    EXPECT_EQ(shared()->itemList.count, 0);
+    EXPECT_STREQ(shared()->playlistHeader.name, L"My list");
+}
+
+// A link of 260 characters or more is refused, never cut to another list.
+// (The list file holds at most 259; other callers may hand over more.)
+TEST_F(Import, LinksTooLongForTheBlockAreRefused) {
+    struct Sink : ImportSink {
+        void Title(const wchar_t*) override { ++calls; }
+        void Item(const wchar_t*, const wchar_t*) override { ++calls; }
+        int calls = 0;
+    } sink;
+    ImportSetup setup;
+    setup.instanceName = instance_->instanceName;
+    setup.moduleName = "tbimport";
+    SetEnvironmentVariableW(L"ORVN_TB_IMPORT_SCRIPT", L"t=T;s=1;b=1;e");
+    const std::wstring base = L"https://v.example/playlist?list=";
+    const std::wstring fits = base + std::wstring(259 - base.size(), L'x');
+    EXPECT_EQ(cListImport(setup).Run(fits.c_str(), sink), res::kOk);
+    EXPECT_EQ(ChildSawUrl(), fits);
+    EXPECT_EQ(sink.calls, 2);
+    DeleteFileW(report_.c_str());
+    EXPECT_EQ(cListImport(setup).Run((fits + L"y").c_str(), sink), res::kFail) << "260 characters";
+    EXPECT_EQ(GetFileAttributesW(report_.c_str()), INVALID_FILE_ATTRIBUTES) << "no child started";
+    EXPECT_EQ(sink.calls, 2);
+}
+
+// The shown progress: a twentieth of the way toward the child's count per
+// poll, starting again from the child's previous count on a new one.
+TEST(ImportProgressTest, MovesATwentiethOfTheWayPerPoll) {
+    ImportProgress p;
+    struct Step {
+        int32_t reported;
+        int32_t shown;
+    } steps[] = {
+        {100, 5},   // 0 + 100 * 0.05
+        {100, 9},   // 5 + 95 * 0.05 = 9.75
+        {100, 14},  // 9.75 + 90.25 * 0.05 = 14.26
+        {200, 105}, // from 100: 100 + 100 * 0.05
+        {200, 109},
+    };
+    for (const Step& s : steps) EXPECT_EQ(p.Poll(s.reported), s.shown) << s.reported;
+}
+
+TEST(ListImportBlockTest, NameIsKindIndexNumberAndInstance) {
+    EXPECT_EQ(listimport::BlockName(0, L"A"), L"100A");
+    EXPECT_EQ(listimport::BlockName(12, L"inst"), L"1120inst");
+}
+
+}  // namespace

@@ -22,7 +22,8 @@ SRCEOF
 fi
 PKGS="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
  wine wine32:i386 wine64 xvfb xauth x11-apps cmake ninja-build nasm meson pkg-config
- libz-mingw-w64-dev libsimpleini-dev googletest dpkg-dev g++ zlib1g-dev"
+ libz-mingw-w64-dev libsimpleini-dev googletest dpkg-dev g++ zlib1g-dev
+ webp aom-tools"
 missing=0
 for p in $PKGS; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || { missing=1; break; }

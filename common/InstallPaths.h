@@ -11,6 +11,8 @@ namespace install {
 
 constexpr const wchar_t* kVendorFolder = L"Orvn";
 constexpr const wchar_t* kProductFolder = L"Orvn Video";
+// The sample media: below the vendor folder, beside the product folder.
+constexpr const wchar_t* kSampleFolder = L"Orvn Samples";
 constexpr const wchar_t* kLauncherFile = L"orvnview.exe";
 constexpr const wchar_t* kAppModuleFile = L"appcore.dll";
 constexpr const wchar_t* kScreenSaverFile = L"screensaver.scr";

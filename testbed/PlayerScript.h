@@ -7,7 +7,8 @@
 //   title TEXT         write reportedTitle and post MSG_LAYER_TITLE
 //   kind N             post MSG_LAYER_MEDIA_KIND with wParam N
 //   info0 N            write playerInfo0 (and so on for info1 ... info4)
-//   heights MIN MAX PLAYED   write the three heights
+//   heights MIN MAX PLAYED   write the three heights (PLAYED 0: the requested
+//                      videoHeight, held within MIN and MAX)
 //   status HEX [TEXT]  write status (and errorText) and post MSG_LAYER_STATUS
 //   wait MS            keep playing for MS milliseconds
 //   end                childState 4, MSG_LAYER_CHILD_DONE, and leave

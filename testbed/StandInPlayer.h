@@ -9,6 +9,11 @@ constexpr const char* kModuleName = "tbplayer";
 // player inherits it through the engine process's environment.
 constexpr const wchar_t* kLogVariable = L"ORVN_TB_LOG";
 
+// Where the scripts of items that are no files (URLs) lie: the folder this
+// names holds "<last part of the URL>.tbp", the last part being what follows
+// the last "/" or "=".
+constexpr const wchar_t* kSideFolderVariable = L"ORVN_TB_SIDE";
+
 constexpr int kLogTag = 61;
 enum Event {
     kStarted = 1,        // "slot path"

@@ -68,6 +68,20 @@ std::string ReadScript(const wchar_t* path) {
     return text;
 }
 
+// The item's own file, else its side file.
+std::string ReadItemScript(const wchar_t* path) {
+    std::string text = ReadScript(path);
+    if (!text.empty()) return text;
+    wchar_t folder[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableW(tbplayer::kSideFolderVariable, folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return text;
+    const wchar_t* last = path;
+    for (const wchar_t* p = path; *p; ++p)
+        if (*p == L'/' || *p == L'=') last = p + 1;
+    const std::wstring side = std::wstring(folder) + L"\\" + last + L".tbp";
+    return ReadScript(side.c_str());
+}
+
 LRESULT CALLBACK ControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (self && ((message >= MSG_PLAYER_PLAY && message <= MSG_PLAYER_VALUE) || message == MSG_PLAYER_DISPLAY_POKE)) {
         Log(tbplayer::ReceivedCode(message), "%d %u", self->slot, static_cast<unsigned>(wParam));
@@ -189,7 +203,7 @@ int RunPlayer(const LaunchRecord& record) {
     Log(tbplayer::kStarted, "%d %ls", p.slot, path);
 
     bool up = false;
-    for (const tb::PlayerStep& step : tb::ParsePlayerScript(ReadScript(path), p.slot)) {
+    for (const tb::PlayerStep& step : tb::ParsePlayerScript(ReadItemScript(path), p.slot)) {
         switch (step.kind) {
         case tb::PlayerStep::kUp: {
             if (up || !MakeWindows(p)) break;
@@ -219,6 +233,10 @@ int RunPlayer(const LaunchRecord& record) {
             p.block->minHeight = step.value;
             p.block->maxHeight = step.value2;
             p.block->playedHeight = step.value3;
+            if (!step.value3) {
+                const int32_t asked = p.block->videoHeight;
+                p.block->playedHeight = asked < step.value ? step.value : asked > step.value2 ? step.value2 : asked;
+            }
             break;
         case tb::PlayerStep::kStatus:
             wcsncpy(p.block->errorText, step.text.c_str(), layerblock::kErrorTextUnits - 1);

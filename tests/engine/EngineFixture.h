@@ -28,7 +28,8 @@ protected:
         // Not the prefix's LocalAppData, which would be shared with every
         // other test and kept from one run to the next.
         cLibrary::SetDefaultLibraryBase(libraryBase_.path().c_str());
-        ASSERT_TRUE(log_.Create(ts::UniqueName(L"log")));
+        logName_ = ts::UniqueName(L"log");
+        ASSERT_TRUE(log_.Create(logName_));
         instanceName_ = ts::UniqueName(L"inst");
         instanceMapping_ = ts::UniqueName(L"instblock");
         ASSERT_TRUE(instance_.Create(instanceMapping_, instanceName_));
@@ -55,7 +56,7 @@ protected:
     ts::TempDir libraryBase_;
     tb::CallerLog log_;
     ts::TempDir data_;
-    std::wstring instanceName_, instanceMapping_;
+    std::wstring logName_, instanceName_, instanceMapping_;
     tb::InstanceMapping instance_;
     tb::TextTables tables_;
     tb::EngineParamsBuilder builder_;

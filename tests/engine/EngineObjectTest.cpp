@@ -202,8 +202,9 @@ TEST_F(EngineObject, StartLogsItsStepsAndTheThreadItsOwn) {
         order.push_back(r.code);
     }
     EXPECT_EQ(caller, (std::vector<int>{27, 28, 29, 55, 40, 41, 56, 57, 31, 32, 30}));
-    // The first demo playlist gives the first layer (167 before and after it is filled).
-    EXPECT_EQ(thread, (std::vector<int>{45, 154, 167, 167, 37, 38, 155, 46}));
+    // The first demo playlist gives the first layer (167 before and after it
+    // is filled); the retired layers go at the end (318, 319).
+    EXPECT_EQ(thread, (std::vector<int>{45, 154, 167, 167, 37, 38, 318, 319, 155, 46}));
     auto at = [&](int code) { return std::find(order.begin(), order.end(), code) - order.begin(); };
     EXPECT_LT(at(45), at(56)) << "Start returns after the thread's hand-shake";
     EXPECT_LT(at(46), at(31)) << "the thread ends before the object goes";

@@ -171,6 +171,14 @@ TEST_F(EnginePlaylist, DeletingThePlaylistLeavesNothingToPlay) {
 TEST_F(EnginePlaylist, AChangedListKeepsTheLayerWhileItsItemStays) {
     StartWithItems();
     cMediaLayer* layer = host_->currentLayer;
+    {
+        // A sample's item path is its reference, not the path that plays:
+        // the item is made to carry the playing path, as a file item does.
+        storelock::ExclusiveGuard lock(&shared()->storeLock);
+        StoreItem* item = host_->library.FindItem(shared()->currentItemId);
+        ASSERT_NE(item, nullptr);
+        item->text = host_->store.AddString(host_->library.currentItemText());
+    }
     shared()->changeLock = 1;
     shared()->shuffleValid = 1;
     Post(MSG_ENG_LIST_CHANGED);

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "FileHelpers.h"
+#include "cMediaLayer.h"
 #include "TextTables.h"
 #include "cResourceArchive.h"
 #include "cSettingsFile.h"
@@ -44,6 +45,8 @@ cResourceArchive* OpenArchive(void* module, int resource) {
 
 void DeleteArchive(cResourceArchive* archive) { delete archive; }
 
-void RefreshOverlayTexts(cMediaLayer*) {}
+void RefreshOverlayTexts(cMediaLayer* layer) {
+    if (layer) layer->RefreshTexts();
+}
 
 }  // namespace seam

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cwchar>
 
+#include "EngineMessages.h"
 #include "EngineSeams.h"
 #include "EventRecorder.h"
 #include "HostGlobals.h"
@@ -217,5 +218,7 @@ void cSrcHost::ReleaseLibrary() {
 }
 
 void cSrcHost::RefreshTexts() {
-    if (currentLayer) seam::RefreshOverlayTexts(currentLayer);
+    // The caller's thread: only the engine thread may reach currentLayer.
+    const DWORD engineThread = shared_ ? __atomic_load_n(&shared_->engineThreadId, __ATOMIC_SEQ_CST) : 0;
+    if (engineThread) PostThreadMessageW(engineThread, MSG_ENG_REFRESH_TEXTS, 0, 0);
 }

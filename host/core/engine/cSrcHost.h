@@ -7,8 +7,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "EngineParams.h"
+#include "LayerBlock.h"
 #include "EventLogFormat.h"
 #include "EngineSharedBlock.h"
 #include "ReadyHandshake.h"
@@ -128,6 +130,12 @@ public:
     void PromoteNext(bool immediate);
     void GoToItem(int32_t itemId, bool quickMode);
     void DestroyRetiredLayers();
+    // Destroys the layers pushed out of the ring; only with the store lock
+    // free (their threads take it).
+    void DestroyEvicted();
+    // Destroys and frees a layer, or keeps it (leaked) when its thread did
+    // not end within its bound.
+    void FreeLayer(cMediaLayer* layer);
     void PostToUi(UINT message, WPARAM wParam);
     // currentItemId and its neighbours in itemList.
     void Publish(int32_t itemId);
@@ -148,11 +156,25 @@ public:
     void ListChanged(bool running);
 
 protected:
+    // A new, empty layer object. Virtual so a test can stand in a layer of
+    // its own.
+    virtual cMediaLayer* NewLayer();
     // The library's load of the current playlist; res::kCancelled ends the
     // engine thread. Virtual so a test can stand in for a cancelled load.
     virtual Result LoadCurrentPlaylist();
 
 private:
+    // The steps every create operation shares (cSrcHostLayers.cpp).
+    cMediaLayer* BeginLayer(int code, bool quickMode, bool chosen, bool startLayer);
+    void FillCommon(cMediaLayer* layer, int32_t position, bool held);
+    void FillOptions(cMediaLayer* layer);
+    void BuildCommandLines(cMediaLayer* layer);
+    void Announce(cMediaLayer* layer);
+    cMediaLayer* StartLayer(cMediaLayer* layer);
+    const wchar_t* InstanceName() const;
+    std::vector<cMediaLayer*> evicted_;  // out of the ring, not yet destroyed
+    std::vector<cMediaLayer*> leaked_;   // threads that outlived their bound
+
     // The loop's parts (cSrcHostLoop.cpp).
     enum class Exit { kEnd, kDormant };
     bool StartUp();

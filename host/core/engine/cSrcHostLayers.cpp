@@ -1,159 +1,235 @@
-// The engine's layer operations: they keep the current and next layer, the
-// ring of retired layers and what the engine decides on (numbers, item ids,
-// how a layer leaves, the shared block's item fields and player status), and
-// make each layer's LayerBlock and its children's command lines.
-#include <cstring>
+// The engine's layer operations: creating a layer for an item, for no item
+// or from the saved view state (its LayerBlock filled, its four child
+// command lines built, its thread started), the current and next layer,
+// promotion, and the ring of 32 retired layers. A layer pushed out of the
+// ring is destroyed only after the store lock is released: layer threads take
+// that lock in their handlers, so waiting for one under it would deadlock.
+#include <shlwapi.h>
 
-#include "BoundedCopy.h"
+#include <cstring>
+#include <cwchar>
+
 #include "ChildCommandLine.h"
 #include "LayerBlockMapping.h"
-#include "MediaKind.h"
-
 #include "EngineMessages.h"
 #include "EventRecorder.h"
 #include "HostGlobals.h"
+#include "ItemData.h"
+#include "MediaKind.h"
+#include "StoreLock.h"
 #include "cMediaLayer.h"
 #include "cSrcHost.h"
 
 namespace {
 
-// A layer with its pointers, number and flags, and its LayerBlock filled
-// with what every kind of layer carries; null (event 170) when no block
-// could be mapped.
-cMediaLayer* NewLayer(cSrcHost& host, bool quickMode, bool chosen, bool startLayer) {
-    auto* layer = new cMediaLayer();
-    layer->layerNumber = static_cast<uint32_t>(++host.layerCounter);
-    layer->params = host.params;
-    layer->instance = host.instance;
-    layer->shared = host.shared();
-    layer->store = &host.store;
-    layer->library = &host.library;
-    layer->quick = quickMode;
-    layer->chosen = chosen;
-    layer->startLayer = startLayer;
-    layer->playlistNumber = host.shared()->currentPlaylist;
-    layer->loadGeneration = host.library.loadGeneration();
-    const wchar_t* instanceName = host.instance ? host.instance->instanceName : L"";
-    const std::wstring name = LayerBlockName(host.params->instanceIndex, layer->layerNumber, instanceName);
-    if (name.empty() || res::Failed(layer->mapping.Create(name))) {
-        LogEvent(engine::kLogTag, 170, nullptr);
-        delete layer;
-        return nullptr;
-    }
-    LayerBlock* b = layer->view = layer->mapping.block();
-    memcpy(b, &host.params->monitorBlock, sizeof(MonitorBlock));
-    b->hostMode = static_cast<uint32_t>(HostMode);
-    b->desktopWindow = host.sandwich.window();
-    b->desktopWidth = host.sandwich.rect.width;
-    b->desktopHeight = host.sandwich.rect.height;
-    b->layerValue = host.instance ? host.instance->layerValue : 0;
-    b->layerNumber = layer->layerNumber;
-    if (host.instance) {
-        b->optionA = host.instance->playerOptionADone ? 0 : host.params->playerOptionA;
-        b->optionB = host.instance->playerOptionBDone ? 0 : host.params->playerOptionB;
-    }
-    return layer;
-}
+constexpr int kTokenNameUnits = sizeof(LaunchRecord::instanceTail);
 
-void BuildCommandLines(cSrcHost& host, cMediaLayer* layer) {
-    const wchar_t* instanceName = host.instance ? host.instance->instanceName : L"";
-    for (int i = 0; i < layerblock::kSlots; ++i) {
-        ChildSlot& c = layer->children[i];
-        BuildChildCommandLine(c.commandLine, c.token, 5, 5, 0, layerblock::BlockNumber(layer->layerNumber, i),
-                              static_cast<uint8_t>(host.params->instanceIndex), instanceName,
-                              host.params->ChildModuleName);
-    }
-}
-
-void StartLayer(cSrcHost& host, cMediaLayer*& layer) {
-    if (host.StartLayerThread(layer)) return;
-    LogEvent(engine::kLogTag, 170, nullptr);
-    cMediaLayer::Free(layer);
-    layer = nullptr;
+// The child rebuilds the block's name from its token: an index or a name
+// the token cannot carry whole would make it open another block.
+const char* Untokenizable(int instanceIndex, const wchar_t* name) {
+    if (instanceIndex < 0 || instanceIndex > 255) return "idx!";
+    const size_t n = name ? wcsnlen(name, kTokenNameUnits + 1) : 0;
+    if (n > static_cast<size_t>(kTokenNameUnits)) return "name!";
+    for (size_t i = 0; i < n; ++i)
+        if (name[i] > 0xFF) return "name!";
+    return nullptr;
 }
 
 }  // namespace
 
+cMediaLayer* cSrcHost::NewLayer() { return new cMediaLayer(); }
+
 bool cSrcHost::StartLayerThread(cMediaLayer* layer) { return layer->StartThread(); }
+
+const wchar_t* cSrcHost::InstanceName() const { return store.instanceName(); }
+
+cMediaLayer* cSrcHost::BeginLayer(int code, bool quickMode, bool chosen, bool startLayer) {
+    LogEvent(logTag, code, nullptr);
+    ++layerCounter;
+    if (const char* why = Untokenizable(instanceIndex, InstanceName())) {
+        LogEvent(logTag, 170, why);
+        return nullptr;
+    }
+    cMediaLayer* layer = NewLayer();
+    layer->params = params;
+    layer->instance = instance;
+    layer->shared = shared_;
+    layer->store = &store;
+    layer->library = &library;
+    layer->layerNumber = static_cast<uint32_t>(layerCounter);
+    layer->quick = quickMode;
+    layer->chosen = chosen;
+    layer->startLayer = startLayer;
+    layer->playlistNumber = shared_->currentPlaylist;
+    layer->loadGeneration = library.loadGeneration();
+    const std::wstring name = LayerBlockName(instanceIndex, layer->layerNumber, InstanceName());
+    if (name.empty() || res::Failed(layer->mapping.Create(name))) {
+        LogEvent(logTag, 170, nullptr);
+        FreeLayer(layer);
+        return nullptr;
+    }
+    layer->view = layer->mapping.block();
+    return layer;
+}
+
+void cSrcHost::FillCommon(cMediaLayer* layer, int32_t position, bool held) {
+    LayerBlock* b = layer->block();
+    memcpy(b, &params->monitorBlock, sizeof params->monitorBlock);
+    b->hostMode = static_cast<uint32_t>(HostMode);
+    b->desktopWindow = sandwich.window();
+    b->desktopWidth = sandwich.rect.width;
+    b->desktopHeight = sandwich.rect.height;
+    b->layerValue = instance ? instance->layerValue : 0;
+    b->startPosition = static_cast<uint32_t>(position);
+    b->held = held;
+    b->layerNumber = static_cast<uint32_t>(layer->layerNumber);
+}
+
+void cSrcHost::FillOptions(cMediaLayer* layer) {
+    LayerBlock* b = layer->block();
+    b->instanceIndex = static_cast<uint32_t>(instanceIndex);
+    b->optionA = instance && instance->playerOptionADone ? 0 : params->playerOptionA;
+    b->optionB = instance && instance->playerOptionBDone ? 0 : params->playerOptionB;
+}
+
+void cSrcHost::BuildCommandLines(cMediaLayer* layer) {
+    for (int slot = 0; slot < layerblock::kSlots; ++slot) {
+        ChildSlot& child = layer->children[slot];
+        BuildChildCommandLine(child.commandLine, child.token, kLaunchChild, kRoleChild, 0,
+                              layerblock::BlockNumber(layer->layerNumber, slot), static_cast<uint8_t>(instanceIndex),
+                              InstanceName(), params->ChildModuleName);
+    }
+}
+
+void cSrcHost::Announce(cMediaLayer* layer) {
+    shared_->startedLayer = static_cast<int32_t>(layer->layerNumber);
+    shared_->playerStatus = 1;
+    layer->block()->loadProgress = 0;
+    shared_->loadingValue = 0;
+}
+
+cMediaLayer* cSrcHost::StartLayer(cMediaLayer* layer) {
+    if (StartLayerThread(layer)) return layer;
+    LogEvent(logTag, 170, "thread!");
+    FreeLayer(layer);
+    return nullptr;
+}
 
 cMediaLayer* cSrcHost::CreateItemLayer(StoreItem* item, int32_t position, bool held, bool quickMode, bool chosen,
                                        bool startLayer) {
     if (!item) return CreateEmptyLayer(quickMode, startLayer);
-    LogEvent(logTag, 167, nullptr);
-    cMediaLayer* layer = NewLayer(*this, quickMode, chosen, startLayer);
+    cMediaLayer* layer = BeginLayer(167, quickMode, chosen, startLayer);
     if (!layer) return nullptr;
+    LayerBlock* b = layer->block();
+    const MediaKind kind = itemdata::KindOf(*item);
+    memcpy(layer->mediaKind, &kind, sizeof layer->mediaKind);
     layer->itemId = item->id;
-    memcpy(layer->mediaKind, item->item.mediaKind, sizeof layer->mediaKind);
-    LayerBlock* b = layer->view;
-    const MediaKind& kind = *reinterpret_cast<const MediaKind*>(item->item.mediaKind);
+    const itemdata::ItemModes modes = library.GetItemModes(item);
+    memcpy(b->itemModes, &modes, sizeof b->itemModes);
+    b->option = library.GetItemOption(item);
+    b->modeByte = library.GetLayerModeByte(item);
+    b->animModeByte = library.GetLayerAnimModeByte(item);
     b->mediaKind = kind.media;
-    b->sourceForm = (item->item.flags & 0x10)   ? layerblock::kSecondText
-                    : (item->item.flags & 0x01) ? layerblock::kSlashPath
-                    : kind.source == SRC_URL    ? layerblock::kUrl
-                                                : layerblock::kPlainPath;
-    if (IsWebVideo(kind)) b->webVideo = 1;
-    else if (IsImageOrAnimation(kind)) b->still = 1;
-    b->instanceIndex = static_cast<uint32_t>(params->instanceIndex);
-    b->startPosition = static_cast<uint32_t>(position);
-    b->held = held;
-    const wchar_t* path = store.GetString(item->text);
-    CopyTerminated(b->itemPath, path, layerblock::kItemPathUnits);
-    layer->sourceText.Assign(path ? path : L"");
-    library.SetCurrentItemText(path ? path : L"");
+    b->sourceForm = itemdata::SourceForm(*item);
+    layer->playTime = library.GetItemPlayTime(item);
+
+    const bool sourceFits = library.GetItemSource(item, b->itemPath, layerblock::kItemPathUnits);
+    layer->sourceText.Assign(b->itemPath);
+    const int sample = library.ResolveItemPath(item, b->itemPath, layerblock::kItemPathUnits);
+    if (sample == cLibrary::kPathTooLong || !sourceFits) {
+        // A cut path would play another file: nothing starts, the message
+        // shows the item's name.
+        b->status = layerblock::kStatusMissingFile;
+        itemdata::CopyWhole(b->itemPath, layerblock::kItemPathUnits, layer->sourceText.text());
+        LogEvent(logTag, 170, "path!");
+    }
+    b->sampleNumber = static_cast<uint8_t>(sample > 0 ? sample : 0);
+    if (IsWebVideo(kind)) {
+        b->webVideo = 1;
+        b->videoHeight = library.GetItemVideoHeight(item);
+    } else if (IsImageOrAnimation(kind)) {
+        b->still = 1;
+        b->modeByte = itemdata::SecondModeByte(*item);
+    }
+    FillCommon(layer, position, held);
+    FillOptions(layer);
+    library.SetCurrentItemText(b->itemPath);
+
     ViewState& view = shared_->viewState;
     view.currentItemId = item->id;
-    memcpy(view.mediaKind, item->item.mediaKind, sizeof view.mediaKind);
-    if (!held) {
-        shared_->startedLayer = static_cast<int32_t>(layer->layerNumber);
-        shared_->playerStatus = 1;
-        shared_->loadingValue = 0;
+    memcpy(view.mediaKind, &kind, sizeof view.mediaKind);
+    view.playTime = layer->playTime;
+    view.sampleNumber = b->sampleNumber;
+    memcpy(view.layerSettings, b->itemModes, sizeof view.layerSettings);
+    if (!held) Announce(layer);
+    if (b->sampleNumber == 0 && b->sourceForm != layerblock::kSecondText && b->status >= 0) {
+        const wchar_t* name = PathFindFileNameW(b->itemPath);
+        const size_t n = name ? wcslen(name) : 0;
+        if (n >= 1 && n <= 259) AppendJournal(name);
     }
-    LogEventFormat(ActiveEventLog, logTag, 167, "%ls", path ? path : L"");
-    BuildCommandLines(*this, layer);
-    StartLayer(*this, layer);
-    return layer;
+    LogEventFormatW(ActiveEventLog, logTag, 167, L"%ls", layer->sourceText.text() ? layer->sourceText.text() : L"");
+    BuildCommandLines(layer);
+    return StartLayer(layer);
 }
 
 cMediaLayer* cSrcHost::CreateEmptyLayer(bool quickMode, bool startLayer) {
-    LogEvent(logTag, 168, nullptr);
-    cMediaLayer* layer = NewLayer(*this, quickMode, false, startLayer);
+    cMediaLayer* layer = BeginLayer(168, quickMode, false, startLayer);
     if (!layer) return nullptr;
     layer->empty = 1;
+    FillCommon(layer, 0, false);
     library.SetCurrentItemText(L"");
     memset(&shared_->viewState, 0, sizeof shared_->viewState);
     shared_->playlistState = 0;
     shared_->playerStatus = 6;
-    StartLayer(*this, layer);
-    return layer;
+    return StartLayer(layer);
 }
 
 cMediaLayer* cSrcHost::CreateResumeLayer(bool quickMode) {
-    LogEvent(logTag, 169, nullptr);
-    cMediaLayer* layer = NewLayer(*this, quickMode, false, true);
+    cMediaLayer* layer = BeginLayer(169, quickMode, false, true);
     if (!layer) return nullptr;
+    LayerBlock* b = layer->block();
+    const ViewState& view = shared_->viewState;
     layer->resume = 1;
-    LayerBlock* b = layer->view;
-    b->startPosition = static_cast<uint32_t>(shared_->viewState.playPosition);
-    b->timed = shared_->viewState.timed != 0;
-    memcpy(b->itemModes, shared_->viewState.layerSettings, 16);
-    b->sampleNumber = shared_->viewState.sampleNumber;
-    memcpy(layer->mediaKind, shared_->viewState.mediaKind, sizeof layer->mediaKind);
+    layer->playTime = view.playTime;
+    memcpy(layer->mediaKind, view.mediaKind, sizeof layer->mediaKind);
+    FillCommon(layer, view.playPosition, false);
     const wchar_t* path = library.currentItemText();
-    CopyTerminated(b->itemPath, path, layerblock::kItemPathUnits);
-    layer->sourceText.Assign(path ? path : L"");
-    shared_->startedLayer = static_cast<int32_t>(layer->layerNumber);
-    shared_->playerStatus = 1;
-    shared_->loadingValue = 0;
-    LogEventFormat(ActiveEventLog, logTag, 169, "%ls", path ? path : L"");
-    BuildCommandLines(*this, layer);
-    StartLayer(*this, layer);
-    return layer;
+    if (!itemdata::CopyWhole(b->itemPath, layerblock::kItemPathUnits, path ? path : L"")) {
+        b->status = layerblock::kStatusMissingFile;
+        LogEvent(logTag, 170, "path!");
+    }
+    memcpy(b->itemModes, view.layerSettings, sizeof view.layerSettings);
+    b->sampleNumber = view.sampleNumber;
+    b->timed = view.timed != 0;
+    b->mediaKind = layer->mediaKind[1];
+    b->sourceForm = layer->mediaKind[0] == SRC_URL ? layerblock::kUrl : layerblock::kPlainPath;
+    FillOptions(layer);
+    b->instanceIndex = 0;  // written by item layers only
+    Announce(layer);
+    LogEventFormatW(ActiveEventLog, logTag, 169, L"%ls", b->itemPath);
+    BuildCommandLines(layer);
+    return StartLayer(layer);
+}
+
+// ------------------------------------------------------------ retiring
+
+void cSrcHost::FreeLayer(cMediaLayer* layer) {
+    // A layer whose thread outlived its bound must outlive the thread.
+    if (layer && !cMediaLayer::Free(layer)) leaked_.push_back(layer);
 }
 
 void cSrcHost::RetireLayer(cMediaLayer* layer) {
-    cMediaLayer::Free(retired[retireIndex]);
+    if (retired[retireIndex]) evicted_.push_back(retired[retireIndex]);
     retired[retireIndex] = layer;
     retireIndex = (retireIndex + 1) % engine::kRetiredLayers;
+}
+
+void cSrcHost::DestroyEvicted() {
+    while (!evicted_.empty()) {
+        cMediaLayer* layer = evicted_.back();
+        evicted_.pop_back();
+        FreeLayer(layer);
+    }
 }
 
 void cSrcHost::RetireNow(cMediaLayer*& slot) {
@@ -179,19 +255,22 @@ void cSrcHost::RetireAll() {
 
 void cSrcHost::PromoteNext(bool immediate) {
     if (!nextLayer) return;  // nothing prepared: a stray notification
-    if (!immediate && nextLayer->thread) PostThreadMessageW(nextLayer->threadId, MSG_LAYER_RESUME, 0, 0);
+    if (!immediate) PostThreadMessageW(nextLayer->threadId, MSG_LAYER_RESUME, 0, 0);
     RetireFading(currentLayer, immediate ? 2 : 1);
     currentLayer = nextLayer;
     nextLayer = nullptr;
-    Publish(nextLayerItemId);
+    {
+        storelock::SharedGuard lock(&shared_->storeLock);
+        Publish(nextLayerItemId);
+    }
     PostToUi(MSG_UI_CURRENT_ITEM, static_cast<WPARAM>(nextLayerItemId));
     ClearHandshake();
-    shared_->startedLayer = static_cast<int32_t>(currentLayer->layerNumber);
-    if (currentLayer->empty || currentLayer->HasMessage()) {
-        shared_->playerStatus = 6;
-    } else {
+    shared_->startedLayer = currentLayer ? static_cast<int32_t>(currentLayer->layerNumber) : 0;
+    if (currentLayer && !currentLayer->empty && !currentLayer->HasMessage()) {
         shared_->playTime = currentLayer->Duration();
         shared_->playerStatus = 3;
+    } else {
+        shared_->playerStatus = 6;
     }
 }
 
@@ -211,10 +290,14 @@ void cSrcHost::GoToItem(int32_t itemId, bool quickMode) {
 }
 
 void cSrcHost::DestroyRetiredLayers() {
+    LogEvent(logTag, 318, nullptr);
     for (auto& layer : retired) {
-        cMediaLayer::Free(layer);
+        cMediaLayer* gone = layer;
         layer = nullptr;
+        FreeLayer(gone);
     }
+    DestroyEvicted();
+    LogEvent(logTag, 319, nullptr);
 }
 
 void cSrcHost::PostToUi(UINT message, WPARAM wParam) {

@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "EngineMessages.h"
+#include "EngineSeams.h"
 #include "EventRecorder.h"
 #include "FileHelpers.h"
 #include "HostGlobals.h"
@@ -126,12 +127,12 @@ bool cSrcHost::StartUp() {
                     currentLayer->RequestFadeOut(HostMode == kHostWallpaper ? 4 : 5);
                 shared_->playerStatus = 0;
                 sandwich.WaitFadeOut();
-                cMediaLayer::Free(currentLayer);
+                library.UnlockExclusive();
+                FreeLayer(currentLayer);
                 currentLayer = nullptr;
                 sandwich.Stop();
                 ShowCursorAgain();
                 sandwich.EndFadeOut();
-                library.UnlockExclusive();
                 CloseOwnWindow();
                 return false;
             }
@@ -157,11 +158,11 @@ bool cSrcHost::StartUp() {
         } else {
             if (LoadCurrentPlaylist() == res::kCancelled) {
                 shared_->playerStatus = 0;
-                cMediaLayer::Free(currentLayer);
+                library.UnlockExclusive();
+                FreeLayer(currentLayer);
                 currentLayer = nullptr;
                 sandwich.Stop();
                 ShowCursorAgain();
-                library.UnlockExclusive();
                 CloseOwnWindow();
                 return false;
             }
@@ -174,6 +175,7 @@ bool cSrcHost::StartUp() {
         }
     }
     library.UnlockExclusive();
+    DestroyEvicted();
 
     if (currentLayer && currentLayer->itemId == 0 && currentLayer->resume) {
         storelock::SharedGuard lock(&shared_->storeLock);
@@ -207,6 +209,7 @@ WPARAM cSrcHost::RunningLoop() {
         const bool leave = Handle(msg);
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        DestroyEvicted();  // every handler has released the store lock by now
         if (leave || cancelled_) return msg.wParam;
     }
 }
@@ -378,6 +381,9 @@ bool cSrcHost::Handle(const MSG& msg) {
         if (currentLayer && currentLayer->DisplayWindow())
             PostMessageW(currentLayer->DisplayWindow(), MSG_PLAYER_DISPLAY_POKE, 0, 0);
         return false;
+    case MSG_ENG_REFRESH_TEXTS:
+        if (currentLayer) seam::RefreshOverlayTexts(currentLayer);
+        return false;
     default:
         return false;
     }
@@ -510,11 +516,12 @@ void cSrcHost::EndAfterCancel() {
     sandwich.BeginFadeOut();
     shared_->playerStatus = 0;
     sandwich.WaitFadeOut();
+    // Layer threads take the store lock: it is free before they are joined.
+    library.UnlockExclusive();
     DestroyRetiredLayers();
     sandwich.Stop();
     ShowCursorAgain();
     sandwich.EndFadeOut();
-    library.UnlockExclusive();
     cancelled_ = true;
 }
 
@@ -646,6 +653,7 @@ bool cSrcHost::DormantLoop() {
         HandleDormant(msg, &resume);
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        DestroyEvicted();
         if (resume || cancelled_) break;
     }
     LogEvent(logTag, 38, nullptr);

@@ -162,7 +162,15 @@ bool cLayerBase::Handle(const MSG& msg) {
     case MSG_LAYER_CHILD_4: break;
     case MSG_LAYER_RESUME: OnResume(); break;
     case MSG_LAYER_RESTART:
-        if (!Leaving()) NextSlot();
+        // The engine re-read the settings of a web video: the new height plays
+        // on the next slot, from where the current one is.
+        if (!Leaving()) {
+            view->held = 0;
+            view->restartReason = layerblock::kNewHeight;
+            view->startPosition = view->resumeMark;
+            view->videoHeight = static_cast<int32_t>(msg.wParam);
+            NextSlot();
+        }
         break;
     case MSG_LAYER_SET_QUICK:
         if ((state == kFadingIn || state == kPlaying) && !successorAsked_) quick = msg.wParam != 0;
@@ -307,18 +315,24 @@ void cLayerBase::EndOfLayer() {
     loadingOverlay.reset();
 }
 
-void cLayerBase::Destroy() {
-    if (destroyed_) return;  // Free destroys, and so does the destructor
-    destroyed_ = true;
+bool cLayerBase::Destroy() {
+    if (destroyed_) return true;  // Free destroys, and so does the destructor
     LogEventFormat(ActiveEventLog, logTag, 31, "u%x", layerNumber);
     __atomic_store_n(&destroying, 1, __ATOMIC_SEQ_CST);
-    if (thread) StopThread();
+    if (thread && !StopThread(destroyWaitMs)) {
+        // The thread still runs and may touch every member and the block:
+        // the object and its view stay; the caller must not free it.
+        LogEventFormat(ActiveEventLog, logTag, 32, "u%x leak!", layerNumber);
+        return false;
+    }
+    destroyed_ = true;
     LogEventFormat(ActiveEventLog, logTag, 32, "u%x", layerNumber);
     sourceText.Free();
     // The engine thread may read the block of its current layer until here,
     // so the view goes only once the thread is gone, on the engine thread.
     view = nullptr;
     mapping.Close();
+    return true;
 }
 
 void cLayerBase::RequestFadeOut(int32_t kind) {

@@ -79,9 +79,10 @@ public:
     // Left to the concrete layer.
     virtual LRESULT SecondOperation() = 0;
 
-    // Engine thread: stops the thread (WM_QUIT, a wait without a time-out),
-    // then releases the block and what else the layer still holds.
-    void Destroy();
+    // Engine thread: stops the thread (WM_QUIT, a wait of destroyWaitMs),
+    // then releases the block and what else the layer still holds. False
+    // when the thread did not end in time: the object must then live on.
+    bool Destroy();
     // Engine thread: MSG_ENG_LAYER_1 to the engine, then the fade-out of `kind`.
     void RequestFadeOut(int32_t kind);
     // Engine thread: leave at the next tick.
@@ -151,6 +152,9 @@ public:
     volatile int32_t stopNow = 0;
     volatile int32_t destroying = 0;
     float loadingDelay = 5.0f;
+    // How long Destroy waits for the thread; a layer thread ends within
+    // its children's bounded stops, so this is only ever reached by a hang.
+    DWORD destroyWaitMs = 10000;
     uint8_t mediaKind[4] = {};
     uint32_t frameTicks = 0;
     int32_t usageSeconds = 0;

@@ -8,10 +8,12 @@ class cMediaLayer : public cLayerBase {
 public:
     LRESULT SecondOperation() override { return 0; }
 
-    // Destroys and deletes a layer (null is fine).
-    static void Free(cMediaLayer* layer) {
-        if (!layer) return;
-        layer->Destroy();
+    // Destroys and deletes a layer (null is fine); false, and the layer
+    // kept, when its thread did not end within its bound.
+    static bool Free(cMediaLayer* layer) {
+        if (!layer) return true;
+        if (!layer->Destroy()) return false;
         delete layer;
+        return true;
     }
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ItemData.h"
 #include "PlaylistRecords.h"
 #include "Result.h"
 #include "StoreRecords.h"
@@ -157,6 +158,26 @@ public:
     // Stores a title made from the item's path as its second text.
     int32_t MakeItemTitle(StoreItem* item);
 
+    // Item data for media layers (cLibraryItemData.cpp). A text or path that
+    // does not fit its buffer whole is a failure, never a cut text.
+    static constexpr int kPathTooLong = -1;
+    // The text that names the item's source; false when it did not fit (the
+    // item's file name stands in).
+    bool GetItemSource(StoreItem* item, wchar_t* out, int capacity);
+    // The path to play; the sample number + 1 for a sample reference, 0 for
+    // others, kPathTooLong (and `out` empty) when the path does not fit.
+    int ResolveItemPath(StoreItem* item, wchar_t* out, int capacity);
+    itemdata::ItemModes GetItemModes(StoreItem* item);
+    bool GetItemOption(StoreItem* item);
+    float GetItemPlayTime(StoreItem* item);
+    int32_t GetItemVideoHeight(StoreItem* item);
+    // A layer's mode byte and animation mode byte for the item.
+    uint8_t GetLayerModeByte(StoreItem* item);
+    uint8_t GetLayerAnimModeByte(StoreItem* item);
+    // Appends an item for a URL (title from its last segment); null when the
+    // store is full.
+    StoreItem* AddUrlItem(const wchar_t* url);
+
     const wchar_t* currentItemText() const { return currentItem_.text(); }
     void SetCurrentItemText(const wchar_t* text) { currentItem_.Assign(text); }
 
@@ -172,6 +193,11 @@ private:
     bool WriteNewFile(const wchar_t* path, const std::vector<uint8_t>& bytes);
     Result FillFromPlaylist(const itemfile::PlaylistView& p);
     StoreItem* FindEntry(int32_t entryId, int32_t* index);
+    uint8_t CurrentType() const;
+    const uint8_t* FolderStateOf(StoreItem* item);
+    // The item's entry path and its path joined into `out`; `joined` false
+    // when the item has no entry (or it is gone) and `out` is untouched.
+    bool JoinEntryPath(StoreItem* item, wchar_t* out, int capacity, bool* joined);
     StoreItem* FindPlaylistEntry(int32_t number, int32_t* index);
     void AppendPlaylistEntry(int32_t number, int32_t name, int32_t type);
     void FreeShuffleOrder();

@@ -64,3 +64,11 @@ struct FindTraits {  // a FindFirstFileW search
     static void Close(Type h) { FindClose(h); }
 };
 using UniqueFind = UniqueResource<FindTraits>;
+
+struct RegKeyTraits {  // an open registry key
+    using Type = HKEY;
+    static Type Empty() { return nullptr; }
+    static bool Valid(Type h) { return h != nullptr; }
+    static void Close(Type h) { RegCloseKey(h); }
+};
+using UniqueRegKey = UniqueResource<RegKeyTraits>;

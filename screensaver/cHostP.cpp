@@ -1,5 +1,6 @@
 #include "cHostP.h"
 
+#include "OwnModule.h"
 #include "PreviewScroll.h"
 
 using namespace Gdiplus;
@@ -73,9 +74,7 @@ void cHostP::RenderCaption() {
 
 int cHostP::Run(HWND parent) {
     if (!IsWindow(parent)) return 0;  // a preview box that never comes would leave us waiting forever
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&cBaseWindow::StaticWndProc), &module);
+    const HMODULE module = OwnModule();
     if (res::Failed(basewindow::RegisterWindowClass(module, className, &cBaseWindow::StaticWndProc))) return 0;
 
     RECT rc = {};

@@ -22,7 +22,7 @@ SRCEOF
 fi
 PKGS="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
  wine wine32:i386 wine64 xvfb xauth x11-apps x11-utils cmake ninja-build nasm meson pkg-config
- libz-mingw-w64-dev libsimpleini-dev googletest dpkg-dev g++ zlib1g-dev
+ libz-mingw-w64-dev libsimpleini-dev googletest dpkg-dev g++ zlib1g-dev chromium
  webp aom-tools"
 missing=0
 for p in $PKGS; do
@@ -31,4 +31,11 @@ done
 if [ $missing = 1 ] || [ $need_update = 1 ]; then
     $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $PKGS
+fi
+
+# The page test drives Chromium from node. A node and npm that came from
+# elsewhere are kept: Debian's npm package conflicts with them.
+if ! command -v npm >/dev/null 2>&1; then
+    $SUDO apt-get -o DPkg::Lock::Timeout=600 update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends nodejs npm
 fi

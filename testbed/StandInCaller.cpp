@@ -76,7 +76,9 @@ bool HostLibrary::Load() {
     b_ = reinterpret_cast<HostBFn>(reinterpret_cast<void*>(GetProcAddress(module_.get(), "_b")));
     auto c = reinterpret_cast<HostCFn>(reinterpret_cast<void*>(GetProcAddress(module_.get(), "_c")));
     engine_ = c ? c() : nullptr;
-    return b_ && engine_;
+    auto f = reinterpret_cast<HostFFn>(reinterpret_cast<void*>(GetProcAddress(module_.get(), "_f")));
+    ui_ = f ? f() : nullptr;
+    return b_ && engine_ && ui_;
 }
 
 }  // namespace tb

@@ -14,6 +14,7 @@
 #include "EngineParams.h"
 #include "EngineTable.h"
 #include "Handles.h"
+#include "UITable.h"
 
 namespace tb {
 
@@ -53,12 +54,13 @@ private:
     EngineParams params_ = {};
 };
 
-// host.dll and its two engine-side exports.
+// host.dll and its exports: _b, the engine table _c and the UI table _f.
 class HostLibrary {
 public:
     // Loads host.dll from the folder of this executable.
     bool Load();
     const EngineTable* engine() const { return engine_; }
+    const UITable* ui() const { return ui_; }
     int32_t CallB() const { return b_ ? b_() : -1; }
     HMODULE module() const { return module_.get(); }
 
@@ -66,6 +68,7 @@ private:
     UniqueModule module_;
     HostBFn b_ = nullptr;
     const EngineTable* engine_ = nullptr;
+    const UITable* ui_ = nullptr;
 };
 
 }  // namespace tb

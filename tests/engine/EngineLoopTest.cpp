@@ -257,6 +257,21 @@ TEST_F(EngineLoop, StopCommandRestsAndGoToInTheDormantStateOnlyMovesTheItem) {
     EXPECT_EQ(host_->currentLayer->itemId, target);
 }
 
+// An engine thread that ends before it gets ready, as when its start-up
+// fails: a UI side waiting for engineReady must learn that it will not come.
+class FailingStartUp : public cSrcHost {
+public:
+    using cSrcHost::cSrcHost;
+    void MessageLoop() override {}
+};
+
+TEST_F(EngineLoop, AThreadThatEndsBeforeReadyPublishesAStartFailure) {
+    ASSERT_NE(MakeEngineAs<FailingStartUp>(), nullptr);
+    engine::Start(host_);
+    ASSERT_TRUE(WaitLogged(46));
+    EXPECT_EQ(shared()->engineReady, shared::kEngineStartFailed);
+}
+
 TEST_F(EngineLoop, ShutdownTenEndsTheThreadWithoutFade) {
     StartEngine();
     Post(MSG_ENG_SHUTDOWN, kShutdownEndThread);

@@ -46,7 +46,13 @@ TEST_F(HostDll, ExportsBAndTheEngineTable) {
     EXPECT_NE(table_->Destroy, nullptr);
     EXPECT_NE(table_->Start, nullptr);
     EXPECT_NE(table_->SetTextTables, nullptr);
-    EXPECT_EQ(GetProcAddress(host_.module(), "_f"), nullptr) << "the UI table comes with the library window";
+    const UITable* ui = host_.ui();
+    ASSERT_NE(ui, nullptr);
+    for (auto entry : {(void*)ui->CreateUI, (void*)ui->DestroyUI, (void*)ui->BuildUIPage, (void*)ui->GetPageResource,
+                       (void*)ui->FreePageResource, (void*)ui->SetUITextTables})
+        EXPECT_NE(entry, nullptr);
+    for (const char* decorated : {"_f@0", "HostExportF"})
+        EXPECT_EQ(GetProcAddress(host_.module(), decorated), nullptr) << decorated << ": only the .def's names";
 }
 
 TEST_F(HostDll, CreateStartStopDestroyFiftyTimesLeavesNothing) {

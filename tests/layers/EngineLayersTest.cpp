@@ -257,6 +257,48 @@ TEST_F(EngineWithPlayers, ANewVideoHeightRestartsOnTheNextSlotFromTheLayerThread
     EXPECT_EQ(ui_.Count(MSG_UI_SETTINGS_APPLIED), 1);
 }
 
+// What the UI side and the caller send about the playing item reaches its
+// player: seek, a new layer value (still items), the display poke, the
+// volume, and changed still-image settings.
+TEST_F(EngineWithPlayers, PlayControlsReachThePlayerOfTheCurrentItem) {
+    StartEngine();
+    paths_ = {items_.File(L"still.tbp")};
+    std::ofstream(paths_[0].c_str(), std::ios::binary) << "up\nduration 300\n";
+    {
+        storelock::ExclusiveGuard lock(&shared()->storeLock);
+        host_->library.ClearList(&shared()->itemList);
+        shared()->playlistHeader.type = PLT_ITEMS;
+        AddItem(1, paths_[0].c_str(), SRC_FILE, MEDIA_IMAGE);
+    }
+    Post(MSG_ENG_LIST_CHANGED);
+    ASSERT_TRUE(WaitUp(1));
+    cMediaLayer* layer = host_->currentLayer;
+    ASSERT_TRUE(WaitFor([&] { return layer->IsReady() && layer->ControlWindow(); }));
+    auto received = [&](UINT message) {
+        std::vector<std::string> texts;
+        for (auto& r : PlayerEvents(tbplayer::ReceivedCode(message))) texts.push_back(r.text);
+        return texts;
+    };
+    Post(MSG_ENG_SEEK, 0x3F800000);
+    Post(MSG_ENG_SET_LAYER_VALUE, 42);
+    Post(MSG_ENG_PLAYER_POKE);
+    shared()->volume = 2500;
+    Post(MSG_ENG_VOLUME);
+    {
+        storelock::ExclusiveGuard lock(&shared()->storeLock);
+        host_->library.FindItem(1)->item.settings[0] = 5;  // a still-image mode of its own
+    }
+    Post(MSG_ENG_ITEM_SETTINGS);
+    ASSERT_TRUE(WaitFor([&] { return !received(MSG_PLAYER_SETTINGS).empty(); }, kLongWait));
+    EXPECT_EQ(received(MSG_PLAYER_SEEK), std::vector<std::string>({"0 1065353216"}));
+    EXPECT_EQ(received(MSG_PLAYER_VALUE).size(), 1u);
+    EXPECT_EQ(received(MSG_PLAYER_DISPLAY_POKE).size(), 1u);
+    EXPECT_EQ(layer->block()->layerValue, 42);
+    EXPECT_FLOAT_EQ(layer->block()->volume, 0.25f);
+    EXPECT_EQ(layer->block()->itemModes[2], 5);
+    EXPECT_EQ(ui_.Count(MSG_UI_SETTINGS_APPLIED), 0) << "no child restarted for a still image";
+}
+
 // ---- the engine's bounds ----
 
 struct RefusedCase {

@@ -207,8 +207,9 @@ TEST(ResourceArchiveTest, ModuleArchivesOpenByIdAndAMissingOneIsEmpty) {
     EXPECT_NE(samples.find("[YPL]"), std::string::npos) << samples;
 
     cResourceArchive secondary;
-    secondary.Open(fixed::kArchiveSecondary, self);  // packed from an empty folder
-    EXPECT_TRUE(secondary.empty());
+    secondary.Open(fixed::kArchiveSecondary, self);  // the library page
+    EXPECT_NE(Read(secondary, "library.html").find("<html"), std::string::npos);
+    EXPECT_EQ(Read(secondary, fixed::kEntrySamples), "<absent>");
 
     cResourceArchive missing;
     missing.Open(283, self);

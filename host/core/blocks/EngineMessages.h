@@ -71,3 +71,6 @@ constexpr UINT MSG_UI_TREE_CHANGED = 0x80DF;
 // The engine window's timer round.
 constexpr UINT_PTR kEngineTimerId = 16;
 constexpr UINT kEngineTimerMs = 500;
+
+// To the caller's window (callerWindow of the InstanceBlock).
+constexpr UINT MSG_CALLER_NOTIFY = 0x8073;

@@ -19,6 +19,9 @@ constexpr int kBlockSize = 66688;
 constexpr int kClearedOnCreate = 65536;
 constexpr int kLastFolderChars = 32767;
 constexpr int kStatusTextChars = 128;
+// engineReady: 1 once the engine thread is ready; this value when the engine
+// will not get there, so a waiting UI side gives up.
+constexpr int32_t kEngineStartFailed = -1;
 }  // namespace shared
 
 #pragma pack(push, 1)

@@ -11,16 +11,10 @@
 #include "EngineSeams.h"
 #include "EventRecorder.h"
 #include "HostGlobals.h"
+#include "OwnModule.h"
 #include "StoreLock.h"
 
 namespace {
-
-HMODULE OwnModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&OwnModule), &module);
-    return module;
-}
 
 void Exchange(volatile int32_t* word, int32_t value) { __atomic_exchange_n(word, value, __ATOMIC_SEQ_CST); }
 
@@ -73,6 +67,10 @@ void cSrcHostBase::ClearEngineAlive() {
     }
 }
 
+void cSrcHostBase::PublishStartFailure() {
+    if (shared_) Exchange(&shared_->engineReady, shared::kEngineStartFailed);
+}
+
 void cSrcHostBase::Start() {
     LogEvent(logTag, 55, nullptr);
     if (instance) seam::SetTextTables(instance->engineTextFallback, instance->engineTextCurrent);
@@ -80,7 +78,10 @@ void cSrcHostBase::Start() {
     OpenLibrary();
     if (!thread) {
         ready.Reset();
-        if (StartThread()) ready.WaitReady(thread);
+        if (StartThread())
+            ready.WaitReady(thread);
+        else
+            PublishStartFailure();
     }
     LogEvent(logTag, 56, nullptr);
 }
@@ -94,6 +95,7 @@ uint32_t cSrcHostBase::Run() {
     seam::SaveSettings(settings);
     settings = nullptr;
     ClearEngineAlive();
+    if (!reachedReady_) PublishStartFailure();
     LogEvent(logTag, 46, nullptr);
     return 0;
 }

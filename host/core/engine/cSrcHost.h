@@ -75,7 +75,11 @@ public:
 protected:
     // Clears what tells a UI side that an engine thread is alive.
     void ClearEngineAlive();
+    // A UI side waiting for engineReady learns that this engine will not
+    // get there (its thread did not start, or ended before it was ready).
+    void PublishStartFailure();
     EngineSharedBlock* shared_ = nullptr;
+    bool reachedReady_ = false;         // engineReady was set by this engine's thread
 };
 
 class cSrcHost : public cSrcHostBase {

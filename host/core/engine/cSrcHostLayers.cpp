@@ -194,6 +194,7 @@ cMediaLayer* cSrcHost::CreateResumeLayer(bool quickMode) {
     memcpy(layer->mediaKind, view.mediaKind, sizeof layer->mediaKind);
     FillCommon(layer, view.playPosition, false);
     const wchar_t* path = library.currentItemText();
+    layer->sourceText.Assign(path ? path : L"");
     if (!itemdata::CopyWhole(b->itemPath, layerblock::kItemPathUnits, path ? path : L"")) {
         b->status = layerblock::kStatusMissingFile;
         LogEvent(logTag, 170, "path!");

@@ -97,6 +97,7 @@ bool cSrcHost::StartUp() {
         return false;
     }
     Exchange(&shared_->engineReady, 1);
+    reachedReady_ = true;
     quick = instance ? instance->quickStart : 0;
     paused = 0;
 
@@ -180,6 +181,10 @@ bool cSrcHost::StartUp() {
     if (currentLayer && currentLayer->itemId == 0 && currentLayer->resume) {
         storelock::SharedGuard lock(&shared_->storeLock);
         currentLayer->itemId = shared_->currentItemId;
+        // Made before the playlist was loaded: its item updates belong to
+        // the playlist as loaded now.
+        currentLayer->playlistNumber = shared_->currentPlaylist;
+        currentLayer->loadGeneration = library.loadGeneration();
         if (StoreItem* item = FindListItem(currentLayer->itemId)) {
             if (currentLayer->PlayerInfo0()) item->item.flags43 |= 2;
             else item->item.flags43 &= ~2;

@@ -35,6 +35,7 @@ void cEntryExpansion::Begin(StoreItem* entry, bool isNew) {
     checkKnown_ = !isNew;
     known_.clear();
     if (!checkKnown_) return;
+    known_.reserve(static_cast<size_t>(shared_->itemList.count > 0 ? shared_->itemList.count : 0));
     // One pass over the list and the removed names; each file then costs
     // one look-up instead of a walk of the whole list.
     const StoreList& items = shared_->itemList;
@@ -54,18 +55,18 @@ void cEntryExpansion::Begin(StoreItem* entry, bool isNew) {
     }
 }
 
-bool cEntryExpansion::Known(const std::wstring& relative) const {
+bool cEntryExpansion::Known(std::wstring_view relative) const {
     return checkKnown_ && known_.find(relative) != known_.end();
 }
 
-void cEntryExpansion::Insert(const std::wstring& relative, const uint8_t kind[4], uint8_t flags) {
+void cEntryExpansion::Insert(std::wstring_view relative, const uint8_t kind[4], uint8_t flags) {
     int32_t index;
     StoreItem* r = store_.AllocItem(&index);
     if (index < 0) return;
     shared_->lastItemId += 1;
     r->id = shared_->lastItemId;
-    r->text = store_.AddString(relative.c_str(), relative.size());
-    const std::wstring title = ItemTitleFromPath(relative.c_str());
+    r->text = store_.AddString(relative.data(), relative.size());
+    const std::wstring title = ItemTitleFromPath(std::wstring(relative).c_str());
     r->text2 = store_.AddString(title.c_str(), title.size());
     r->item.parentEntry = entryId_;
     memcpy(r->item.mediaKind, kind, 4);
@@ -89,6 +90,8 @@ void cEntryExpansion::Insert(const std::wstring& relative, const uint8_t kind[4]
 }
 
 Result cEntryExpansion::ExpandFolder(StoreItem* entry, bool isNew) {
+    // Runs under the exclusive lock: the store may keep its summaries.
+    cStoreCore::Batch batch(store_);
     const wchar_t* p = store_.GetString(entry->text);
     const std::wstring top = p ? p : L"";
     const uint8_t kindMask = entry->entry.kindMask;
@@ -97,31 +100,26 @@ Result cEntryExpansion::ExpandFolder(StoreItem* entry, bool isNew) {
 
     folderlist::LinkGuard guard(top);
     folderlist::Listing listing;
-    PathList stack;
-    auto cancel = [&] {
-        ClearPathList(&stack);
-        return res::kCancelled;
-    };
-    PathListPushFront(&stack, new PathNode(top));
+    FolderStack stack(top, 0);
     std::wstring path;
-    while (stack.count > 0) {
-        if (Stopped()) return cancel();
-        const std::unique_ptr<PathNode> folder(PathListRemoveAt(&stack, 0));
+    while (!stack.empty()) {
+        if (Stopped()) return res::kCancelled;
+        const std::unique_ptr<PathNode> folder(stack.Take());
         if (folderlist::List(folder->text, kindMask, stop_, guard, listing) == folderlist::Outcome::kStopped)
-            return cancel();
+            return res::kCancelled;
         nameorder::Sort(listing.files, [](const folderlist::File& f) -> const std::wstring& { return f.name; });
         for (size_t k = listing.files.size(); k-- > 0;) {
-            if (Stopped()) return cancel();
+            if (Stopped()) return res::kCancelled;
             const folderlist::File& f = listing.files[k];
             if (!pathjoin::Join(path, folder->text, f.name.c_str())) continue;
-            const std::wstring relative = path.substr(top.size());
+            const std::wstring_view relative = std::wstring_view(path).substr(top.size());
             if (Known(relative)) continue;
             Insert(relative, reinterpret_cast<const uint8_t*>(&f.kind), 0);
         }
         nameorder::Sort(listing.folders, Self);
         for (const std::wstring& name : listing.folders) {
             if (!pathjoin::Join(path, folder->text, name.c_str())) continue;
-            PathListPushFront(&stack, new PathNode(path));
+            stack.Push(path);
             shared_->progressPending = shared_->progressPending + 1;
         }
     }
@@ -129,6 +127,7 @@ Result cEntryExpansion::ExpandFolder(StoreItem* entry, bool isNew) {
 }
 
 Result cEntryExpansion::ExpandZip(StoreItem* entry, bool isNew, ZipSource& first, ZipSource& fallback) {
+    cStoreCore::Batch batch(store_);
     const wchar_t* p = store_.GetString(entry->text);
     const std::wstring top = p ? p : L"";
     const uint8_t kindMask = entry->entry.kindMask;
@@ -139,22 +138,11 @@ Result cEntryExpansion::ExpandZip(StoreItem* entry, bool isNew, ZipSource& first
     if (!root) return res::kOk;
 
     // The stack's tags own the inner folders' listings until they are read.
-    PathList stack;
-    auto push = [&](std::wstring path, std::unique_ptr<ZipFolder> folder) {
-        PathNode* node = new PathNode(std::move(path));
-        node->tag = reinterpret_cast<uintptr_t>(folder.release());
-        PathListPushFront(&stack, node);
-    };
-    auto release = [](PathNode* node) {
-        delete reinterpret_cast<ZipFolder*>(node->tag);
-        node->tag = 0;
-    };
+    FolderStack stack(top, reinterpret_cast<uintptr_t>(root.release()));
     auto cancel = [&] {
-        for (PathNode* n = stack.first; n; n = n->next) release(n);
-        ClearPathList(&stack);
+        for (PathNode* n = stack.nodes().first; n; n = n->next) delete reinterpret_cast<ZipFolder*>(n->tag);
         return res::kCancelled;
     };
-    push(top, std::move(root));
     std::vector<ZipItem> items;
     struct Kept {
         std::wstring path;
@@ -162,14 +150,10 @@ Result cEntryExpansion::ExpandZip(StoreItem* entry, bool isNew, ZipSource& first
     };
     std::vector<Kept> files;
     std::vector<ZipItem> folders;
-    while (stack.count > 0) {
+    while (!stack.empty()) {
         if (Stopped()) return cancel();
-        const std::unique_ptr<PathNode> node(PathListRemoveAt(&stack, 0));
-        {
-            const std::unique_ptr<ZipFolder> folder(reinterpret_cast<ZipFolder*>(node->tag));
-            node->tag = 0;
-            folder->List(items);
-        }
+        const std::unique_ptr<PathNode> node(stack.Take());
+        std::unique_ptr<ZipFolder>(reinterpret_cast<ZipFolder*>(node->tag))->List(items);
         files.clear();
         folders.clear();
         for (ZipItem& item : items) {
@@ -194,13 +178,13 @@ Result cEntryExpansion::ExpandZip(StoreItem* entry, bool isNew, ZipSource& first
         nameorder::Sort(files, [](const Kept& k) -> const std::wstring& { return k.path; });
         for (size_t k = files.size(); k-- > 0;) {
             if (Stopped()) return cancel();
-            const std::wstring relative = files[k].path.substr(top.size());
+            const std::wstring_view relative = std::wstring_view(files[k].path).substr(top.size());
             if (Known(relative)) continue;
             Insert(relative, reinterpret_cast<const uint8_t*>(&files[k].kind), kZipItemFlag);
         }
         nameorder::Sort(folders, [](const ZipItem& z) -> const std::wstring& { return z.path; });
         for (ZipItem& f : folders) {
-            push(std::move(f.path), std::move(f.folder));
+            stack.Push(std::move(f.path), reinterpret_cast<uintptr_t>(f.folder.release()));
             shared_->progressPending = shared_->progressPending + 1;
         }
     }

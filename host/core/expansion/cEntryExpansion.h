@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "Result.h"
@@ -31,9 +32,9 @@ private:
     bool Stopped() const { return stop_ && *stop_ != 0; }
     // Notes the entry, the insert position and (unless new) what it holds.
     void Begin(StoreItem* entry, bool isNew);
-    bool Known(const std::wstring& relative) const;
+    bool Known(std::wstring_view relative) const;
     // Inserts an item before every item this expansion added so far.
-    void Insert(const std::wstring& relative, const uint8_t kind[4], uint8_t flags);
+    void Insert(std::wstring_view relative, const uint8_t kind[4], uint8_t flags);
 
     cStoreCore& store_;
     EngineSharedBlock* shared_;
@@ -41,5 +42,6 @@ private:
     int32_t entryId_ = 0;
     int32_t before_ = store::kNone;    // the record the new items follow; -1: the front
     bool checkKnown_ = false;
-    std::unordered_set<std::wstring> known_;
+    // Views of the store's own texts, which stay put while the lock is held.
+    std::unordered_set<std::wstring_view> known_;
 };

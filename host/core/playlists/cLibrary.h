@@ -202,6 +202,8 @@ private:
     void AppendPlaylistEntry(int32_t number, int32_t name, int32_t type);
     void FreeShuffleOrder();
     const volatile uint8_t* StopFlag() const;
+    // The current playlist's header and settings, as the writers store them.
+    void CopyCurrentRecords(PlaylistHeader* header, PlaylistSettings* settings) const;
     void CheckShuffleOrder();
     int32_t FallBackToFirst(int32_t id);
     void RecomputeNeighbours();

@@ -173,8 +173,7 @@ bool cLibrary::SaveItemsPlaylistFile(const wchar_t* path) {
     const PlaylistCounts counts = {entries.count, shared_->lastEntryId, items.count, shared_->lastItemId};
     PlaylistHeader header;
     PlaylistSettings settings;
-    memcpy(&header, &shared_->playlistHeader, sizeof header);
-    memcpy(&settings, &shared_->playlistSettings, sizeof settings);
+    CopyCurrentRecords(&header, &settings);
     // Room for typical paths and titles up front, so the buffer is not
     // copied over and over while it grows.
     w.Reserve(1024 + (static_cast<size_t>(items.count > 0 ? items.count : 0) + entries.count) * 256u);
@@ -277,8 +276,7 @@ bool cLibrary::SaveYouTubePlaylistFile(const wchar_t* path) {
     LogEvent(kLogSource, kListWriteStart, nullptr);
     PlaylistHeader header;
     PlaylistSettings settings;
-    memcpy(&header, &shared_->playlistHeader, sizeof header);
-    memcpy(&settings, &shared_->playlistSettings, sizeof settings);
+    CopyCurrentRecords(&header, &settings);
     const bool written =
         WriteWholeFile(path, youtubefile::Build(header, settings, listUrl_.text(), static_cast<int>(listUrl_.length())));
     LogEvent(kLogSource, written ? kListWritten : kListWriteFailed, nullptr);

@@ -76,6 +76,8 @@ Result cLibrary::ImportYouTubeList() {
     setup.moduleName = module;
     setup.stopRequest = StopFlag();
     setup.progress = &shared_->progressCount;
+    // The import runs under the exclusive lock: the store may keep its summaries.
+    cStoreCore::Batch batch(*store_);
     LibrarySink sink(*store_, shared_);
     const Result r = cListImport(setup).Run(listUrl_.text(), sink);
     LogEventFormat(ActiveEventLog, kLogSource, kImportEnd, "%08x", static_cast<unsigned>(r));

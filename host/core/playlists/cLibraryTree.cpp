@@ -29,6 +29,11 @@ int Length(const wchar_t* s) { return s ? static_cast<int>(wcslen(s)) : 0; }
 
 const volatile uint8_t* cLibrary::StopFlag() const { return instance_ ? &instance_->stopRequest : nullptr; }
 
+void cLibrary::CopyCurrentRecords(PlaylistHeader* header, PlaylistSettings* settings) const {
+    memcpy(header, &shared_->playlistHeader, sizeof *header);
+    memcpy(settings, &shared_->playlistSettings, sizeof *settings);
+}
+
 Result cLibrary::LoadTreePlaylistFile(const wchar_t* path) {
     LogEvent(kLogSource, kTreeReadStart, nullptr);
     cFolderTree tree(*store_, StopFlag());
@@ -61,8 +66,7 @@ bool cLibrary::SaveTreePlaylistFile(const wchar_t* path) {
     LogEvent(kLogSource, kTreeWriteStart, nullptr);
     PlaylistHeader header;
     PlaylistSettings settings;
-    memcpy(&header, &shared_->playlistHeader, sizeof header);
-    memcpy(&settings, &shared_->playlistSettings, sizeof settings);
+    CopyCurrentRecords(&header, &settings);
     const StoreList& roots = shared_->rootFolderList;
     const StoreList& states = shared_->folderStateList;
     TreeCounts counts = {};

@@ -45,3 +45,27 @@ void DeletePathNode(PathNode* node);
 PathNode* PathListRemoveAt(PathList* list, int index);
 void PathListAppend(PathList* list, PathNode* node);
 void PathListPushFront(PathList* list, PathNode* node);
+
+// The folders a walk has still to read, kept in a PathList so the walk never
+// recurses: taken from the front, pushed at the front, so sub-folders pushed
+// in ascending order are read greatest first, each before its siblings.
+// Whatever is left is freed with the stack.
+class FolderStack {
+public:
+    FolderStack(std::wstring root, uintptr_t tag) { Push(std::move(root), tag); }
+    ~FolderStack() { ClearPathList(&list_); }
+    FolderStack(const FolderStack&) = delete;
+    FolderStack& operator=(const FolderStack&) = delete;
+
+    bool empty() const { return list_.count == 0; }
+    PathNode* Take() { return PathListRemoveAt(&list_, 0); }
+    void Push(std::wstring path, uintptr_t tag = 0) {
+        PathNode* node = new PathNode(std::move(path));
+        node->tag = tag;
+        PathListPushFront(&list_, node);
+    }
+    const PathList& nodes() const { return list_; }
+
+private:
+    PathList list_;
+};

@@ -61,36 +61,34 @@ void Unlink(cStoreCore& store, StoreList* list, int32_t index, int32_t before,
 cFolderTree::cFolderTree(cStoreCore& store, const volatile uint8_t* stopRequest)
     : store_(store), shared_(store.shared()), stop_(stopRequest) {}
 
-bool cFolderTree::AddRoot(const void* path, int length) {
+StoreItem* cFolderTree::Append(StoreList* list, const void* path, int length) {
     const int32_t text = store_.AddString(path, static_cast<size_t>(length));
-    if (text < 0) return false;
+    if (text < 0) return nullptr;
     int32_t index;
     StoreItem* r = store_.AllocItem(&index);
     if (index < 0) {
         store_.FreeString(text);
-        return false;
+        return nullptr;
     }
     r->text = text;
+    store_.ListAppend(list, r, index);
+    return r;
+}
+
+bool cFolderTree::AddRoot(const void* path, int length) {
+    StoreItem* r = Append(&shared_->rootFolderList, path, length);
+    if (!r) return false;
     r->text2 = store::kNone;
     r->item.parentEntry = store::kNone;
     r->item.flags43 = tree::kFolderMark;
-    store_.ListAppend(&shared_->rootFolderList, r, index);
     return true;
 }
 
 bool cFolderTree::AddState(const void* path, int length, const uint8_t state[16]) {
-    const int32_t text = store_.AddString(path, static_cast<size_t>(length));
-    if (text < 0) return false;
-    int32_t index;
-    StoreItem* r = store_.AllocItem(&index);
-    if (index < 0) {
-        store_.FreeString(text);
-        return false;
-    }
-    r->text = text;
+    StoreItem* r = Append(&shared_->folderStateList, path, length);
+    if (!r) return false;
     memcpy(tree::SavedState(r), state, tree::kStateBytes);
     tree::SetSavedPathLength(r, length);
-    store_.ListAppend(&shared_->folderStateList, r, index);
     return true;
 }
 
@@ -161,6 +159,8 @@ uint8_t* cFolderTree::FindFolderState(const wchar_t* itemPath) {
 }
 
 Result cFolderTree::Rebuild() {
+    // Runs under the exclusive lock: the store may keep its summaries.
+    cStoreCore::Batch batch(store_);
     LogEvent(kLogSource, kRebuildStart, nullptr);
     Clear();
     shared_->lastEntryId = 0;
@@ -215,6 +215,7 @@ Result cFolderTree::Rebuild() {
 }
 
 Result cFolderTree::Scan(const wchar_t* rootPath, int32_t rootNodeIndex, uint8_t kindMask) {
+    cStoreCore::Batch batch(store_);
     StoreList* nodes = &shared_->treeNodeList;
     ScanLinks links;
     {
@@ -230,41 +231,26 @@ Result cFolderTree::Scan(const wchar_t* rootPath, int32_t rootNodeIndex, uint8_t
     const std::wstring root = rootPath ? rootPath : L"";
     folderlist::LinkGuard guard(root);
     folderlist::Listing listing;
-    PathList stack;
-    auto cancel = [&] {
-        ClearPathList(&stack);
-        return res::kCancelled;
-    };
-    {
-        PathNode* first = new PathNode(root);
-        first->tag = static_cast<uintptr_t>(rootNodeIndex);
-        PathListPushFront(&stack, first);
-    }
+    FolderStack stack(root, static_cast<uintptr_t>(rootNodeIndex));
     std::wstring path;
-    while (stack.count > 0) {
-        if (Stopped()) return cancel();
-        // Pushed at the front in ascending order, taken from the front: the
-        // greatest sub-folder is read first, its own sub-folders before its
-        // siblings.
-        const std::unique_ptr<PathNode> folder(PathListRemoveAt(&stack, 0));
+    while (!stack.empty()) {
+        if (Stopped()) return res::kCancelled;
+        const std::unique_ptr<PathNode> folder(stack.Take());
         const int32_t folderIndex = static_cast<int32_t>(folder->tag);
         if (folderlist::List(folder->text, kindMask, stop_, guard, listing) == folderlist::Outcome::kStopped)
-            return cancel();
+            return res::kCancelled;
 
         int32_t link = store::kNone;
         StoreLink* children = nullptr;
         if (!listing.files.empty() || !listing.folders.empty()) {
             children = store_.AllocLink(&link);
-            if (!children) {
-                ClearPathList(&stack);
-                return res::kStoreAllocFailed;
-            }
+            if (!children) return res::kStoreAllocFailed;
             tree::ChildrenOf(store_.GetItem(folderIndex)) = link;
         }
 
         nameorder::Sort(listing.files, [](const folderlist::File& f) -> const std::wstring& { return f.name; });
         for (size_t k = listing.files.size(); k-- > 0;) {
-            if (Stopped()) return cancel();
+            if (Stopped()) return res::kCancelled;
             const folderlist::File& f = listing.files[k];
             if (!pathjoin::Join(path, folder->text, f.name.c_str())) continue;
             int32_t fileIndex, childIndex;
@@ -287,7 +273,7 @@ Result cFolderTree::Scan(const wchar_t* rootPath, int32_t rootNodeIndex, uint8_t
 
         nameorder::Sort(listing.folders, [](const std::wstring& s) -> const std::wstring& { return s; });
         for (const std::wstring& name : listing.folders) {
-            if (Stopped()) return cancel();
+            if (Stopped()) return res::kCancelled;
             if (!pathjoin::Join(path, folder->text, name.c_str())) continue;
             int32_t nodeIndex, childIndex;
             StoreItem* node = store_.AllocItem(&nodeIndex);
@@ -297,9 +283,7 @@ Result cFolderTree::Scan(const wchar_t* rootPath, int32_t rootNodeIndex, uint8_t
                 store_.FreeItem(nodeIndex);
                 continue;
             }
-            PathNode* next = new PathNode(path);
-            next->tag = static_cast<uintptr_t>(nodeIndex);
-            PathListPushFront(&stack, next);
+            stack.Push(path, static_cast<uintptr_t>(nodeIndex));
             shared_->lastEntryId += 1;
             node->id = shared_->lastEntryId;
             node->text = store_.AddString(path.c_str(), path.size());
@@ -351,6 +335,7 @@ Result cFolderTree::Scan(const wchar_t* rootPath, int32_t rootNodeIndex, uint8_t
 }
 
 void cFolderTree::BuildItemList() {
+    cStoreCore::Batch batch(store_);
     LogEvent(kLogSource, kItemList, nullptr);
     storelist::FreeWithTexts(store_, &shared_->itemList);
     const bool anyState = shared_->folderStateList.count > 0;

@@ -44,6 +44,9 @@ public:
 
 private:
     bool Stopped() const { return stop_ && *stop_ != 0; }
+    // A record holding a copy of the path, appended; null when the store
+    // cannot give both.
+    StoreItem* Append(StoreList* list, const void* path, int length);
     // Saved states by their exact path, the first of equal paths.
     using StateIndex = std::unordered_map<std::wstring, StoreItem*>;
     StateIndex StatesByPath();

@@ -1,13 +1,12 @@
 #include "UIEngineBinding.h"
 
 #include <cstdlib>
+#include "OwnModule.h"
 
 namespace uiengine {
 
 std::wstring OwnFolder() {
-    HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<const wchar_t*>(&OwnFolder), &self);
+    const HMODULE self = OwnModule();
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n = GetModuleFileNameW(self, &path[0], static_cast<DWORD>(path.size()));

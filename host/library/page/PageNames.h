@@ -1,0 +1,93 @@
+// The texts the native side and the library page share: the element it is
+// framed in, the page's functions the native side calls, the selectors and
+// translation keys of the page's texts. The page (archive 282) uses the same
+// values; a test checks that it defines every function listed here.
+#pragma once
+
+namespace page {
+
+// The caller's document: the container the library element goes into, its
+// tag, and the page it loads ("src", with pageEid as the one argument).
+constexpr const char* kContainerSelector = "#orvn-library";
+constexpr const char* kLibraryTag = "frame";
+constexpr const wchar_t* kSourceFormat = L"library.html#%ls";
+constexpr const wchar_t* kPageFile = L"library.html";
+
+// Page functions the UI host calls.
+constexpr const char* kStartIndexed = "nc_StartIndexed";  // (pageId, instance index)
+constexpr const char* kStart = "nc_Start";                // (pageId)
+constexpr const char* kClose = "nc_Close";                // (pageId)
+constexpr const char* kVolume = "nc_Volume";              // (volume)
+constexpr const char* kControlTexts = "nc_SetControlTexts";  // four texts
+constexpr const char* kListTexts = "nc_SetListTexts";        // three texts
+
+// Page functions the playlist manager calls.
+constexpr const char* kAddPlaylistRow = "nc_AddPlaylistRow";        // (number, type, name) -> int
+constexpr const char* kSelectPlaylistRow = "nc_SelectPlaylistRow";  // (position)
+constexpr const char* kShowCurrentPlaylist = "nc_ShowCurrentPlaylist";  // (type, name, shuffle, kind mask)
+constexpr const char* kAnnounceType = "nc_AnnounceType";            // (type)
+constexpr const char* kListView = "nc_ListView";  // (type, count, current id, view option, view value, generation)
+constexpr const char* kListCurrent = "nc_ListCurrent";  // (id, position, true)
+constexpr const char* kTreeCurrent = "nc_TreeCurrent";  // (id)
+constexpr const char* kBindImage = "nc_BindImage";      // (label, image)
+constexpr const char* kItemTitle = "nc_ItemTitle";      // (id, title)
+constexpr const char* kItemKind = "nc_ItemKind";        // (id, category)
+constexpr const char* kPlaylistName = "nc_PlaylistName";  // (number, name)
+constexpr const char* kSettingsApplied = "nc_SettingsApplied";  // ()
+constexpr const char* kPageValue = "nc_PageValue";      // (value)
+constexpr const char* kTreeChanged = "nc_TreeChanged";  // ()
+constexpr const char* kStatus = "nc_Status";            // four ints
+constexpr const char* kStatusText = "nc_StatusText";    // (number, number, text)
+constexpr const char* kProgress = "nc_Progress";        // (number)
+constexpr const char* kViewValue = "nc_ViewValue";      // () -> int
+constexpr const char* kTreeBegin = "nc_TreeBegin";      // (current id)
+constexpr const char* kTreeView = "nc_TreeView";        // (view value, view value)
+constexpr const char* kExpandFolder = "nc_ExpandFolder";  // (node id)
+constexpr const char* kItemsAdded = "nc_ItemsAdded";    // (count)
+constexpr const char* kMenuRowText = "nc_MenuRowText";  // (row id, text)
+constexpr const char* kMenuRowState = "nc_MenuRowState";  // (row id, flag)
+
+// Every function above, for the test that holds the page to them.
+constexpr const char* kPageFunctions[] = {
+    kStartIndexed, kStart, kClose, kVolume, kControlTexts, kListTexts, kAddPlaylistRow, kSelectPlaylistRow,
+    kShowCurrentPlaylist, kAnnounceType, kListView, kListCurrent, kTreeCurrent, kBindImage, kItemTitle, kItemKind,
+    kPlaylistName, kSettingsApplied, kPageValue, kTreeChanged, kStatus, kStatusText, kProgress, kViewValue,
+    kTreeBegin, kTreeView, kExpandFolder, kItemsAdded, kMenuRowText, kMenuRowState,
+};
+
+// Translation sections: the page's own and the shared one.
+constexpr const wchar_t* kSectionPage = L"L";
+constexpr const wchar_t* kSectionShared = L"S";
+
+struct TextTarget {
+    const char* selector;
+    const wchar_t* section;
+    const wchar_t* key;
+};
+
+// The two element texts set first, then the six after the control texts.
+constexpr TextTarget kFirstTexts[] = {
+    {"#lib-title", kSectionPage, L"Title"},
+    {"#lists-head", kSectionShared, L"Playlists"},
+};
+constexpr TextTarget kMoreTexts[] = {
+    {"#add-head", kSectionPage, L"Add"},
+    {"#add-items", kSectionShared, L"Items"},
+    {"#add-folder", kSectionShared, L"Folder"},
+    {"#add-tree", kSectionPage, L"FolderTree"},
+    {"#add-zip", kSectionShared, L"ZippedFolder"},
+    {"#add-online", kSectionShared, L"Online"},
+};
+// The control texts: one shared, three of the page's section.
+constexpr const wchar_t* kControlStop = L"Stop";          // shared section
+constexpr const wchar_t* kControlPause = L"Pause";        // page section, as the two below
+constexpr const wchar_t* kControlPrevious = L"Previous";
+constexpr const wchar_t* kControlNext = L"Next";
+// The list texts (page section): the empty-list text, the longer of two
+// hints, the shuffle label.
+constexpr const wchar_t* kListEmpty = L"EmptyList";
+constexpr const wchar_t* kListHintShort = L"HintShort";
+constexpr const wchar_t* kListHintLong = L"HintLong";
+constexpr const wchar_t* kListShuffle = L"Shuffle";
+
+}  // namespace page

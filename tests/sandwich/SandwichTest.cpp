@@ -329,8 +329,14 @@ TEST_F(SandwichTest, BothWindowsPaintingAtOnceKeepTheImage) {
     // The desktop-level window paints from the capture over and over...
     std::atomic<bool> stop{false};
     const HWND window = s->window();
+    // A short pause between paints keeps them overlapping the fade window's
+    // without flooding the shared wineserver: unpaced, this loop starved every
+    // other window test of a loaded run.
     HANDLE painter = ts::StartThread([&stop, window] {
-        while (!stop) RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        while (!stop) {
+            RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            Sleep(1);
+        }
     });
     // ...while the fade window above it repaints over green each time: a
     // paint that found the capture DC busy leaves the green.

@@ -38,4 +38,11 @@ constexpr char kEntrySamples[] = "smpls";
 constexpr char kEntrySampleVideoImage[] = "smplyv";
 constexpr char kEntrySampleListImage[] = "smplyl";
 
+// Thumbnails: the preview-picture link of an online video (from its id, in
+// the ANSI code page) and the name texts of the two kinds of sample whose
+// hash names the preview files bear. Whatever stores these files uses them.
+constexpr char kPreviewLinkFormat[] = "https://i.ytimg.com/vi/%.15s/mqdefault.jpg";
+constexpr wchar_t kVideoSampleNameFormat[] = L"v%x.%x.%x";
+constexpr wchar_t kImageSampleNameFormat[] = L"i%.12ls.%.12ls.%d";
+
 }  // namespace fixed

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "Abi.h"
+#include "ThumbSlot.h"
 
 struct EngineSharedBlock;
 struct InstanceBlock;
@@ -97,12 +98,6 @@ ORVN_FIELD_AT(EngineParams, uiInstance, 2436);
 ORVN_FIELD_AT(EngineParams, firstSelectionSent, 2440);
 ORVN_SIZE_IS(EngineParams, 2441);
 
-// A request slot of the thumbnail service; its fields belong to the
-// thumbnail service.
-struct ThumbSlotBytes {
-    uint8_t bytes[1572];
-};
-
 // HostMode values.
 enum : int32_t { kHostWallpaper = 0, kHostFullScreen = 1, kHostBlackBackground = 2 };
 
@@ -131,7 +126,7 @@ struct InstanceBlock {
     uint8_t playerOptionADone;
     uint8_t playerNoticeDone;
     uint8_t reserved1231;
-    ThumbSlotBytes thumbSlots[32];
+    ThumbSlot thumbSlots[thumbslot::kCount];
 };
 
 ORVN_FIELD_AT(InstanceBlock, mode, 0);

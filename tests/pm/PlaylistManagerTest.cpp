@@ -416,3 +416,37 @@ TEST_F(PM, AJobForAnotherPlaylistChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// At stop the page's view value is taken only when the page is there and
+// answers an integer; otherwise the stored value stays.
+TEST_F(PM, TheViewValueIsTakenAtStopOnlyFromAPageThatAnswersAnInteger) {
+    const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
+    MakeCurrent(a, PLT_ITEMS, 0);
+    struct Case {
+        const char* what;
+        UIValue answer;
+        uint8_t uiState;
+        int32_t expected;
+    } cases[] = {
+        {"an integer", uivalue::Int(7), 0, 7},
+        {"a text", uivalue::Text(L"7"), 0, 3},
+        {"no value", uivalue::Empty(), 0, 3},
+        {"a page going away", uivalue::Int(9), 3, 3},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartManager();
+        engine_.DefineAnswer(pageWindow_, page::kViewValue, c.answer);
+        uivalue::Clear(c.answer);
+        shared_->viewState.pageValue1 = 3;
+        log_.block()->uiState = c.uiState;
+        Destroy();
+        log_.block()->uiState = 0;
+        EXPECT_EQ(shared_->viewState.pageValue1, c.expected);
+        NewCallerPage();
+    }
+}
+
+}  // namespace

@@ -217,7 +217,11 @@ TEST_F(PmTwoProcesses, ThePageFollowsTheEngine) {
 
     // Back to the item playlist, then an import of two pairs by WM_COPYDATA.
     Ask(kSelect, first);
-    ASSERT_TRUE(Until([&] { return shared()->currentPlaylist == first && shared()->playlistHeader.type == PLT_ITEMS; }));
+    // The header is the list entry's from the start of a load; the items are in once the state says so.
+    ASSERT_TRUE(Until([&] {
+        return shared()->currentPlaylist == first && shared()->playlistHeader.type == PLT_ITEMS &&
+               shared()->playlistState == 2;
+    }));
     const int32_t items = shared()->itemList.count;
     std::vector<wchar_t> payload = importpairs::Build({{L"D:\\a.mp4", L"a"}, {L"D:\\b.mp4", L"b"}});
     COPYDATASTRUCT cds = {1, static_cast<DWORD>(payload.size() * 2), payload.data()};

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
+#include "ChildCommandLine.h"
 #include "FixedTexts.h"
+#include "InstallPaths.h"
 #include "GdiHandles.h"
 #include "ItemPlaylistFile.h"
 #include "MediaKind.h"
@@ -47,6 +49,26 @@ const DemoItem kItems[] = {
 };
 
 }  // namespace
+
+bool InstallLauncherAndPlayer(const std::wstring& from, const char* module) {
+    ChildLaunchSite site;
+    if (!GetChildLaunchSite(&site)) return false;
+    wchar_t moduleFile[64];
+    swprintf(moduleFile, 64, L"%hs.dll", module);
+    const wchar_t* files[] = {install::kLauncherFile, moduleFile};
+    for (const wchar_t* file : files) {
+        wchar_t target[MAX_PATH];
+        if (!install::InstallPath(site.programFiles, file, target)) return false;
+        // The folders up to the file.
+        for (wchar_t* p = wcschr(target + 3, L'\\'); p; p = wcschr(p + 1, L'\\')) {
+            *p = L'\0';
+            CreateDirectoryW(target, nullptr);
+            *p = L'\\';
+        }
+        if (!CopyFileW((from + L"\\" + file).c_str(), target, FALSE)) return false;
+    }
+    return true;
+}
 
 bool WriteColourPng(const std::wstring& path, int w, int h, uint32_t rgb) {
     using namespace Gdiplus;

@@ -19,6 +19,11 @@ struct DemoLibrary {
 // `error` set when any of it cannot be written.
 bool MakeDemoLibrary(const std::wstring& dataFolder, DemoLibrary& out, std::string& error);
 
+// Copies the launcher and the player module `module` (its base name) from
+// the folder `from` into the installation folder the engine starts its
+// children from.
+bool InstallLauncherAndPlayer(const std::wstring& from, const char* module);
+
 // The picture files are PNGs of a solid colour with a darker band, so each
 // is told apart on a screenshot; `rgb` is 0xRRGGBB.
 bool WriteColourPng(const std::wstring& path, int w, int h, uint32_t rgb);

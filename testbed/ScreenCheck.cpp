@@ -15,6 +15,19 @@ UniqueGdiObject MakeDib32(int w, int h, void** bits) {
     return UniqueGdiObject(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, bits, nullptr, 0));
 }
 
+namespace {
+BOOL CALLBACK CountOne(HWND, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return TRUE;
+}
+}  // namespace
+
+int ChildWindowCount(HWND parent) {
+    int n = 0;
+    EnumChildWindows(parent, &CountOne, reinterpret_cast<LPARAM>(&n));
+    return n;
+}
+
 std::vector<uint32_t> ReadWindowPixels(HWND hwnd, int x, int y, int w, int h) {
     if (w <= 0 || h <= 0) return {};
     void* bits = nullptr;

@@ -19,6 +19,9 @@ UniqueGdiObject MakeDib32(int w, int h, void** bits);
 // window correctly); empty when they cannot be read.
 std::vector<uint32_t> ReadWindowPixels(HWND hwnd, int x, int y, int w, int h);
 
+// The windows below `parent` (its children and theirs), of any process.
+int ChildWindowCount(HWND parent);
+
 // GDI objects this process holds: GetGuiResources, or, where that reports
 // nothing (Wine implements it as a stub returning 0), the live entries of
 // this process's GDI handle table. -1 when neither way can count.

@@ -19,11 +19,9 @@
 #include <string>
 
 #include "CallerLog.h"
-#include "ChildCommandLine.h"
 #include "DemoLibrary.h"
 #include "EngineSharedBlock.h"
 #include "EventNames.h"
-#include "InstallPaths.h"
 #include "KnownFolders.h"
 #include "ScreenShot.h"
 #include "StandInCaller.h"
@@ -68,26 +66,6 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
         o.data = std::wstring(temp) + name;
     }
     CreateDirectoryW(o.data.c_str(), nullptr);
-    return true;
-}
-
-// Copies the launcher and the player module where the engine starts children from.
-bool InstallPlayer(const std::wstring& from) {
-    ChildLaunchSite site;
-    if (!GetChildLaunchSite(&site)) return false;
-    const std::wstring module = std::wstring(kPlayerModule, kPlayerModule + sizeof kPlayerModule - 1) + L".dll";
-    const wchar_t* files[] = {install::kLauncherFile, module.c_str()};
-    for (const wchar_t* file : files) {
-        wchar_t target[MAX_PATH];
-        if (!install::InstallPath(site.programFiles, file, target)) return false;
-        // The folders up to the file.
-        for (wchar_t* p = wcschr(target + 3, L'\\'); p; p = wcschr(p + 1, L'\\')) {
-            *p = L'\0';
-            CreateDirectoryW(target, nullptr);
-            *p = L'\\';
-        }
-        if (!CopyFileW((from + L"\\" + file).c_str(), target, FALSE)) return false;
-    }
     return true;
 }
 
@@ -138,7 +116,7 @@ int wmain(int argc, wchar_t** argv) {
             fprintf(stderr, "cannot make the demonstration's library: %s\n", error.c_str());
             return 1;
         }
-        if (!o.install.empty() && !InstallPlayer(o.install))
+        if (!o.install.empty() && !tb::InstallLauncherAndPlayer(o.install, kPlayerModule))
             fprintf(stderr, "the launcher and the player could not be installed; items will fail\n");
         // The players write into the same log.
         SetEnvironmentVariableW(kPlayerLogVariable, logName.c_str());

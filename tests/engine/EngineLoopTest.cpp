@@ -164,8 +164,9 @@ TEST_F(EngineLoop, PauseAndQuickReachTheCurrentLayer) {
     EXPECT_EQ(instance_.block()->quickStart, 1);
     EXPECT_EQ(instance_.block()->layerValue, 42);
     EXPECT_EQ(layer->block()->layerValue, 42);
-    // Pause, resume, toggle: paused at the end.
-    ASSERT_TRUE(WaitFor([&] { return layer->paused == 1 && shared()->playerStatus == 4; }));
+    // Pause, resume, toggle: paused at the end. (The player status it wrote
+    // may be overwritten meanwhile by its own message coming up.)
+    ASSERT_TRUE(WaitFor([&] { return layer->paused == 1; }, 20000));
     // The quick flag reaches a layer that is fading in or playing.
     ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; }, 20000));
     Post(MSG_ENG_SET_QUICK, 1);

@@ -299,6 +299,57 @@ TEST_F(EngineWithPlayers, PlayControlsReachThePlayerOfTheCurrentItem) {
     EXPECT_EQ(ui_.Count(MSG_UI_SETTINGS_APPLIED), 0) << "no child restarted for a still image";
 }
 
+// A player that holds the event ring's lock, dead or hung: the engine and
+// its layers keep logging and answering, and the hung one is terminated
+// when its item changes.
+struct LockCase {
+    const char* name;
+    const char* script;
+    bool terminated;
+};
+
+class EngineLockedLog : public EngineWithPlayers, public testing::WithParamInterface<LockCase> {};
+
+TEST_P(EngineLockedLog, APlayerHoldingTheRingLockHoldsUpNothing) {
+    StartEngine();
+    Play({GetParam().script, "up\nduration 300"});
+    ASSERT_TRUE(WaitFor([&] { return log_.block()->ringLock != 0 || !PlayerEvents(tbplayer::kUp).empty(); },
+                        kLongWait));
+    Post(MSG_ENG_COMMAND, kEngCommandNext);
+    ASSERT_TRUE(WaitFor([&] { return StartedFor(2) > 0; }, kLongWait));
+    Settle();
+    if (GetParam().terminated) EXPECT_GE(LayerLogged(70), 1);
+    EXPECT_EQ(shared()->currentItemId, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EngineLockedLog,
+                         testing::Values(LockCase{"DiesHoldingIt", "lockdie", false},
+                                         LockCase{"HangsHoldingIt", "up\nlockhang", true}),
+                         [](const auto& info) { return info.param.name; });
+
+// The saved item starts again at the next start, before its playlist is
+// loaded; once it is, what the player reports goes to the loaded item.
+TEST_F(EngineWithPlayers, AResumedItemTakesTheTitleItsPlayerReports) {
+    StartEngine();
+    Play({"up\nduration 300\nwait 2500\ntitle Resumed Title\n"});
+    ASSERT_TRUE(WaitUp(1));
+    shared()->playlistDirty = 1;  // the stand-in items go into the playlist file
+    Settle();
+    engine::Destroy(host_);
+    host_ = nullptr;
+    ASSERT_TRUE(WaitFor([] { return LiveChildren() == 0; }, kLongWait));
+
+    ui_.Clear();
+    StartEngine();
+    ASSERT_NE(host_->currentLayer, nullptr);
+    EXPECT_EQ(host_->currentLayer->resume, 1);
+    ASSERT_TRUE(ui_.WaitFor(MSG_UI_ITEM_TITLE, 1, kLongWait));
+    storelock::SharedGuard lock(&shared()->storeLock);
+    StoreItem* item = host_->library.FindItem(1);
+    ASSERT_NE(item, nullptr);
+    EXPECT_STREQ(host_->store.GetString(item->text2), L"Resumed Title");
+}
+
 // ---- the engine's bounds ----
 
 struct RefusedCase {

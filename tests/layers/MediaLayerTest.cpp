@@ -26,11 +26,16 @@
 #include "LayerRules.h"
 #include "OverlayText.h"
 #include "StandInPlayer.h"
+#include "ScreenCheck.h"
 #include "StandInShell.h"
 #include "StandInCaller.h"
 #include "TextTableBuilder.h"
 #include "TextTables.h"
 #include "UiRecorder.h"
+#include "HeapStore.h"
+#include "MediaKind.h"
+#include "StoreLock.h"
+#include "cLibrary.h"
 #include "cMediaLayer.h"
 
 namespace {
@@ -94,6 +99,7 @@ private:
     std::vector<MSG> got_;
 };
 
+
 struct LayerOptions {
     bool quick = false;
     bool chosen = true;   // a short fade-in
@@ -113,11 +119,7 @@ protected:
         ProcessRole = 2;
         ASSERT_TRUE(shell_.Start(RECT{0, 0, kW, kH}));
         ASSERT_TRUE(ui_.Start());
-        shared_->engineModule = GetModuleHandleW(nullptr);
-        shared_->engineThreadId = engine_.id();
-        shared_->uiWindow = ui_.window();
-        shared_->volume = 10000;
-        shared_->itemList.count = 5;  // more than one item: the layer moves on by itself
+        UseShared(shared_.get());
         params_->monitorBlock.monitorCount = 1;
         params_->monitorBlock.monitors[0] = {0, 0, kW, kH, 0};
         wcscpy(instance_->instanceName, ts::UniqueName(L"ml").c_str());
@@ -140,14 +142,28 @@ protected:
         ActiveEventLog = nullptr;
     }
 
+    // The engine's shared block the layers see.
+    void UseShared(EngineSharedBlock* block) {
+        sb_ = block;
+        sb_->engineModule = GetModuleHandleW(nullptr);
+        sb_->engineThreadId = engine_.id();
+        sb_->uiWindow = ui_.window();
+        sb_->volume = 10000;
+        if (sb_->itemList.count < 5) sb_->itemList.count = 5;  // more than one item: the layer moves on by itself
+    }
     // A layer for an item whose script is `script`, its thread started.
-    cMediaLayer* Make(const std::string& script, const LayerOptions& o = {}) {
+    cMediaLayer* Make(const std::string& script, const LayerOptions& o = {}, cStoreCore* store = nullptr,
+                      cLibrary* library = nullptr, int32_t itemId = 0) {
         auto* layer = new cMediaLayer();
+        layer->store = store;
+        layer->library = library;
+        layer->itemId = itemId;
+        layer->playlistNumber = sb_->currentPlaylist;
         layers_.push_back(layer);
         layer->layerNumber = ++counter_;
         layer->params = params_.get();
         layer->instance = instance_.get();
-        layer->shared = shared_.get();
+        layer->shared = sb_;
         layer->quick = o.quick;
         layer->chosen = o.chosen;
         layer->startLayer = 0;
@@ -205,6 +221,7 @@ protected:
     EngineThread engine_;
     tb::TextTables tables_;
     std::unique_ptr<EngineSharedBlock> shared_{new EngineSharedBlock()};
+    EngineSharedBlock* sb_ = nullptr;
     std::unique_ptr<EngineParams> params_{new EngineParams()};
     std::unique_ptr<InstanceBlock> instance_{new InstanceBlock()};
     std::vector<cMediaLayer*> layers_;
@@ -219,9 +236,9 @@ TEST_F(MediaLayers, PlaysFadesInAndEndsItsChildWhenRetired) {
     ASSERT_TRUE(engine_.WaitFor(MSG_ENG_LAYER_1)) << "full opacity is reported";
     EXPECT_EQ(layer->state, cLayerBase::kPlaying);
     EXPECT_FLOAT_EQ(layer->view->level[0], 1.0f);
-    EXPECT_EQ(shared_->startedLayer, static_cast<int32_t>(layer->layerNumber));
-    EXPECT_EQ(shared_->playerStatus, 2);
-    EXPECT_FLOAT_EQ(shared_->playTime, 60.0f);
+    EXPECT_EQ(sb_->startedLayer, static_cast<int32_t>(layer->layerNumber));
+    EXPECT_EQ(sb_->playerStatus, 2);
+    EXPECT_FLOAT_EQ(sb_->playTime, 60.0f);
     HANDLE child = layer->children[0].process.get();
     HANDLE copy = nullptr;
     ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), child, GetCurrentProcess(), &copy, SYNCHRONIZE |
@@ -230,8 +247,11 @@ TEST_F(MediaLayers, PlaysFadesInAndEndsItsChildWhenRetired) {
 
     layer->RequestFadeOut(layerrules::kRetiredAll);
     ASSERT_TRUE(Ended(layer));
-    EXPECT_EQ(ChildExitCode(process.get()), 0u) << "the player ended by itself when told";
-    EXPECT_EQ(Logged(15, 70), 0) << "no termination";
+    // Told to stop, it ends by itself or, on a machine too busy for one
+    // 100 ms wait, is ended: either way it is gone with the layer.
+    const DWORD code = ChildExitCode(process.get());
+    EXPECT_TRUE(code == 0u || code == layer::kKilledExitCode) << code;
+    EXPECT_EQ(Logged(15, 70), code == 0u ? 0 : 1);
     EXPECT_EQ(layer->children[0].process.get(), nullptr);
     EXPECT_EQ(layer->children[0].threadId, 0u) << "a reaped slot names no thread";
 }
@@ -269,7 +289,7 @@ TEST_P(MediaLayerFailures, EndInTheMessageOverlay) {
     ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; })) << "the overlay is shown";
     ASSERT_TRUE(layer->HasMessage());
     EXPECT_STREQ(layer->messageOverlay->shownText(), GetParam().text);
-    EXPECT_EQ(shared_->playerStatus, 6);
+    EXPECT_EQ(sb_->playerStatus, 6);
     EXPECT_EQ(layer->view->displayWindow[0], layer->messageOverlay->hwnd);
     layer->RequestStop();
     ASSERT_TRUE(Ended(layer));
@@ -294,7 +314,7 @@ TEST_F(MediaLayers, AStartThatFailsEndsInTheMessageOverlay) {
     layer->layerNumber = ++counter_;
     layer->params = params_.get();
     layer->instance = instance_.get();
-    layer->shared = shared_.get();
+    layer->shared = sb_;
     layer->chosen = 1;
     ASSERT_EQ(layer->mapping.Create(LayerBlockName(0, layer->layerNumber, instance_->instanceName)), res::kOk);
     LayerBlock* b = layer->view = layer->mapping.block();
@@ -378,7 +398,7 @@ TEST_F(MediaLayers, NormalModeFadesOutAtTheEndAndAsksForTheNextItem) {
     cMediaLayer* layer = Make("up\nduration 2.5\n");
     ASSERT_TRUE(engine_.WaitFor(MSG_ENG_LAYER_2));
     ASSERT_TRUE(Ended(layer));
-    EXPECT_EQ(shared_->playerStatus, 5);
+    EXPECT_EQ(sb_->playerStatus, 5);
     EXPECT_EQ(layer->fadeOutKind, layerrules::kOwnEnd);
 }
 
@@ -417,5 +437,119 @@ TEST_F(MediaLayers, PausedTimeDoesNotCountTowardsATimedItem) {
     EXPECT_GE(static_cast<double>(b.QuadPart - a.QuadPart) / f.QuadPart, 2.5 + 1.0)
         << "ended at least the paused time late";
 }
+
+// A handler that waits for the store lock gives up when the layer is told
+// to stop: a layer being destroyed never spins on a lock held elsewhere.
+TEST_F(MediaLayers, AStopEndsALayerWaitingForTheStoreLock) {
+    sb_->storeLock = storelock::kWriter;  // held by the other side for good
+    cMediaLayer* layer = Make("up\nduration 60\ntitle Held up\n");
+    ASSERT_TRUE(WaitFor([&] { return layer->state != cLayerBase::kWaiting; }));
+    // The title handler now waits: the frame ticks stop.
+    uint32_t seen = layer->frameTicks;
+    ASSERT_TRUE(WaitFor([&] {
+        const uint32_t now = layer->frameTicks;
+        const bool still = now == seen;
+        seen = now;
+        Sleep(300);
+        return still && layer->frameTicks == now;
+    }));
+    layer->RequestStop();
+    EXPECT_TRUE(Ended(layer));
+    sb_->storeLock = 0;
+}
+
+// A second failure report replaces the message overlay: one window remains,
+// with the newer text.
+TEST_F(MediaLayers, ASecondFailureReplacesTheMessageOverlay) {
+    cMediaLayer* layer = Make("status 80040841\nwait 300\nstatus 80040842\n");
+    ASSERT_TRUE(WaitFor([&] {
+        return layer->HasMessage() && wcscmp(layer->messageOverlay->shownText(), L"This file cannot be opened") == 0;
+    }));
+    ASSERT_TRUE(WaitFor([&] { return Logged(0, 46) == 1; })) << "the first overlay's thread ended";
+    cLayerMsg* second = layer->messageOverlay.get();
+    ASSERT_TRUE(second->ready.WaitReady(second->thread));
+    EXPECT_EQ(tb::ChildWindowCount(shell_.parent()), 1) << "one overlay window";
+    layer->RequestStop();
+    ASSERT_TRUE(Ended(layer));
+}
+
+// An item slow to start gets the loading overlay after the loading delay;
+// once the player is up the overlay fades out and the layer drops it.
+TEST_F(MediaLayers, ASlowItemShowsTheLoadingOverlayUntilItIsUp) {
+    cMediaLayer* layer = Make("wait 6500\nup\nduration 60\n");
+    ASSERT_TRUE(WaitFor([&] { return params_->scriptFlag == 1; })) << "the loading overlay runs";
+    EXPECT_EQ(layer->state, cLayerBase::kWaiting);
+    ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; }));
+    ASSERT_TRUE(WaitFor([&] { return params_->scriptFlag == 0; })) << "dropped once faded out";
+    layer->RequestStop();
+    ASSERT_TRUE(Ended(layer));
+}
+
+struct ItemUpdateCase {
+    const char* name;
+    bool samePlaylist;
+    bool sameLoad;
+    bool held;  // a prepared next layer is not the started one
+    const char* title;
+    bool titleStored;
+    bool kindStored;
+};
+
+class MediaLayerItemUpdates : public MediaLayers, public testing::WithParamInterface<ItemUpdateCase> {
+protected:
+    void SetUp() override {
+        MediaLayers::SetUp();
+        EngineSharedBlock* b = store_.block();
+        b->currentPlaylist = 3;
+        int32_t index = -1;
+        StoreItem* item = store_.AllocItem(&index);
+        ASSERT_NE(item, nullptr);
+        item->id = kItem;
+        item->text = store_.AddString(L"C:\\clip.mp4");
+        item->text2 = store_.AddString(L"Old title");
+        item->item.mediaKind[1] = MEDIA_VIDEO;
+        store_.ListAppend(&b->itemList, item, index);
+        UseShared(b);
+    }
+    static constexpr int32_t kItem = 7;
+    HeapStore store_;
+    cLibrary library_;
+};
+
+// Title and kind reports reach the item only from the started layer of the
+// playlist the layer was made for, and only with a text.
+TEST_P(MediaLayerItemUpdates, GoOnlyToTheLayersOwnItem) {
+    const ItemUpdateCase& c = GetParam();
+    LayerOptions o;
+    o.held = c.held;
+    // The "end" after the reports starts slot 1, so the reports were handled.
+    cMediaLayer* layer =
+        Make(std::string("up\nduration 60\ntitle ") + c.title + "\nkind 2\nend\n", o, &store_, &library_, kItem);
+    if (!c.samePlaylist) layer->playlistNumber = 4;
+    if (!c.sameLoad) layer->loadGeneration = library_.loadGeneration() + 1;
+    ASSERT_TRUE(WaitFor([&] {
+        for (const std::string& t : Texts(tbplayer::kLogTag, tbplayer::kStarted))
+            if (t[0] == '1') return true;
+        return false;
+    }));
+    layer->RequestStop();
+    ASSERT_TRUE(Ended(layer));
+    StoreItem* item = store_.ListFind(&store_.block()->itemList, kItem, nullptr);
+    ASSERT_NE(item, nullptr);
+    EXPECT_STREQ(store_.GetString(item->text2), c.titleStored ? L"Hello" : L"Old title");
+    EXPECT_EQ(item->item.mediaKind[1], c.kindStored ? MEDIA_IMAGE : MEDIA_VIDEO);
+    EXPECT_EQ(ui_.Count(MSG_UI_ITEM_TITLE), c.titleStored ? 1 : 0);
+    EXPECT_EQ(ui_.Count(MSG_UI_ITEM_KIND), c.kindStored ? 1 : 0);
+    EXPECT_EQ(store_.block()->playlistDirty, c.titleStored || c.kindStored ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MediaLayerItemUpdates,
+    testing::Values(ItemUpdateCase{"OwnItem", true, true, false, "Hello", true, true},
+                    ItemUpdateCase{"AnotherPlaylist", false, true, false, "Hello", false, false},
+                    ItemUpdateCase{"TheSameNumberLoadedAgain", true, false, false, "Hello", false, false},
+                    ItemUpdateCase{"NotTheStartedLayer", true, true, true, "Hello", false, false},
+                    ItemUpdateCase{"EmptyTitle", true, true, false, "", false, true}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -42,15 +42,6 @@ bool WaitFor(const std::function<bool()>& done, DWORD ms = 10000) {
     return true;
 }
 
-BOOL CALLBACK CountChild(HWND, LPARAM p) {
-    ++*reinterpret_cast<int*>(p);
-    return TRUE;
-}
-int ChildWindows(HWND parent) {
-    int n = 0;
-    EnumChildWindows(parent, &CountChild, reinterpret_cast<LPARAM>(&n));
-    return n;
-}
 
 // Pixels that are not black, per row of a kW-wide picture.
 std::vector<int> LitPerRow(const std::vector<uint32_t>& px, int w, int h) {
@@ -147,6 +138,7 @@ TEST_F(Overlays, MessageOverlayTakesThePlayersSlotAndEndsCleanly) {
     EXPECT_EQ(block_->displayWindow[2], hwnd);
     EXPECT_EQ(block_->displayWindow[0], nullptr);
     EXPECT_EQ(GetAncestor(hwnd, GA_PARENT), shell_.parent());
+    EXPECT_EQ(tb::ChildWindowCount(shell_.parent()), 1);
     EXPECT_TRUE(GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
     BYTE alpha = 99;
     DWORD flags = 0;
@@ -297,7 +289,7 @@ TEST_F(Overlays, StopRightAfterCreationIsNeverLost) {
     SetEvent(go.get());
     ASSERT_EQ(WaitForSingleObject(worker.get(), 60000), WAIT_OBJECT_0) << "rounds done: " << done.load();
     EXPECT_EQ(done.load(), kRounds);
-    EXPECT_EQ(ChildWindows(shell_.parent()), 0) << "every overlay window is gone";
+    EXPECT_EQ(tb::ChildWindowCount(shell_.parent()), 0) << "every overlay window is gone";
 }
 
 }  // namespace

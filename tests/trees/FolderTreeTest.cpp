@@ -299,3 +299,28 @@ TEST_F(TreeTest, FindItemByPathIsExact) {
 }
 
 }  // namespace
+
+namespace {
+
+using lt::TreeTest;
+
+// With no list head to be had for a folder's children the rebuild ends
+// with 0x80040103 and event 103; an unload still gives every record back.
+TEST_F(TreeTest, NoListHeadForChildrenEndsTheRebuild) {
+    Make({L"a.mp4"});
+    WriteTree({root_});
+    const lt::Usage baseline = lt::UsageOf(store_);
+    // Every list head taken, and no block for more.
+    std::vector<int32_t> taken;
+    store_.creationFails = true;
+    for (int32_t link; store_.AllocLink(&link);) taken.push_back(link);
+    store_.ClearError();
+    EXPECT_EQ(lib_.LoadPlaylist(), res::kStoreAllocFailed);
+    EXPECT_TRUE(Logged(103));
+    store_.creationFails = false;
+    for (int32_t link : taken) store_.FreeLink(link);
+    lib_.UnloadPlaylist();
+    EXPECT_EQ(lt::UsageOf(store_), baseline);
+}
+
+}  // namespace

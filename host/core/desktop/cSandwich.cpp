@@ -298,7 +298,16 @@ uint32_t cSandwich::RunFade() {
     if (fade) SetLayeredWindowAttributes(fade, 0, 255, LWA_ALPHA);
     fadeDone.SignalReady();
 
-    fadeEnd.WaitReadyFor(nullptr, INFINITE);
+    // Waiting for the end, the window still answers: a sender of a
+    // synchronous message (a repaint, the shell) would hang on it otherwise.
+    for (bool quit = false; !quit && !fadeEnd.WaitReadyFor(nullptr, kFadeStepMs);) {
+        MSG msg;
+        while (!quit && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            quit = msg.message == WM_QUIT;  // a stop ends the wait as the end would
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
     Sleep(35);
     PaintBack(parent);
     DwmFlush();

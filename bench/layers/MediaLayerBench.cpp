@@ -2,7 +2,7 @@
 // same run:
 // - fade steps achieved during a 2 s fade against the 25 ms step target;
 // - the CPU time of a playing layer (its thread and frame timer) against a
-//   plain message loop woken by a 100 ms timer, over the same span;
+//   plain message loop woken by a 100 ms timer, over the same 15 s;
 // - the end of a layer whose four children all ignore WM_QUIT, against the
 //   sum of the waits the layer allows them (one 100 ms wait each).
 // The layers show the message overlay of a missing item, so no player
@@ -67,6 +67,7 @@ struct Setup {
         shared->engineModule = GetModuleHandleW(nullptr);
         shared->volume = 10000;
         shared->itemList.count = 5;
+        shared->changeLock = 1;  // the playing layer stays on its item
         // The engine thread: takes the layers' notifications and drops them.
         DWORD id = 0;
         engineThread = CreateThread(nullptr, 0, &DrainMessages, nullptr, 0, &id);
@@ -140,7 +141,7 @@ void FadeAndIdle(Setup& s) {
            steps, target, steps / target, fadeSeconds);
 
     // Idle CPU: the playing layer (thread and frame timer) over 3 s.
-    constexpr DWORD kSpanMs = 3000;
+    constexpr DWORD kSpanMs = 15000;  // the thread times count in 10 ms steps
     const double a0 = ThreadCpuSeconds(layer->thread) + ThreadCpuSeconds(layer->frameTimer.thread);
     Sleep(kSpanMs);
     const double a1 = ThreadCpuSeconds(layer->thread) + ThreadCpuSeconds(layer->frameTimer.thread);
@@ -156,7 +157,7 @@ void FadeAndIdle(Setup& s) {
     WaitForSingleObject(plain, 5000);
     CloseHandle(plain);
     const double ours = (a1 - a0) * 1000.0, base = (b1 - b0) * 1000.0;
-    printf("%-52s %8.1f ms CPU  baseline %8.1f ms  ratio %s\n", "playing layer over 3 s vs idle timer loop", ours,
+    printf("%-52s %8.1f ms CPU  baseline %8.1f ms  ratio %s\n", "playing layer over 15 s vs idle timer loop", ours,
            base, base > 0 ? std::to_string(ours / base).c_str() : "n/a (baseline 0)");
 }
 

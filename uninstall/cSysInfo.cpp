@@ -84,9 +84,13 @@ bool cSysInfo::ReadVersion() {
     wchar_t release[64] = {}, build[64] = {};
     ReadMachineText(kVersionKey, kReleaseValue, release, 64);
     ReadMachineText(kVersionKey, kBuildValue, build, 64);
-    CopyCut(osVersion, StrToIntW(build) >= 22000 ? L"11" : L"10");
-    Append(osVersion, release);
+    TenOrLater(build, release, osVersion);
     return true;
+}
+
+void cSysInfo::TenOrLater(const wchar_t* build, const wchar_t* release, wchar_t (&out)[32]) {
+    CopyCut(out, StrToIntW(build) >= 22000 ? L"11" : L"10");
+    Append(out, release);
 }
 
 void cSysInfo::ReadArchitecture() {

@@ -37,6 +37,10 @@ public:
     // `chars` - 1 characters; empty when missing or not a text.
     static void ReadMachineText(const wchar_t* key, const wchar_t* value, wchar_t* out, DWORD chars);
 
+    // The version text of Windows 10 or later from the build-number and release
+    // texts: "11" from build 22000 on, else "10", then the release text.
+    static void TenOrLater(const wchar_t* build, const wchar_t* release, wchar_t (&out)[32]);
+
 private:
     bool ReadVersion();  // false: older than Windows 7
     void ReadArchitecture();

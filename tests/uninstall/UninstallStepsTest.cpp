@@ -427,3 +427,51 @@ TEST(UninstallProgram, ExportsExactlyDoAndSi) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SysInfo, WindowsElevenFromItsBuildNumber) {
+    struct Case {
+        const wchar_t* build;
+        const wchar_t* release;
+        const wchar_t* text;
+    };
+    const Case cases[] = {{L"22000", L"21H2", L"1121H2"}, {L"22631", L"", L"11"}, {L"21999", L"", L"10"},
+                          {L"18362", L"1903", L"101903"}, {L"", L"", L"10"},
+                          // A release text too long for the field is cut, never overrun.
+                          {L"19045", L"0123456789012345678901234567890123456789", L"1001234567890123456789012345678"}};
+    for (const Case& c : cases) {
+        wchar_t text[32];
+        cSysInfo::TenOrLater(c.build, c.release, text);
+        EXPECT_STREQ(text, c.text) << c.build;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SysInfo, RegistryTextsComeBackTerminated) {
+    const std::wstring key = L"Software\\" + ts::UniqueName(L"machine");
+    HKEY created = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr),
+              ERROR_SUCCESS);
+    UniqueRegKey owned(created);
+    // Stored without its terminator, and one that does not fit the reader's buffer.
+    RegSetValueExW(created, L"bare", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"abcXYZ"), 3 * sizeof(wchar_t));
+    const std::wstring longer(100, L'L');
+    RegSetValueExW(created, L"long", 0, REG_SZ, reinterpret_cast<const BYTE*>(longer.c_str()),
+                   static_cast<DWORD>((longer.size() + 1) * sizeof(wchar_t)));
+    wchar_t text[64];
+    wmemset(text, L'#', 64);
+    cSysInfo::ReadMachineText(key.c_str(), L"bare", text, 64);
+    EXPECT_STREQ(text, L"abc");
+    cSysInfo::ReadMachineText(key.c_str(), L"long", text, 64);
+    EXPECT_STREQ(text, L"");
+    cSysInfo::ReadMachineText(key.c_str(), L"missing", text, 64);
+    EXPECT_STREQ(text, L"");
+    owned.reset();
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, key.c_str());
+}
+
+}  // namespace

@@ -95,7 +95,10 @@ bool MakeDemoLibrary(const std::wstring& dataFolder, DemoLibrary& out, std::stri
 
     itemfile::Playlist p;
     p.header = itemfile::MakeHeader(L"Demonstration", PLT_ITEMS);
-    p.settings.imagePlayTime = 5;  // seconds
+    // Play times in seconds (0 would mean 300): clips of under a minute are
+    // timed too, so each item moves on after a few seconds.
+    p.settings.imagePlayTime = 5;
+    p.settings.videoPlayTime = 6;
     int32_t id = 0;
     for (const DemoItem& d : kItems) {
         const std::wstring path = out.mediaFolder + L"\\" + d.name;

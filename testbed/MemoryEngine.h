@@ -32,6 +32,8 @@ public:
     MemHandlerCountFn HandlerCount = nullptr;
     MemLiveCountsFn LiveCountsRaw = nullptr;
     MemThreadViolationsFn ThreadViolations = nullptr;
+    MemWatchWordFn WatchWord = nullptr;
+    MemWatchedCallsFn WatchedCallsRaw = nullptr;
     MemImageInfoFn ImageInfo = nullptr;
     MemLoadFrameFn LoadFrame = nullptr;
 
@@ -46,6 +48,9 @@ public:
         }
     };
     Live LiveCounts() const;
+    // Page functions run while a writer held the store lock at `word`.
+    void WatchLockWord(const volatile int32_t* word) const { WatchWord(word); }
+    int WatchedCalls() const { return WatchedCallsRaw(); }
     // The first element below the window's root that matches, held; null when none.
     UIElement Find(HWND window, const char* selector) const;
     // Page functions as a test defines them.

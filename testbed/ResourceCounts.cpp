@@ -77,4 +77,16 @@ std::string ResourceCounts::Describe() const {
     return text;
 }
 
+int LiveChildProcesses(const wchar_t* imageName) {
+    UniqueHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snap) return -1;
+    PROCESSENTRY32W e = {};
+    e.dwSize = sizeof e;
+    int n = 0;
+    const DWORD pid = GetCurrentProcessId();
+    for (BOOL ok = Process32FirstW(snap.get(), &e); ok; ok = Process32NextW(snap.get(), &e))
+        n += e.th32ParentProcessID == pid && _wcsicmp(e.szExeFile, imageName) == 0;
+    return n;
+}
+
 }  // namespace tb

@@ -19,4 +19,8 @@ struct ResourceCounts {
     std::string Describe() const;
 };
 
+// Processes this process started that still run, by their image name
+// ("orvnview.exe").
+int LiveChildProcesses(const wchar_t* imageName);
+
 }  // namespace tb

@@ -11,7 +11,6 @@
 //    every child ended.
 // Arguments: [latency rounds] [paced commands] [fast commands].
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -69,16 +68,7 @@ bool Install() {
     return true;
 }
 
-int LiveChildren() {
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE) return -1;
-    PROCESSENTRY32W e = {sizeof e};
-    int n = 0;
-    for (BOOL ok = Process32FirstW(snap, &e); ok; ok = Process32NextW(snap, &e))
-        n += e.th32ParentProcessID == GetCurrentProcessId() && _wcsicmp(e.szExeFile, L"orvnview.exe") == 0;
-    CloseHandle(snap);
-    return n;
-}
+int LiveChildren() { return tb::LiveChildProcesses(L"orvnview.exe"); }
 
 template <class Done>
 bool WaitUntil(Done done, DWORD ms = kWaitMs) {

@@ -1,5 +1,6 @@
 // A soak of the engine with real player children (not run in CI; by hand:
-// `wine build/cross/bench/soak_layers.exe [--minutes N]`): for N minutes
+// `wine build/cross/bench/soak_layers.exe [--minutes N] [--no-kill]
+// [--no-restart]`): for N minutes
 // (10 by default) random next, previous, pause, quick-mode and selection
 // commands at up to 30 a second, players killed at random and the shell's
 // parent destroyed now and then. Afterwards the player processes, threads,
@@ -82,9 +83,12 @@ void Pump(DWORD ms) {
 int wmain(int argc, wchar_t** argv) {
     int minutes = 10;
     std::wstring install;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!wcscmp(argv[i], L"--minutes")) minutes = _wtoi(argv[i + 1]);
-        else if (!wcscmp(argv[i], L"--install")) install = argv[i + 1];
+    bool kills = true, restarts = true;  // --no-kill, --no-restart: to tell what a residue comes from
+    for (int i = 1; i < argc; ++i) {
+        if (!wcscmp(argv[i], L"--minutes") && i + 1 < argc) minutes = _wtoi(argv[++i]);
+        else if (!wcscmp(argv[i], L"--install") && i + 1 < argc) install = argv[++i];
+        else if (!wcscmp(argv[i], L"--no-kill")) kills = false;
+        else if (!wcscmp(argv[i], L"--no-restart")) restarts = false;
     }
     if (install.empty()) {
         wchar_t self[MAX_PATH];
@@ -141,7 +145,7 @@ int wmain(int argc, wchar_t** argv) {
     engine::Start(host);
     EngineSharedBlock* shared = params.sharedBlock;
     const DWORD end = GetTickCount() + static_cast<DWORD>(minutes) * 60000;
-    long commands = 0, kills = 0, restarts = 0;
+    long commands = 0, killed = 0, restarted = 0;
     while (static_cast<int>(end - GetTickCount()) > 0) {
         Pump(33 + rand() % 200);
         const DWORD engineThread = shared ? shared->engineThreadId : 0;
@@ -156,13 +160,15 @@ int wmain(int argc, wchar_t** argv) {
         case 10: case 11: PostThreadMessageW(engineThread, MSG_ENG_SET_QUICK, rand() % 2, 0); break;
         case 12: PostThreadMessageW(engineThread, MSG_ENG_SELECT_PLAYLIST, library.playlistNumber, 0); break;
         case 13: case 14: case 15:
-            Players(true);
-            ++kills;
+            if (kills) {
+                Players(true);
+                ++killed;
+            }
             break;
         case 16:
-            if (rand() % 20 == 0) {
+            if (restarts && rand() % 20 == 0) {
                 block->desktopParent = shell.RestartParent();
-                ++restarts;
+                ++restarted;
             }
             break;
         default: break;
@@ -185,8 +191,8 @@ int wmain(int argc, wchar_t** argv) {
     itemfile::Playlist playlist;
     const bool whole = itemfile::Parse(bytes.data(), bytes.size(), playlist);
 
-    printf("soak: %d min, %ld commands, %ld players killed, %ld shell restarts\n", minutes, commands, kills,
-           restarts);
+    printf("soak: %d min, %ld commands, %ld players killed, %ld shell restarts\n", minutes, commands, killed,
+           restarted);
     printf("%-24s %12s %12s\n", "", "before", "after");
     printf("%-24s %12d %12d\n", "player processes", before.players, after.players);
     printf("%-24s %12d %12d\n", "threads", before.counts.threads, after.counts.threads);

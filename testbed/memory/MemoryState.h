@@ -99,6 +99,10 @@ struct Counters {
     int payloads = 0;
     int images = 0;
     int threadViolations = 0;
+    // Page functions run while the watched word had its bit 0 set (a store
+    // lock held by a writer): a page that called back would spin for ever.
+    const volatile int32_t* watchedWord = nullptr;
+    int watchedCalls = 0;
 };
 Counters& Count();
 

@@ -178,6 +178,17 @@ void ORVN_CALL MemLiveCounts(int32_t* elements, int32_t* values, int32_t* images
     if (images) *images = Count().images;
 }
 
+void ORVN_CALL MemWatchWord(const volatile int32_t* word) {
+    Guard g;
+    Count().watchedWord = word;
+    Count().watchedCalls = 0;
+}
+
+int32_t ORVN_CALL MemWatchedCalls() {
+    Guard g;
+    return Count().watchedCalls;
+}
+
 int32_t ORVN_CALL MemThreadViolations() {
     Guard g;
     return Count().threadViolations;

@@ -4,7 +4,6 @@
 // hanging and dying players; and the engine's side of the layer protocol
 // where it must not wait under the store lock.
 #include <windows.h>
-#include <tlhelp32.h>
 
 #include <cstring>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "EngineLoopFixture.h"
 #include "LaunchSupport.h"
 #include "LayerBlock.h"
+#include "ResourceCounts.h"
 #include "StandInPlayer.h"
 #include "StoreLock.h"
 
@@ -23,16 +23,7 @@ using namespace engine_loop;
 
 constexpr DWORD kLongWait = 60000;  // a cold launcher per item, under a loaded Wine
 
-// The orvnview processes this process started that still run.
-int LiveChildren() {
-    UniqueHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snap) return -1;
-    PROCESSENTRY32W e = {sizeof e};
-    int n = 0;
-    for (BOOL ok = Process32FirstW(snap.get(), &e); ok; ok = Process32NextW(snap.get(), &e))
-        n += e.th32ParentProcessID == GetCurrentProcessId() && _wcsicmp(e.szExeFile, L"orvnview.exe") == 0;
-    return n;
-}
+int LiveChildren() { return tb::LiveChildProcesses(L"orvnview.exe"); }
 
 class EngineWithPlayers : public EngineLoop {
 protected:

@@ -108,7 +108,15 @@ TEST_F(Files, TruncationsAndMutationsLeaveNothingBehind) {
         ASSERT_TRUE(itemfile::Parse(saved.data(), saved.size(), again)) << what << n;
         ASSERT_EQ(itemfile::Build(again), saved) << what << n;
         ASSERT_EQ(lib_.LoadPlaylist(), res::kOk) << what << n;
-        ASSERT_EQ(static_cast<size_t>(shared()->itemList.count), again.items.size()) << what << n;
+        // A mutated entry can name a folder that exists (the drive's root):
+        // each load then expands it afresh, and files other tests make and
+        // delete meanwhile change the count.
+        bool live = false;
+        for (const itemfile::Entry& e : again.entries) {
+            const DWORD attributes = GetFileAttributesW(e.path.c_str());
+            live = live || (attributes != INVALID_FILE_ATTRIBUTES && !e.path.empty());
+        }
+        if (!live) ASSERT_EQ(static_cast<size_t>(shared()->itemList.count), again.items.size()) << what << n;
         lib_.UnloadPlaylist();
         ASSERT_EQ(lt::UsageOf(store_), baseline) << what << n;
     };

@@ -245,7 +245,8 @@ TEST_F(UIHost, DestroyDetachesUnpublishesAndFreesEverything) {
     EXPECT_EQ(shared_->uiWindow, nullptr);
     EXPECT_EQ(params().uiWindow, nullptr);
     EXPECT_FALSE(IsWindow(window));
-    EXPECT_EQ(PageCalls(), std::vector<std::string>{"nc_Close(\"lib\")"});
+    // The playlist manager reads the page's view value as it stops.
+    EXPECT_EQ(PageCalls(), (std::vector<std::string>{"nc_ViewValue()", "nc_Close(\"lib\")"}));
     std::vector<int> codes = Codes(17);
     codes.erase(codes.begin(), codes.begin() + eventsBefore);
     EXPECT_EQ(codes, (std::vector<int>{57, 43, 44, 31, 32, 30}));

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "EngineParams.h"
-#include "LayerBlock.h"
 #include "EventLogFormat.h"
 #include "EngineSharedBlock.h"
 #include "ReadyHandshake.h"

@@ -1,0 +1,239 @@
+// The playlist manager over the stand-in UI engine in this process: filling
+// the page's playlist list of 10,000 playlists, and the manager's part of a
+// switch between two playlists of 100,000 items, each against a walk of the
+// same store records in the same run; and how many page functions ran while
+// the store's write lock was held (none may).
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "BenchTimer.h"
+#include "CallerLog.h"
+#include "EngineMessages.h"
+#include "MemoryEngine.h"
+#include "PageNames.h"
+#include "StandInCaller.h"
+#include "StoreLock.h"
+#include "UITable.h"
+#include "UIValues.h"
+#include "cLibrary.h"
+#include "cPM.h"
+#include "cSrcUI.h"
+#include "cStore.h"
+
+namespace {
+
+constexpr const char* kCallerPage = "<html><body><div id=orvn-library></div></body></html>";
+
+void* ORVN_CALL Serve(void* ui, uint32_t* size, const wchar_t* name) {
+    return uihost::GetPageResource(static_cast<cSrcUI*>(ui), size, name);
+}
+void ORVN_CALL Release(void* buffer) { uihost::FreePageResource(buffer); }
+
+void AddItems(cStore& store, StoreList* list, int count, int32_t firstId) {
+    for (int i = 0; i < count; ++i) {
+        int32_t index = -1;
+        StoreItem* it = store.AllocItem(&index);
+        it->id = firstId + i;
+        wchar_t text[64];
+        swprintf(text, 64, L"C:\\media\\clip-%06d.mp4", i);
+        it->text = store.AddString(text);
+        it->text2 = store.AddString(text + 9);
+        store.ListAppend(list, it, index);
+    }
+}
+
+// What the manager reads of the list, done plainly.
+size_t WalkNames(cStore& store, EngineSharedBlock* shared, StoreList* list) {
+    size_t units = 0;
+    storelock::SharedGuard hold(&shared->storeLock);
+    int32_t index = list->first;
+    for (int i = 0; i < list->count && index >= 0; ++i) {
+        StoreItem* e = store.GetItem(index);
+        const wchar_t* name = store.GetString(e->text);
+        std::wstring copy(name ? name : L"");
+        units += copy.size() + static_cast<size_t>(e->text2 & 1);
+        index = e->next;
+    }
+    return units;
+}
+
+}  // namespace
+
+int wmain() {
+    tb::MemoryEngine engine;
+    if (!engine.Load()) {
+        printf("memory.dll missing\n");
+        return 1;
+    }
+    tb::CallerLog log;
+    tb::InstanceMapping instance;
+    const std::wstring suffix = std::to_wstring(GetCurrentProcessId());
+    if (!log.Create(L"orvnb-pmlog-" + suffix) ||
+        !instance.Create(L"orvnb-pminst-" + suffix, L"orvnb-pm-" + suffix)) {
+        printf("caller blocks failed\n");
+        return 1;
+    }
+    const std::wstring folder = bench::TempFolder(L"orvn-bench-pm");
+    cLibrary::SetDefaultLibraryBase(folder.c_str());
+    HWND page = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    instance.block()->pageWindow = page;
+    engine.CreateDocument(page, kCallerPage);
+    for (const char* f : page::kPageFunctions) engine.DefineRecord(page, f);
+    tb::EngineParamsBuilder builder;
+    builder.Index(0).DataFolder(folder).Instance(instance.block());
+    strcpy(builder.params().scriptCallerName, "#lib");
+    wcscpy(builder.params().pageId, L"lib");
+    wcscpy(builder.params().pageEid, L"e7");
+
+    // The engine's side: the store with 10,000 playlists and one current.
+    cStore store;
+    EngineSharedBlock* shared = store.Create(instance.block()->instanceName, 0);
+    if (!shared) {
+        printf("store failed\n");
+        return 1;
+    }
+    shared->engineThreadId = GetCurrentThreadId();
+    shared->engineReady = 1;
+    {
+        storelock::ExclusiveGuard hold(&shared->storeLock);
+        AddItems(store, &shared->playlistList, 10000, 1);
+        shared->currentPlaylist = 1;
+        shared->playlistHeader.type = PLT_ITEMS;
+    }
+    // Page functions called while a writer holds the lock are counted by the
+    // stand-in, which looks at the lock word on every call.
+    engine.WatchLockWord(&shared->storeLock);
+
+    cSrcUI* ui = uihost::CreateUI(log.log(), &builder.params());
+    uihost::BuildUIPage(ui);
+    UIElement frame = engine.Find(page, "#lib");
+    char report[256];
+    engine.LoadFrame(frame, &Serve, &Release, ui, report, sizeof report);
+    engine.api()->ElementRelease(frame);
+    {
+        UIElement from = engine.Find(page, "#lib");
+        cUIValue result;
+        int32_t handled = 0;
+        engine.InvokeScriptCall(from, "TIS_OnFrameReady", nullptr, 0, result.get(), &handled);
+        engine.api()->ElementRelease(from);
+    }
+    cPM* pm = dynamic_cast<cPM*>(ui->pm);
+    if (!pm) {
+        printf("no playlist manager\n");
+        return 1;
+    }
+
+    // Best of five, the stand-in's record of calls emptied outside the timing.
+    auto best = [&](long ops, const std::function<void()>& prepare, const std::function<void()>& body) {
+        double ns = 1e300;
+        for (int r = 0; r < 5; ++r) {
+            prepare();
+            const double t0 = bench::NowSeconds();
+            body();
+            ns = std::min(ns, (bench::NowSeconds() - t0) * 1e9 / static_cast<double>(ops));
+        }
+        return ns;
+    };
+    auto clear = [&] { engine.ClearCalls(page); };
+    const double fill = best(10000, clear, [&] { pm->FillSequence(); });
+    size_t sink = 0;
+    const double walk = best(10000, clear, [&] { sink += WalkNames(store, shared, &shared->playlistList); });
+    // The same walk with the one page call per row made plainly, through the
+    // engine's API on the library's root held once.
+    const double plain = best(10000, clear, [&] {
+        UIElement root = nullptr, lib = nullptr;
+        engine.api()->GetRootElement(page, &root);
+        uint32_t n = 0;
+        engine.api()->SelectElements(root, "#lib", &lib, 1, &n);
+        UIElement first = nullptr;
+        engine.api()->GetNthChild(lib, 0, &first);
+        storelock::SharedGuard hold(&shared->storeLock);
+        StoreList* list = &shared->playlistList;
+        int32_t index = list->first;
+        for (int i = 0; i < list->count && index >= 0; ++i) {
+            StoreItem* e = store.GetItem(index);
+            UIValue args[3] = {uivalue::Int(e->id), uivalue::Int(e->text2), uivalue::Text(store.GetString(e->text))};
+            UIValue result = uivalue::Empty();
+            engine.api()->CallElementFunction(first, page::kAddPlaylistRow, args, 3, &result);
+            for (UIValue& v : args) uivalue::Clear(v);
+            uivalue::Clear(result);
+            index = e->next;
+        }
+        engine.api()->ElementRelease(first);
+        engine.api()->ElementRelease(lib);
+        engine.api()->ElementRelease(root);
+    });
+    // The same through cUIScript, which finds the library's root for every call.
+    const double scripted = best(10000, clear, [&] {
+        storelock::SharedGuard hold(&shared->storeLock);
+        StoreList* list = &shared->playlistList;
+        int32_t index = list->first;
+        for (int i = 0; i < list->count && index >= 0; ++i) {
+            StoreItem* e = store.GetItem(index);
+            UIValue r = ui->script->Call3(page::kAddPlaylistRow, uivalue::Int(e->id), uivalue::Int(e->text2),
+                                          uivalue::Text(store.GetString(e->text)));
+            uivalue::Clear(r);
+            index = e->next;
+        }
+    });
+    bench::Report("fill 10,000 rows / store walk alone", fill, walk, 2.0);
+    bench::Report("fill 10,000 rows / walk + cUIScript calls", fill, scripted, 2.0);
+    bench::Report("fill 10,000 rows / walk + plain page calls", fill, plain, 2.0);
+
+    // Two playlists of 100,000 items, made current in turn as the engine's
+    // load does; the manager's handling of the notification is timed.
+    StoreList lists[2] = {{-1, -1, 0}, {-1, -1, 0}};
+    {
+        storelock::ExclusiveGuard hold(&shared->storeLock);
+        AddItems(store, &lists[0], 100000, 1);
+        AddItems(store, &lists[1], 100000, 1);
+    }
+    int which = 0;
+    auto makeCurrent = [&] {
+        storelock::ExclusiveGuard hold(&shared->storeLock);
+        shared->itemList = lists[which];
+        shared->currentItemId = 1;
+        which ^= 1;
+    };
+    auto switchTo = [&] {
+        makeCurrent();
+        clear();
+    };
+    const double notice = best(1, switchTo, [&] { pm->OnWindowMessage(MSG_UI_PLAYLIST_LOADED, 0, 0); });
+    const double itemWalk = best(1, switchTo, [&] { sink += WalkNames(store, shared, &shared->itemList); });
+    bench::Report("switch between 100,000-item playlists", notice, itemWalk, 2.0);
+    {
+        storelock::ExclusiveGuard hold(&shared->storeLock);
+        shared->itemList = {-1, -1, 0};
+    }
+
+    // Calls that take the write lock: deletion and moves, then an emptied list.
+    for (int i = 0; i < 20; ++i) {
+        UIElement from = engine.Find(page, "#lib");
+        UIValue args[2] = {uivalue::Int(i), uivalue::Int(1)};
+        cUIValue result;
+        int32_t handled = 0;
+        engine.InvokeScriptCall(from, "TIS_LPL_Move", args, 2, result.get(), &handled);
+        engine.api()->ElementRelease(from);
+        for (UIValue& v : args) uivalue::Clear(v);
+    }
+    {
+        UIElement from = engine.Find(page, "#lib");
+        cUIValue result;
+        int32_t handled = 0;
+        engine.InvokeScriptCall(from, "TIS_LPL_OnEmpty", nullptr, 0, result.get(), &handled);
+        engine.api()->ElementRelease(from);
+    }
+    printf("%-48s %d (goal 0)\n", "page functions run under the write lock", engine.WatchedCalls());
+
+    uihost::DestroyUI(ui);
+    store.Destroy();
+    engine.DestroyDocument(page);
+    DestroyWindow(page);
+    cLibrary::SetDefaultLibraryBase(nullptr);
+    return sink == 0 ? 1 : 0;
+}

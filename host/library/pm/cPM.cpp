@@ -1,0 +1,553 @@
+#include "cPM.h"
+
+#include <cstring>
+
+#include "EngineMessages.h"
+#include "EngineParams.h"
+#include "EngineSharedBlock.h"
+#include "EventRecorder.h"
+#include "HostGlobals.h"
+#include "ImportPairs.h"
+#include "MediaKind.h"
+#include "PageNames.h"
+#include "PathList.h"
+#include "ProgressText.h"
+#include "StoreLock.h"
+#include "TextTables.h"
+#include "ThumbBind.h"
+#include "UIThumbPage.h"
+#include "UIValues.h"
+#include "cStore.h"
+#include "cUIScript.h"
+#include "cUIThumbs.h"
+
+namespace {
+
+void Log(int code, const char* text = nullptr) { LogEvent(pm::kLogSource, code, text); }
+
+int32_t AtomicRead(volatile int32_t* v) {
+    return InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(v), 0, 0);
+}
+
+const wchar_t* TextOr(const wchar_t* section, const wchar_t* key) {
+    const wchar_t* t = LookupText(section, key);
+    return t ? t : L"";
+}
+
+// The UI state byte of the event log: 3 while the page goes away.
+bool PageGoingAway() {
+    if (!ActiveEventLog || !ActiveEventLog->block) return false;
+    // One byte: a plain volatile read is whole on this processor.
+    return *static_cast<volatile uint8_t*>(&ActiveEventLog->block->uiState) == 3;
+}
+
+}  // namespace
+
+cPM::Job::~Job() {
+    DeletePathList(folders);
+    DeletePathList(zips);
+    DeletePathList(files);
+}
+
+cPM::cPM(int instanceIndex, HWND uiWindow, cUIScript* script, cStore* store, EngineParams* params,
+         InstanceBlock* instance)
+    : instanceIndex_(instanceIndex),
+      params_(params),
+      instance_(instance),
+      store_(store),
+      uiWindow_(uiWindow),
+      script_(script) {
+    shared_ = store ? store->shared() : nullptr;
+    if (shared_) shared_->uiSeenPlayerStatus = -1;
+    thumbs_ = new cUIThumbs(params, instance, &library_, store, shared_, uiWindow);
+    thumbPage_ = new UIThumbPage(script ? script->pageWindow() : nullptr);
+    if (!thumbs_->Start()) Log(27, "thumbs!");
+    Log(27);
+}
+
+cPM::~cPM() {
+    StopThumbnails();
+    delete thumbPage_;
+    library_.ReleaseShuffleOrder();
+    library_.ReleaseTexts();
+}
+
+void cPM::StopThumbnails() {
+    if (!thumbs_) return;
+    thumbs_->Stop();
+    delete thumbs_;
+    thumbs_ = nullptr;
+}
+
+iPlaylistManager* CreatePlaylistManager(const PlaylistManagerArgs& a) {
+    return new cPM(a.instanceIndex, a.uiWindow, a.script, a.store, a.params, a.instance);
+}
+
+// ---------------------------------------------------------------------------
+// Start and stop
+
+std::vector<cPM::PlaylistRow> cPM::CollectRows(int* currentPosition) {
+    std::vector<PlaylistRow> rows;
+    *currentPosition = 0;
+    // One walk along the chain: a lookup by position per row would make the
+    // fill quadratic in the number of playlists.
+    StoreList* list = &shared_->playlistList;
+    const int n = list->count;
+    rows.reserve(n > 0 ? n : 0);
+    int32_t index = list->first;
+    for (int i = 0; i < n && index >= 0; ++i) {
+        StoreItem* e = store_->GetItem(index);
+        if (!e) break;
+        const wchar_t* name = store_->GetString(e->text);
+        rows.push_back({e->id, e->text2, name ? name : L""});
+        if (e->id == shared_->currentPlaylist) *currentPosition = i;
+        index = e->next;
+    }
+    return rows;
+}
+
+// Page functions are called with no store lock held: a page that calls back
+// into a script call that takes the lock would otherwise spin for ever.
+void cPM::FillSequence() {
+    int current = 0;
+    library_.LockShared();
+    std::vector<PlaylistRow> rows = CollectRows(&current);
+    library_.UnlockShared();
+    FillPlaylistList(rows, current);
+}
+
+void cPM::FillPlaylistList(const std::vector<PlaylistRow>& rows, int currentPosition) {
+    for (const PlaylistRow& row : rows) AddPlaylistRow(row);
+    SelectPlaylistRow(currentPosition);
+    ShowCurrentPlaylist();
+    InterlockedExchange(&listFilled_, 1);
+}
+
+void cPM::Start(const void* samples, uint32_t samplesSize, const void* blobA, uint32_t blobASize,
+                const void* blobB, uint32_t blobBSize) {
+    Log(10);
+    if (!shared_) return;
+    library_.Attach(store_, params_, instance_);
+    library_.LoadSamples(samples, samplesSize);
+    if (thumbs_)
+        thumbs_->SetBlobs(static_cast<const uint8_t*>(blobA), blobASize, static_cast<const uint8_t*>(blobB),
+                          blobBSize);
+
+    // The emptiness test is repeated under the lock: the engine may fill the
+    // list between a look without it and the lock.
+    bool madeDemo = false;
+    if (shared_->playlistList.count == 0) {
+        library_.LockExclusive();
+        if (shared_->playlistList.count == 0) {
+            shared_->currentPlaylist = library_.CreateDemoPlaylists();
+            library_.SavePlaylistList();
+            madeDemo = true;
+        }
+        library_.UnlockExclusive();
+    }
+
+    if (storelock::TryLockShared(&shared_->storeLock)) {
+        int current = 0;
+        std::vector<PlaylistRow> rows = CollectRows(&current);
+        library_.UnlockShared();
+        FillPlaylistList(rows, current);
+        shared_->uiSeenPlayerStatus = -1;
+        shared_->uiSeenPlaylistState = -1;
+        if (HostMode == kHostBlackBackground && params_ && params_->firstSelectionSent == 0) {
+            AnnouncePlaylistType();
+            shared_->playlistState = 1;
+            PostToEngine(MSG_ENG_SELECT_PLAYLIST, shared_->currentPlaylist, 1);
+            params_->firstSelectionSent = 1;
+        } else {
+            Log(208);
+            library_.LockShared();
+            SetMarks(0);
+            library_.UnlockShared();
+            RefreshView();
+        }
+    } else {
+        AnnouncePlaylistType();
+        shared_->playlistState = 1;
+    }
+    if (madeDemo) PostToEngine(MSG_ENG_SELECT_PLAYLIST, shared_->currentPlaylist, 0);
+
+    threadStarted_ = StartThread();
+    if (!threadStarted_ || !ready_.WaitReady(thread)) Log(45, "thread!");
+    if (res::Failed(timer_.Start(uiWindow_))) Log(11, "timer!");
+    Log(11);
+}
+
+uint32_t cPM::Run() {
+    HMODULE module = shared_ ? shared_->uiModule : nullptr;
+    if (res::Failed(Create(module))) Log(45, "window!");
+    Log(45);
+    ready_.SignalReady();
+    MSG msg;
+    bool endThread = false;
+    while (!endThread) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) break;
+        if (msg.hwnd == nullptr &&
+            (msg.message == pm::MSG_PM_ADD_PICKED || msg.message == pm::MSG_PM_ADD_TREE_ROOTS ||
+             msg.message == pm::MSG_PM_REBUILD_TREE)) {
+            std::unique_ptr<Job> job(reinterpret_cast<Job*>(msg.lParam));
+            if (job) {
+                if (job->kind == pm::MSG_PM_REBUILD_TREE)
+                    RebuildTree(*job, &endThread);
+                else
+                    RunJob(*job);
+            }
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    // Jobs still queued own their lists.
+    while (PeekMessageW(&msg, nullptr, pm::MSG_PM_ADD_PICKED, pm::MSG_PM_REBUILD_TREE, PM_REMOVE))
+        if (msg.hwnd == nullptr) delete reinterpret_cast<Job*>(msg.lParam);
+    if (hwnd) DestroyWindow(hwnd);
+    hwnd = nullptr;
+    UnregisterClassW(className, module);
+    Log(46);
+    return 0;
+}
+
+void cPM::Stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    Log(13);
+    if (!timer_.Stop(pm::kThreadStopMs)) Log(316, "hung");
+    Log(316);
+    if (thread && !StopThread(pm::kThreadStopMs)) Log(317, "hung");
+    Log(317);
+    if (!shared_) return;
+    // A page that is gone, or that answers no integer, leaves the stored
+    // view value as it was.
+    if (script_ && !PageGoingAway()) {
+        UIValue r = script_->Call0(page::kViewValue);
+        int32_t v = 0;
+        if (uivalue::ReadInt(r, &v) && uivalue::TypeOf(r) == kUIInt) shared_->viewState.pageValue1 = v;
+        uivalue::Clear(r);
+    }
+    // The engine marks a deleted current playlist with -1.
+    if (shared_->currentPlaylist <= 0 && replacementPlaylist_ > 0) shared_->currentPlaylist = replacementPlaylist_;
+    InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->changeLock), 0);
+    InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->editHold), 0);
+    Log(14);
+}
+
+void cPM::PostToEngine(UINT message, WPARAM wParam, LPARAM lParam) {
+    const DWORD engine = shared_ ? shared_->engineThreadId : 0;
+    if (!engine || !PostThreadMessageW(engine, message, wParam, lParam)) Log(pm::kEvNote, "post!");
+}
+
+// ---------------------------------------------------------------------------
+// Window messages
+
+// Under the read lock: the page's mark on the item `markedId` only (0: none).
+void cPM::SetMarks(int32_t markedId) {
+    StoreList* list = &shared_->itemList;
+    int32_t index = list->first;
+    for (int i = 0; i < list->count && index >= 0; ++i) {
+        StoreItem* it = store_->GetItem(index);
+        if (!it) break;
+        it->item.mark = markedId > 0 && it->id == markedId ? 1 : 0;
+        index = it->next;
+    }
+}
+
+bool cPM::FindPlaylistRow(int32_t number, PlaylistRow* out) {
+    library_.LockShared();
+    int32_t index = -1;
+    StoreItem* e = store_->ListFind(&shared_->playlistList, number, &index);
+    const bool found = e && index >= 0;
+    if (found) {
+        const wchar_t* name = store_->GetString(e->text);
+        *out = {e->id, e->text2, name ? name : L""};
+    }
+    library_.UnlockShared();
+    return found;
+}
+
+void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!shared_) return;
+    switch (message) {
+    case WM_TIMER:
+        if (wParam == cTimerThread::kTimerId) OnStatusTimer();
+        break;
+    case WM_COPYDATA:
+        ImportPairs(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        break;
+    case MSG_UI_THUMB_READY:
+        BindThumbnail(static_cast<int32_t>(wParam));
+        break;
+    case MSG_UI_PLAYLIST_LOADED: {
+        Log(192);
+        if (listFilled() < 1) FillSequence();
+        Log(195);
+        editing_ = 0;
+        ShowCurrentPlaylist();
+        RefreshView();
+        break;
+    }
+    case MSG_UI_CURRENT_ITEM: {
+        Log(196);
+        Log(208);
+        library_.LockShared();
+        SetMarks(0);
+        Log(206);
+        SetMarks(static_cast<int32_t>(wParam));
+        library_.UnlockShared();
+        ShowCurrentItem(static_cast<int32_t>(wParam));
+        break;
+    }
+    case MSG_UI_ITEM_TITLE:
+    case MSG_UI_ITEM_KIND: {
+        const bool title = message == MSG_UI_ITEM_TITLE;
+        Log(190, title ? "1" : "2");
+        const int32_t id = static_cast<int32_t>(wParam);
+        std::wstring text;
+        int category = 0;
+        bool found = false;
+        library_.LockShared();
+        if (StoreItem* it = library_.FindItem(id)) {
+            found = true;
+            if (title) {
+                const wchar_t* t = store_->GetString(it->text2);
+                text = t ? t : L"";
+            } else {
+                MediaKind kind;
+                std::memcpy(&kind, it->item.mediaKind, sizeof kind);
+                if (kind.media == MEDIA_VIDEO) category = 1;
+                else if (IsImageOrAnimation(kind)) category = 2;
+                else if (IsWebVideo(kind)) category = 4;
+                else if (kind.media == MEDIA_AUDIO) category = 3;
+                else if (kind.source == SRC_URL) category = 5;
+            }
+        }
+        library_.UnlockShared();
+        if (found && script_) {
+            UIValue r = title ? script_->Call2(page::kItemTitle, uivalue::Int(id), uivalue::Text(text.c_str()))
+                              : script_->Call2(page::kItemKind, uivalue::Int(id), uivalue::Int(category));
+            uivalue::Clear(r);
+        }
+        break;
+    }
+    case MSG_UI_IMPORT_TITLE: {
+        Log(191);
+        PlaylistRow row;
+        if (FindPlaylistRow(static_cast<int32_t>(wParam), &row) && script_) {
+            UIValue r = script_->Call2(page::kPlaylistName, uivalue::Int(row.number), uivalue::Text(row.name.c_str()));
+            uivalue::Clear(r);
+        }
+        break;
+    }
+    case MSG_UI_SETTINGS_APPLIED:
+        Log(193);
+        if (script_) {
+            UIValue r = script_->Call0(page::kSettingsApplied);
+            uivalue::Clear(r);
+        }
+        shared_->playerStatus = 1;
+        break;
+    case MSG_UI_PAGE_VALUE:
+        if (script_) {
+            UIValue r = script_->Call1(page::kPageValue, uivalue::Int(static_cast<int32_t>(wParam)));
+            uivalue::Clear(r);
+        }
+        break;
+    case MSG_UI_ITEMS_ADDED:
+        ReportItemsAdded(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam));
+        break;
+    case MSG_UI_TREE_CHANGED:
+        if (script_) {
+            UIValue r = script_->Call0(page::kTreeChanged);
+            uivalue::Clear(r);
+        }
+        break;
+    default:  // MSG_UI_ITEM_PROBE and the rest: nothing here
+        break;
+    }
+}
+
+// The sender always gets the default window procedure's answer; a payload
+// that is not whole pairs within its byte count adds nothing.
+void cPM::ImportPairs(const COPYDATASTRUCT* data) {
+    if (!data || shared_->playlistHeader.type != PLT_ITEMS) return;
+    std::vector<importpairs::Pair> pairs;
+    const importpairs::Error e = importpairs::Parse(data->lpData, data->cbData, &pairs);
+    if (e != importpairs::Error::kNone) {
+        LogEventFormat(ActiveEventLog, pm::kLogSource, pm::kEvNote, "cpd!%d", static_cast<int>(e));
+        return;
+    }
+    library_.LockExclusive();
+    // The type may have changed while we parsed.
+    if (shared_->playlistHeader.type != PLT_ITEMS) {
+        library_.UnlockExclusive();
+        return;
+    }
+    const int32_t base = shared_->itemList.count;
+    int32_t added = 0;
+    for (const importpairs::Pair& p : pairs) {
+        int32_t index = -1;
+        StoreItem* it = store_->AllocItem(&index);
+        if (index < 0) break;
+        const int32_t a = store_->AddString(p.path.data(), p.path.size());
+        const int32_t b = store_->AddString(p.title.data(), p.title.size());
+        if (a < 0 || b < 0) {
+            store_->FreeString(a);
+            store_->FreeString(b);
+            store_->FreeItem(index);
+            break;
+        }
+        it->id = ++shared_->lastItemId;
+        it->text = a;
+        it->text2 = b;
+        it->item.parentEntry = 0;
+        it->item.mediaKind[0] = SRC_FILE;
+        it->item.mediaKind[1] = MEDIA_VIDEO;
+        it->item.flags = 0x10;
+        store_->ListAppend(&shared_->itemList, it, index);
+        shared_->playlistDirty = 1;
+        ++added;
+    }
+    library_.UnlockExclusive();
+    ReportItemsAdded(base, added);
+}
+
+// ---------------------------------------------------------------------------
+// Status poll
+
+void cPM::StatusText(float a, float b, const wchar_t* text) {
+    if (!script_) return;
+    UIValue r = script_->Call3(page::kStatusText, uivalue::Float(a), uivalue::Float(b), uivalue::Text(text));
+    uivalue::Clear(r);
+}
+
+bool cPM::GetCurrentItemText(std::wstring* text) {
+    Log(194);
+    text->clear();
+    bool found = false;
+    library_.LockShared();
+    if (StoreItem* it = library_.FindItem(shared_->currentItemId)) {
+        const wchar_t* t = store_->GetString(shared_->playlistHeader.type == PLT_TREE ? it->text : it->text2);
+        if (t) {
+            *text = t;
+            found = true;
+        }
+    }
+    library_.UnlockShared();
+    return found;
+}
+
+void cPM::BusyText() {
+    wchar_t text[260] = {};
+    const int count = shared_->progressCount, pending = shared_->progressPending;
+    const int both[2] = {count, pending};
+    // The type byte of the loaded playlist: no unlocked walk of the list.
+    switch (shared_->playlistHeader.type) {
+    case PLT_ITEMS:
+        pmtext::FormatNumbers(text, 260, TextOr(pm::kSectionProgress, pm::kKeyItemsProgress), both, 2);
+        break;
+    case PLT_FOLDER:
+    case PLT_ZIP:
+        pmtext::FormatNumbers(text, 260, TextOr(pm::kSectionProgress, pm::kKeyFolderProgress), &count, 1);
+        break;
+    case PLT_TREE:
+        pmtext::FormatNumbers(text, 260, TextOr(pm::kSectionProgress, pm::kKeyTreeProgress), both, 2);
+        break;
+    case PLT_YOUTUBE:
+        pmtext::FormatNumbers(text, 260, TextOr(pm::kSectionProgress, pm::kKeyImportProgress), &count, 1);
+        break;
+    default:
+        break;
+    }
+    StatusText(0, 0, text);
+}
+
+void cPM::LoadingText() {
+    const int value = shared_->loadingValue;
+    if (value == 0) {
+        StatusText(0, 0, TextOr(pm::kSectionShared, pm::kKeyLoading));
+        return;
+    }
+    wchar_t text[260] = {};
+    pmtext::FormatNumbers(text, 260, TextOr(pm::kSectionShared, pm::kKeyLoadingNumber), &value, 1);
+    StatusText(0, 0, text);
+}
+
+void cPM::OnStatusTimer() {
+    const int32_t s = shared_->playerStatus;
+    const int32_t l = shared_->playlistState;
+    enum Stage { kDispatch, kBusy, kProgress, kLoading, kDone } next = kDispatch;
+    if (s != shared_->uiSeenPlayerStatus || l != shared_->uiSeenPlaylistState) {
+        const int32_t t = shared_->playlistHeader.type;
+        const int32_t n = shared_->itemList.count;
+        if (s != snapPlayerStatus_ || l != snapPlaylistState_ || t != snapType_ || n != snapCount_) {
+            if (script_) {
+                UIValue r = script_->Call4(page::kStatus, uivalue::Int(s), uivalue::Int(l), uivalue::Int(t),
+                                           uivalue::Int(n));
+                uivalue::Clear(r);
+            }
+            snapPlayerStatus_ = s, snapPlaylistState_ = l, snapType_ = t, snapCount_ = n;
+        }
+        if (shared_->uiSeenPlaylistState == 2 && shared_->uiSeenPlayerStatus != s) {
+            shared_->uiSeenPlayerStatus = s;
+            int32_t act = s;
+            if (act == 3) {
+                shared_->playerStatus = 2;
+                shared_->uiSeenPlayerStatus = 2;
+                act = 2;
+            }
+            std::wstring text;
+            if (act == 2) {
+                if (AtomicRead(&shared_->playlistLoaded) > 0 && GetCurrentItemText(&text))
+                    StatusText(shared_->playTime, 0, text.c_str());
+            } else if (act == 6) {
+                if (l != 0) StatusText(0, 0, L"");
+            } else if (act == 0) {
+                StatusText(0, 0, TextOr(pm::kSectionShared, pm::kKeyNothingPlaying));
+            }
+        }
+        if (shared_->uiSeenPlaylistState == l) {
+            next = kDispatch;
+        } else {
+            shared_->uiSeenPlaylistState = l;
+            if (l == 0) {
+                StatusText(0, 0, TextOr(pm::kSectionShared, pm::kKeyEmptyList));
+                next = kLoading;
+            } else if (l == 2) {
+                std::wstring text;
+                if (GetCurrentItemText(&text)) StatusText(shared_->playTime, 0, text.c_str());
+                next = kProgress;
+            } else {
+                next = kBusy;
+            }
+        }
+    }
+    if (next == kDispatch) next = l == 2 ? kProgress : kBusy;
+    if (next == kBusy) {
+        if (l != 1) {
+            next = kLoading;
+        } else {
+            if (++tick_ % 2 == 0) return;
+            BusyText();
+            return;
+        }
+    }
+    if (next == kProgress) {
+        if (s != 2 && s != 5) {
+            next = kLoading;
+        } else {
+            if (PageGoingAway() || !script_) return;
+            UIValue r = script_->Call1(page::kProgress, uivalue::Float(shared_->playProgress * 100.0));
+            uivalue::Clear(r);
+            return;
+        }
+    }
+    if (next == kLoading) {
+        if (s != 1) return;
+        if (++tick_ % 2 == 0) return;
+        LoadingText();
+    }
+}

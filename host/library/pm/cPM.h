@@ -1,0 +1,188 @@
+// The playlist manager behind the library page: it answers the page's script
+// calls, fills the page's playlist list and keeps it in step with the engine
+// through the MSG_UI_* notifications, polls the player status every 100 ms,
+// runs the long store jobs on a thread of its own, turns WM_COPYDATA pairs
+// into items and owns the thumbnail service.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PlaylistManager.h"
+#include "ReadyHandshake.h"
+#include "UIEngineApi.h"
+#include "cBaseThread.h"
+#include "cBaseWindow.h"
+#include "cLibrary.h"
+#include "cTimerThread.h"
+
+class cStore;
+class cUIScript;
+class cUIThumbs;
+class UIThumbPage;
+struct EngineSharedBlock;
+struct PathList;
+
+namespace pm {
+constexpr int kLogSource = 10;
+
+// Messages of the manager's own thread; lParam carries the job record.
+constexpr UINT MSG_PM_ADD_PICKED = 0x8065;
+constexpr UINT MSG_PM_ADD_TREE_ROOTS = 0x8066;
+constexpr UINT MSG_PM_REBUILD_TREE = 0x8067;
+
+// Bound of the waits for the manager's two threads at Stop: both only ever
+// post or run store jobs, so a thread still running after this is hung.
+constexpr DWORD kThreadStopMs = 30000;
+
+// Texts of the status poll, section "S" and "KQ" (the translation tables').
+constexpr const wchar_t* kSectionShared = L"S";
+constexpr const wchar_t* kSectionProgress = L"KQ";
+constexpr const wchar_t* kKeyNothingPlaying = L"St_Nothing";
+constexpr const wchar_t* kKeyEmptyList = L"St_Empty";
+constexpr const wchar_t* kKeyLoading = L"St_Loading";
+constexpr const wchar_t* kKeyLoadingNumber = L"St_LoadingN";
+constexpr const wchar_t* kKeyItemsProgress = L"Pr_Items";
+constexpr const wchar_t* kKeyFolderProgress = L"Pr_Folder";
+constexpr const wchar_t* kKeyTreeProgress = L"Pr_Tree";
+constexpr const wchar_t* kKeyImportProgress = L"Pr_Import";
+
+// Events beyond those of the manager's life (source 10).
+constexpr int kEvNote = 0;              // short texts: rows, selection, rejected input
+constexpr int kEvJobStale = 153;        // a job met another playlist than it was posted for
+}  // namespace pm
+
+class cPM : public cBaseThread, public cBaseWindow, public iPlaylistManager {
+public:
+    cPM(int instanceIndex, HWND uiWindow, cUIScript* script, cStore* store, EngineParams* params,
+        InstanceBlock* instance);
+    ~cPM() override;
+
+    // iPlaylistManager
+    bool OnScriptCall(UIElement element, const char* name, uint32_t argc, const UIValue* argv,
+                      UIValue* result) override;
+    void OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void Start(const void* samples, uint32_t samplesSize, const void* blobA, uint32_t blobASize, const void* blobB,
+               uint32_t blobBSize) override;
+    void Stop() override;
+    void StopThumbnails() override;
+
+    uint32_t Run() override;
+
+    void OnStatusTimer();
+    // The text that stands for the current item; empty when there is none.
+    bool GetCurrentItemText(std::wstring* text);
+
+    // The page's playlist list.
+    struct PlaylistRow {
+        int32_t number;
+        int32_t type;
+        std::wstring name;
+    };
+    // The fill sequence: the rows read under the read lock, then handed to
+    // the page with no lock held.
+    void FillSequence();
+    void AddPlaylistRow(const PlaylistRow& row);
+    void SelectPlaylistRow(int position);
+    void ShowCurrentPlaylist();
+    void AnnouncePlaylistType();
+
+    // The current playlist in the page: the first forms that later work
+    // fills out (the list view, the current-item mark, thumbnails, items
+    // added).
+    void RefreshView();
+    void ShowCurrentItem(int32_t itemId);
+    void BindThumbnail(int32_t entryId);
+    void ReportItemsAdded(int32_t base, int32_t added);
+
+    // A job of the own thread: the lists it works on travel with it, with the
+    // playlist it was made for.
+    struct Job {
+        UINT kind = 0;
+        int32_t playlist = 0;
+        uint8_t type = 0;
+        uint8_t kindMask = 0;
+        PathList* folders = nullptr;
+        PathList* zips = nullptr;
+        PathList* files = nullptr;
+        ~Job();
+    };
+    // Posts the job to the own thread; false (and the job freed) when it
+    // could not be posted.
+    bool PostJob(std::unique_ptr<Job> job);
+    // The job for the current playlist, with these lists (taken over).
+    std::unique_ptr<Job> MakeJob(UINT kind, PathList* folders, PathList* zips, PathList* files, uint8_t kindMask);
+
+    cLibrary& library() { return library_; }
+    cUIThumbs* thumbs() { return thumbs_; }
+    int32_t listFilled() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&listFilled_), 0, 0); }
+    int32_t replacementPlaylist() const { return replacementPlaylist_; }
+
+private:
+    // Under the read lock: the rows of the playlist list and the position
+    // of the current playlist among them.
+    std::vector<PlaylistRow> CollectRows(int* currentPosition);
+    void FillPlaylistList(const std::vector<PlaylistRow>& rows, int currentPosition);
+    bool FindPlaylistRow(int32_t number, PlaylistRow* out);
+    void SetMarks(int32_t markedId);
+    // A record with `text` as its first text, or null (nothing kept) when the
+    // store has no room.
+    StoreItem* NewRecord(const std::wstring& text, int32_t* index);
+    void ImportPairs(const COPYDATASTRUCT* data);
+
+    // Jobs of the own thread.
+    void RunJob(Job& job);
+    bool JobStillCurrent(const Job& job);
+    void AddPickedItems(Job& job);
+    void AddTreeRoots(Job& job);
+    void RebuildTree(Job& job, bool* endThread);
+    int32_t AddPickedFolders(PathList* list, uint8_t kindMask);
+    int32_t AddPickedZips(PathList* list);
+    int32_t AddPickedEntries(PathList* list, uint8_t kindMask, bool zip);
+
+    // Script calls that live in the dispatcher.
+    void SaveView(int32_t a, int32_t b);
+    void ChangeShuffle(bool on);
+    void TreeRebuild(int32_t kindMask);
+    int32_t ItemPosition(int32_t itemId);
+    void Seek(float position);
+    UIValue DeletePlaylist(const UIValue* argv);
+    UIValue OnListEmpty();
+    UIValue MovePlaylist(const UIValue* argv);
+    UIValue GetText(const UIValue* argv);
+    void PostToEngine(UINT message, WPARAM wParam, LPARAM lParam);
+    void StatusText(float a, float b, const wchar_t* text);
+    void BusyText();
+    void LoadingText();
+
+    EngineSharedBlock* shared() const { return shared_; }
+
+    int logSource_ = pm::kLogSource;
+    int instanceIndex_ = 0;
+    EngineParams* params_ = nullptr;
+    InstanceBlock* instance_ = nullptr;
+    EngineSharedBlock* shared_ = nullptr;
+    ReadyHandshake ready_;
+    cStore* store_ = nullptr;
+    cUIThumbs* thumbs_ = nullptr;
+    UIThumbPage* thumbPage_ = nullptr;
+    HWND uiWindow_ = nullptr;
+    cUIScript* script_ = nullptr;
+    cLibrary library_;
+    cTimerThread timer_;
+    uint8_t editing_ = 0;
+    volatile LONG listFilled_ = 0;
+    int32_t replacementPlaylist_ = 0;
+    int32_t tick_ = 0;
+    int32_t viewGeneration_ = 0;
+    int32_t snapPlayerStatus_ = -1, snapPlaylistState_ = -1, snapType_ = -1, snapCount_ = -1;
+    bool threadStarted_ = false;
+    bool stopped_ = false;
+};
+
+// The factory the UI host uses to make the manager.
+iPlaylistManager* CreatePlaylistManager(const PlaylistManagerArgs& args);

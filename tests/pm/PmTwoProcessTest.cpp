@@ -1,0 +1,248 @@
+// The engine through host.dll's engine table in this process, the UI side
+// through host.dll's UI table in a child process that hosts the page window
+// over the stand-in UI engine: the page's playlist list follows the engine
+// through selections, deletions, moves and a WM_COPYDATA import.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "EngineFixture.h"
+#include "ImportPairs.h"
+#include "MemoryEngine.h"
+#include "PageNames.h"
+#include "SharedOpener.h"
+#include "StoreLock.h"
+#include "UITable.h"
+#include "UIValues.h"
+
+namespace {
+
+// Requests of the test to the page's process, sent to its page window.
+constexpr UINT kMsgScriptCall = WM_APP + 40;   // wParam: which, lParam: argument
+constexpr UINT kMsgWriteCalls = WM_APP + 41;   // the page's recorded calls into the report file
+constexpr UINT kMsgQuit = WM_APP + 42;
+enum : WPARAM { kSelect = 1, kDelete = 2, kMoveDown = 3 };
+
+constexpr const char* kCallerPage = "<html><body><div id=orvn-library></div></body></html>";
+
+void* ORVN_CALL Serve(void* ui, uint32_t* size, const wchar_t* name);
+void ORVN_CALL Release(void* buffer);
+const UITable* gTable = nullptr;
+void* ORVN_CALL Serve(void* ui, uint32_t* size, const wchar_t* name) {
+    return gTable->GetPageResource(static_cast<cSrcUI*>(ui), size, name);
+}
+void ORVN_CALL Release(void* buffer) { gTable->FreePageResource(buffer); }
+
+struct PageProcess {
+    tb::MemoryEngine engine;
+    HWND window = nullptr;
+    std::wstring report;
+    std::string Invoke(const char* name, std::vector<UIValue> args) {
+        UIElement from = engine.Find(window, "#lib");
+        if (!from) return "(no element)";
+        cUIValue result;
+        int32_t handled = 0;
+        engine.InvokeScriptCall(from, name, args.data(), static_cast<uint32_t>(args.size()), result.get(), &handled);
+        engine.api()->ElementRelease(from);
+        for (UIValue& v : args) uivalue::Clear(v);
+        return engine.RenderValue(result.value());
+    }
+};
+
+LRESULT CALLBACK PageWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* page = reinterpret_cast<PageProcess*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!page) return DefWindowProcW(hwnd, message, wParam, lParam);
+    switch (message) {
+    case kMsgScriptCall:
+        if (wParam == kSelect) page->Invoke("TIS_LPL_OnChange", {uivalue::Int(static_cast<int32_t>(lParam))});
+        if (wParam == kDelete)
+            page->Invoke("TIS_LPL_Delete", {uivalue::Int(static_cast<int32_t>(lParam)), uivalue::Int(0), uivalue::Int(0)});
+        if (wParam == kMoveDown)
+            page->Invoke("TIS_LPL_Move", {uivalue::Int(static_cast<int32_t>(lParam)), uivalue::Int(1)});
+        return 1;
+    case kMsgWriteCalls: {
+        std::ofstream out(page->report.c_str(), std::ios::trunc);
+        for (int i = 0, n = page->engine.CallCount(hwnd); i < n; ++i) out << page->engine.CallText(hwnd, i) << "\n";
+        return 1;
+    }
+    case kMsgQuit:
+        PostQuitMessage(0);
+        return 1;
+    }
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// The caller of the UI table: args are the instance mapping and the report
+// file. It publishes its page window in the InstanceBlock.
+TS_CHILD(page_process) {
+    tb::InstanceMapping instance;
+    if (!instance.Open(args.at(0))) return 2;
+    tb::CallerLog log;
+    if (!log.Create(ts::UniqueName(L"pagelog"))) return 3;
+    PageProcess page;
+    page.report = args.at(1);
+    if (!page.engine.Load()) return 4;
+    tb::HostLibrary host;
+    if (!host.Load() || !host.ui()) return 5;
+    gTable = host.ui();
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = PageWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"orvnt-pagewindow";
+    RegisterClassW(&wc);
+    page.window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    if (!page.window) return 6;
+    if (page.engine.CreateDocument(page.window, kCallerPage) != 0) return 7;
+    for (const char* f : page::kPageFunctions) page.engine.DefineRecord(page.window, f);
+    instance.block()->pageWindow = page.window;
+    tb::EngineParamsBuilder builder;
+    builder.Index(0).Instance(instance.block());
+    strcpy(builder.params().scriptCallerName, "#lib");
+    wcscpy(builder.params().pageId, L"lib");
+    wcscpy(builder.params().pageEid, L"e7");
+    cSrcUI* ui = gTable->CreateUI(log.log(), &builder.params());
+    if (!ui) return 8;
+    gTable->BuildUIPage(ui);
+    UIElement frame = page.engine.Find(page.window, "#lib");
+    char text[512] = {};
+    const int served = frame ? page.engine.LoadFrame(frame, &Serve, &Release, ui, text, sizeof text) : 0;
+    if (frame) page.engine.api()->ElementRelease(frame);
+    if (served <= 0) return 9;
+    page.Invoke("TIS_OnFrameReady", {});
+    SetWindowLongPtrW(page.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&page));
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+    }
+    SetWindowLongPtrW(page.window, GWLP_USERDATA, 0);
+    gTable->DestroyUI(ui);
+    page.engine.DestroyDocument(page.window);
+    DestroyWindow(page.window);
+    return 0;
+}
+
+class PmTwoProcesses : public EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        ASSERT_TRUE(host_.Load());
+        engine_ = host_.engine()->Create(log_.log(), &params());
+        ASSERT_NE(engine_, nullptr);
+        host_.engine()->SetTextTables(engine_, tables_.fallback.get(), tables_.current.get());
+        host_.engine()->Start(engine_);
+        ASSERT_TRUE(opener_.Open(instance()->instanceName, 0));
+        ASSERT_TRUE(opener_.WaitEngineReady(30000));
+        report_ = data_.File(L"page-calls.txt");
+        child_.reset(ts::StartChild("page_process", {instanceMapping_, report_}));
+        ASSERT_TRUE(child_);
+        ASSERT_TRUE(Until([&] { return shared()->uiWindow != nullptr && instance()->pageWindow != nullptr; }));
+        ASSERT_TRUE(Until([&] { return Calls(page::kShowCurrentPlaylist).size() >= 1; })) << "the page was filled";
+    }
+    void TearDown() override {
+        if (child_) {
+            SendMessageTimeoutW(instance()->pageWindow, kMsgQuit, 0, 0, SMTO_ABORTIFHUNG, 10000, nullptr);
+            EXPECT_EQ(WaitForSingleObject(child_.get(), 60000), WAIT_OBJECT_0);
+            DWORD code = 99;
+            GetExitCodeProcess(child_.get(), &code);
+            EXPECT_EQ(code, 0u);
+        }
+        opener_.Close();
+        if (engine_) host_.engine()->Destroy(engine_);
+        EngineFixture::TearDown();
+    }
+    EngineSharedBlock* shared() { return opener_.shared(); }
+    InstanceBlock* instance() { return instance_.block(); }
+    // Waits (a hang bound only) until `done` holds.
+    template <class F>
+    bool Until(F done) {
+        for (int i = 0; i < 3000; ++i) {
+            if (done()) return true;
+            Sleep(10);
+        }
+        return done();
+    }
+    void Ask(WPARAM which, LPARAM arg) {
+        DWORD_PTR r = 0;
+        ASSERT_NE(SendMessageTimeoutW(instance()->pageWindow, kMsgScriptCall, which, arg, SMTO_ABORTIFHUNG, 30000, &r), 0);
+    }
+    std::vector<std::string> Calls(const char* function) {
+        std::vector<std::string> out;
+        DWORD_PTR r = 0;
+        if (!SendMessageTimeoutW(instance()->pageWindow, kMsgWriteCalls, 0, 0, SMTO_ABORTIFHUNG, 30000, &r)) return out;
+        std::ifstream in(report_.c_str());
+        std::string line;
+        const std::string prefix = std::string(function) + "(";
+        while (std::getline(in, line))
+            if (line.compare(0, prefix.size(), prefix) == 0) out.push_back(line);
+        return out;
+    }
+    std::vector<int32_t> Numbers() {
+        std::vector<int32_t> out;
+        storelock::SharedGuard hold(&shared()->storeLock);
+        StoreList* list = &shared()->playlistList;
+        int32_t index = list->first;
+        for (int i = 0; i < list->count && index >= 0; ++i) {
+            StoreItem* e = opener_.store().GetItem(index);
+            out.push_back(e->id);
+            index = e->next;
+        }
+        return out;
+    }
+
+    tb::HostLibrary host_;
+    cSrcHost* engine_ = nullptr;
+    tb::SharedOpener opener_;
+    std::wstring report_;
+    UniqueHandle child_;
+};
+
+TEST_F(PmTwoProcesses, ThePageFollowsTheEngine) {
+    // The page shows the engine's playlists (the demo ones at least); the
+    // first is the item playlist the engine plays.
+    std::vector<int32_t> numbers = Numbers();
+    ASSERT_GE(numbers.size(), 2u);
+    EXPECT_EQ(Calls(page::kAddPlaylistRow).size(), numbers.size());
+    ASSERT_TRUE(Until([&] { return shared()->currentPlaylist > 0 && shared()->playlistLoaded > 0; }));
+    const int32_t first = shared()->currentPlaylist;
+    const int32_t second = numbers[0] == first ? numbers[1] : numbers[0];
+
+    // A selection reaches the engine, which loads it and tells the page.
+    const size_t shown = Calls(page::kShowCurrentPlaylist).size();
+    Ask(kSelect, second);
+    ASSERT_TRUE(Until([&] { return shared()->currentPlaylist == second; }));
+    ASSERT_TRUE(Until([&] { return Calls(page::kShowCurrentPlaylist).size() > shown; }));
+
+    // Back to the item playlist, then an import of two pairs by WM_COPYDATA.
+    Ask(kSelect, first);
+    ASSERT_TRUE(Until([&] { return shared()->currentPlaylist == first && shared()->playlistHeader.type == PLT_ITEMS; }));
+    const int32_t items = shared()->itemList.count;
+    std::vector<wchar_t> payload = importpairs::Build({{L"D:\\a.mp4", L"a"}, {L"D:\\b.mp4", L"b"}});
+    COPYDATASTRUCT cds = {1, static_cast<DWORD>(payload.size() * 2), payload.data()};
+    DWORD_PTR answer = 5;
+    ASSERT_NE(SendMessageTimeoutW(shared()->uiWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG,
+                                  30000, &answer),
+              0);
+    EXPECT_EQ(answer, 0u);
+    EXPECT_EQ(shared()->itemList.count, items + 2);
+    EXPECT_EQ(Calls(page::kItemsAdded).back(), "nc_ItemsAdded(2)");
+
+    // A move: the engine writes the new order to the playlist-list file.
+    std::vector<int32_t> order = Numbers();
+    Ask(kMoveDown, 0);
+    std::swap(order[0], order[1]);
+    EXPECT_EQ(Numbers(), order);
+    ASSERT_TRUE(Until([&] { return shared()->playlistListDirty == 0; })) << "saved by the engine's timer round";
+
+    // Deleting the current playlist: the engine retires it and marks none.
+    const auto at = std::find(order.begin(), order.end(), first);
+    ASSERT_NE(at, order.end());
+    Ask(kDelete, static_cast<LPARAM>(at - order.begin()));
+    order.erase(at);
+    EXPECT_EQ(Numbers(), order);
+    ASSERT_TRUE(Until([&] { return shared()->currentPlaylist == -1; }));
+}
+
+}  // namespace

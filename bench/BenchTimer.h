@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "Handles.h"
+
 namespace bench {
 
 inline double NowSeconds() {
@@ -40,6 +42,24 @@ inline std::wstring TempFolder(const wchar_t* name) {
     std::wstring folder = std::wstring(base) + name + L"-" + std::to_wstring(GetCurrentProcessId());
     CreateDirectoryW(folder.c_str(), nullptr);
     return folder;
+}
+
+// Removes `folder` with everything in it.
+inline void RemoveTree(const std::wstring& folder) {
+    WIN32_FIND_DATAW fd;
+    {
+        UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &fd));
+        if (find) {
+            do {
+                const std::wstring name = fd.cFileName;
+                if (name == L"." || name == L"..") continue;
+                const std::wstring path = folder + L"\\" + name;
+                if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(path);
+                else DeleteFileW(path.c_str());
+            } while (FindNextFileW(find.get(), &fd));
+        }
+    }
+    RemoveDirectoryW(folder.c_str());
 }
 
 // One line of the report: name, our figure, the baseline's, their ratio and

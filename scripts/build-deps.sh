@@ -9,15 +9,33 @@ mkdir -p "$DEPS/src" "$DEPS_PREFIX"
 exec 9>"$DEPS/.lock"
 flock 9
 
-src_version() {  # the version apt-get source would fetch
-    apt-cache showsrc --only-source "$1" | awk '/^Version:/{print $2}' | sort -V | tail -1
+# The version to build: that of a build already in the cache (apt is not
+# asked again), else the one Debian 12's own deb-src entry offers (bookworm
+# main, not a newer suite or another source the machine may have).
+src_version() {
+    local stamp
+    stamp=$(find "$DEPS" -maxdepth 1 -name "$1-*.stamp" | head -1)
+    if [ -n "$stamp" ]; then
+        stamp=$(basename "$stamp" .stamp); echo "${stamp#"$1"-}"; return
+    fi
+    local ver
+    ver=$(apt-cache madison "$1" | awk -F'|' '$3 ~ /debian bookworm\/main Sources/ {gsub(/ /, "", $2); print $2; exit}')
+    if [ -z "$ver" ]; then
+        echo "no source of $1 in Debian 12's deb-src entry (bookworm main): is $1 in it and apt updated?" >&2
+        exit 1
+    fi
+    echo "$ver"
 }
 
 fetch() {  # fetch and unpack (with Debian's patches) into $DEPS/src/$1-$2
     local pkg=$1 ver=$2 dir="$DEPS/src/$1-$2"
     rm -rf "$dir" "$DEPS/src/tmp"; mkdir -p "$DEPS/src/tmp"
-    (cd "$DEPS/src/tmp" && apt-get source -qq "$pkg=$ver" >/dev/null 2>&1)
+    (cd "$DEPS/src/tmp" && apt-get source -qq "$pkg=$ver" >"$DEPS/$pkg-fetch.log" 2>&1) || {
+        echo "apt-get source $pkg=$ver failed:" >&2; cat "$DEPS/$pkg-fetch.log" >&2; exit 1; }
     local unpacked; unpacked=$(find "$DEPS/src/tmp" -maxdepth 1 -mindepth 1 -type d | head -1)
+    if [ -z "$unpacked" ]; then
+        echo "apt-get source $pkg=$ver unpacked nothing:" >&2; cat "$DEPS/$pkg-fetch.log" >&2; exit 1
+    fi
     mv "$unpacked" "$dir"; rm -rf "$DEPS/src/tmp"
 }
 

@@ -21,7 +21,7 @@ SRCEOF
     need_update=1
 fi
 PKGS="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
- wine wine32:i386 wine64 xvfb xauth x11-apps cmake ninja-build nasm meson pkg-config
+ wine wine32:i386 wine64 xvfb xauth x11-apps x11-utils cmake ninja-build nasm meson pkg-config
  libz-mingw-w64-dev libsimpleini-dev googletest dpkg-dev g++ zlib1g-dev chromium
  webp aom-tools"
 missing=0

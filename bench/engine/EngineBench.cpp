@@ -1,8 +1,9 @@
 // The engine's timer round and its list-changed handler over a loaded
 // playlist of 100,000 items, driven on this thread while no engine thread
 // runs: the round against the same round over an empty playlist (it must not
-// grow with the playlist), the handler against a plain scan of the same
-// paths in an array.
+// grow with the playlist), the round that saves the dirty playlist against
+// the replace helper writing the same bytes, and the handler against a
+// plain scan of the same paths in an array.
 #include <windows.h>
 
 #include <cstdio>
@@ -13,9 +14,12 @@
 #include "BenchTimer.h"
 #include "CallerLog.h"
 #include "EventRecorder.h"
+#include "FileReplace.h"
 #include "HostGlobals.h"
 #include "StandInCaller.h"
 #include "StoreLock.h"
+#include "cLibrary.h"
+#include "cRecordFile.h"
 #include "cSrcHost.h"
 
 namespace {
@@ -54,6 +58,8 @@ int main() {
     tb::InstanceMapping instance;
     swprintf(name, 64, L"bench_engine_inst_%lx", GetCurrentProcessId());
     if (!instance.Create(std::wstring(name) + L"m", name)) return 1;
+    // Playlist files below the bench's own folder, not the prefix's.
+    cLibrary::SetDefaultLibraryBase(folder.c_str());
     tb::EngineParamsBuilder builder;
     builder.Index(0).DataFolder(folder).Instance(instance.block()).Monitors({{0, 0, 640, 480, 0}});
 
@@ -71,6 +77,34 @@ int main() {
         for (int i = 0; i < 2000; ++i) host->TimerRound();
     });
     bench::Report("timer round, 100,000 items vs none", fullRound, emptyRound, 1.5);
+
+    // The round that finds the playlist dirty writes all 100,000 items.
+    EngineSharedBlock* shared = host->shared();
+    shared->currentPlaylist = -1;
+    for (int i = 0; i < shared->playlistList.count; ++i) {
+        const StoreItem* r = host->store.ListAt(&shared->playlistList, i, nullptr);
+        if (r && r->text2 == PLT_ITEMS) shared->currentPlaylist = r->id;
+    }
+    wchar_t file[MAX_PATH] = {};
+    host->library.GetPlaylistFilePath(file, shared->currentPlaylist);
+    bool saved = true;
+    const double dirtyRound = bench::BestNsPerOp(kRounds, 1, [&] {
+        shared->playlistDirty = 1;
+        host->TimerRound();
+        saved = saved && shared->playlistDirty == 0;
+    });
+    std::vector<uint8_t> bytes;
+    if (!saved || shared->currentPlaylist < 0 || !cRecordFile::ReadAll(file, bytes) || bytes.empty()) {
+        printf("the dirty round did not save the playlist\n");
+    } else {
+        const std::wstring copy = folder + L"\\replaced.bin";
+        const double replace = bench::BestNsPerOp(kRounds, 1, [&] {
+            WriteFileReplacing(copy.c_str(), bytes.data(), static_cast<uint32_t>(bytes.size()));
+        });
+        printf("playlist file: %u bytes\n", static_cast<unsigned>(bytes.size()));
+        bench::Report("timer round saving it vs replace of its bytes", dirtyRound, replace, 3.0);
+        DeleteFileW(copy.c_str());
+    }
 
     // The current path is the last item's: the handler scans the whole list.
     const std::wstring last = ItemPath(kItems);
@@ -92,6 +126,7 @@ int main() {
 
     host->sandwich.Stop();
     engine::Destroy(host);
-    RemoveDirectoryW(folder.c_str());
+    cLibrary::SetDefaultLibraryBase(nullptr);
+    bench::RemoveTree(folder);
     return 0;
 }

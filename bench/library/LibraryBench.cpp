@@ -133,7 +133,10 @@ int wmain() {
         for (int s = 0; s < kSteps; ++s) shared->currentItemId = lib.NextItemId();
     });
     bench::Report("NextItemId shuffle on vs shuffle off (per step)", steps, listSteps, 3.0);
-    bench::Report("NextItemId shuffle on vs list walk (per step)", steps, walk, 1.0);
+    // One step of the plain walk: what moving to the next item costs at least.
+    const double walkStep = walk / kItems;
+    bench::Report("NextItemId shuffle on vs one list-walk step", steps, walkStep, 10.0);
+    bench::Report("NextItemId shuffle off vs one list-walk step", listSteps, walkStep, 10.0);
 
     DeleteFileW(file);
     DeleteFileW(raw.c_str());

@@ -1,8 +1,9 @@
-// The desktop-level window's image copies on a box of three 1920 x 1080
-// monitors side by side: the capture from the capture window and the
-// WM_PAINT that shows it, each against memory-to-memory BitBlts of the same
-// size. Also prints how long window operations take in the virtual desktop
-// and the GDI object count over restarts.
+// The desktop-level window's image copies on the box the screen holds (the
+// virtual desktop's size: a larger box would copy black from beyond it on
+// one side only): the capture from the capture window and the WM_PAINT that
+// shows it, each against memory-to-memory BitBlts of the same size. Also
+// prints how long window operations take in the virtual desktop and the GDI
+// object count over restarts.
 #include <windows.h>
 
 #include <cstdio>
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr int kWidth = 3 * 1920, kHeight = 1080;
 constexpr int kRounds = 7;
 
 double Ms(const std::function<void()>& body, int ops = 1) {
@@ -52,6 +52,8 @@ void WindowTimings(HWND parent) {
 }  // namespace
 
 int main() {
+    const int kWidth = GetSystemMetrics(SM_CXSCREEN), kHeight = GetSystemMetrics(SM_CYSCREEN);
+    printf("box: the screen's %d x %d\n", kWidth, kHeight);
     tb::StandInShell shell;
     if (!shell.Start(RECT{0, 0, kWidth, kHeight})) {
         printf("no stand-in shell\n");
@@ -90,8 +92,8 @@ int main() {
 
     const double oneBlit = bench::BestNsPerOp(kRounds, 1, memBlit);
     const double twoBlits = bench::BestNsPerOp(kRounds, 1, [&] { memBlit(); memBlit(); });
-    bench::Report("capture 5760x1080 (vs 1 memory BitBlt)", bench::BestNsPerOp(kRounds, 1, capture), oneBlit, 1.5);
-    bench::Report("WM_PAINT 5760x1080 (vs 1 memory BitBlt)", bench::BestNsPerOp(kRounds, 1, paint), oneBlit, 1.5);
+    bench::Report("capture of the box (vs 1 memory BitBlt)", bench::BestNsPerOp(kRounds, 1, capture), oneBlit, 1.5);
+    bench::Report("WM_PAINT of the box (vs 1 memory BitBlt)", bench::BestNsPerOp(kRounds, 1, paint), oneBlit, 1.5);
     bench::Report("capture + WM_PAINT (vs 2 memory BitBlts)",
                   bench::BestNsPerOp(kRounds, 1, [&] { capture(); paint(); }), twoBlits, 1.5);
 

@@ -1,9 +1,11 @@
-// ClassifyMedia and its extension lookup over 100,000 file names, beside an
-// ordinal compare of the same extension table in the same run.
+// ClassifyMedia and its extension lookup over 100,000 file names, beside the
+// same case-insensitive work done plainly (fold, then compare each row) in
+// the same run.
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -14,9 +16,16 @@ namespace {
 
 volatile unsigned sink;
 
-uint8_t OrdinalLookup(const wchar_t* ext) {
+// The baseline: the extension folded to lower case with towlower, then
+// wcscmp against each row, so upper-case names match as they do for ours.
+uint8_t PlainFoldedLookup(const wchar_t* ext) {
+    wchar_t folded[8];
+    int n = 0;
+    for (; ext[n] && n < 7; ++n) folded[n] = static_cast<wchar_t>(towlower(ext[n]));
+    if (ext[n]) return 0;  // longer than any row
+    folded[n] = 0;
     for (int i = 0; i < kExtensionTableSize; ++i)
-        if (wcscmp(ext, kExtensionTable[i].extension) == 0) return kExtensionTable[i].media;
+        if (wcscmp(folded, kExtensionTable[i].extension) == 0) return kExtensionTable[i].media;
     return 0;
 }
 
@@ -42,7 +51,7 @@ int main() {
             sink = sum;
         };
     };
-    const double ordinal = bench::BestNsPerOp(5, ops, over(&OrdinalLookup));
+    const double plain = bench::BestNsPerOp(5, ops, over(&PlainFoldedLookup));
     const double locale = bench::BestNsPerOp(5, ops, over(&MediaOfExtensionLocale));
     const double folded = bench::BestNsPerOp(5, ops, over(&MediaOfExtension));
     const double classify = bench::BestNsPerOp(5, ops, [&] {
@@ -54,8 +63,8 @@ int main() {
         }
         sink = sum;
     });
-    bench::Report("extension lookup, lstrcmpiW (vs ordinal)", locale, ordinal, 5.0);
-    bench::Report("extension lookup, folded once (vs ordinal)", folded, ordinal, 5.0);
-    bench::Report("ClassifyMedia, skip-check (vs ordinal lookup)", classify, ordinal, 5.0);
+    bench::Report("extension lookup, lstrcmpiW (vs plain fold+compare)", locale, plain, 5.0);
+    bench::Report("extension lookup, folded once (vs plain fold+compare)", folded, plain, 5.0);
+    bench::Report("ClassifyMedia, skip-check (vs plain fold+compare)", classify, plain, 5.0);
     return 0;
 }

@@ -79,12 +79,17 @@ void BenchListFind() {
         int32_t index;
         sink = s.ListFind(&b->itemList, kItems, &index)->id;
     });
+    // The same search over a plain array: the wanted id read once, not
+    // through the volatile sink at every element.
     const double baseline = bench::BestNsPerOp(20, 1, [&] {
+        const int32_t wanted = kItems;
+        const int32_t* found = nullptr;
         for (int i = 0; i < kItems; ++i)
-            if (ids[i] == sink) {
-                sink = ids[i];
+            if (ids[i] == wanted) {
+                found = &ids[i];
                 break;
             }
+        sink = found ? *found : 0;
     });
     bench::Report("store: ListFind of the last of 100,000", ours, baseline, 10.0);
     s.Destroy();
@@ -153,19 +158,24 @@ void BenchLock() {
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
     UniqueHandle process(pi.hProcess), thread(pi.hThread);
-    while (shared->start == 0) Sleep(0);  // the child is mapped and ready
+    for (DWORD t = GetTickCount(); shared->start == 0; Sleep(0))  // the child is mapped and ready
+        if (GetTickCount() - t > 60000 || WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return;
     const double t0 = bench::NowSeconds();
     shared->start = 2;
     StoreLockLoop(shared, kLockRounds);
-    WaitForSingleObject(process.get(), INFINITE);
+    if (WaitForSingleObject(process.get(), 120000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.get(), 1);
+        std::printf("the lock child did not end\n");
+        return;
+    }
     const double twoProcesses = (bench::NowSeconds() - t0) * 1e9 / (2.0 * kLockRounds);
     if (shared->counter != 2 * kLockRounds) std::printf("lost updates: %ld\n", static_cast<long>(shared->counter));
 
     const double s0 = bench::NowSeconds();
     UniqueHandle a(CreateThread(nullptr, 0, SrwLoop, nullptr, 0, nullptr));
     UniqueHandle b(CreateThread(nullptr, 0, SrwLoop, nullptr, 0, nullptr));
-    WaitForSingleObject(a.get(), INFINITE);
-    WaitForSingleObject(b.get(), INFINITE);
+    WaitForSingleObject(a.get(), 120000);
+    WaitForSingleObject(b.get(), 120000);
     const double twoThreads = (bench::NowSeconds() - s0) * 1e9 / (2.0 * kLockRounds);
     bench::Report("store lock: two processes, against SRWLOCK in two threads", twoProcesses, twoThreads, 4.0);
 }
@@ -176,7 +186,8 @@ int LockChild(const wchar_t* name) {
     LockBlock* shared = MapLockBlock(name, mapping, view, false);
     if (!shared) return 2;
     shared->start = 1;
-    while (shared->start != 2) Sleep(0);
+    for (DWORD t = GetTickCount(); shared->start != 2; Sleep(0))
+        if (GetTickCount() - t > 60000) return 3;
     StoreLockLoop(shared, kLockRounds);
     return 0;
 }

@@ -1,5 +1,6 @@
 // A caller's set-up for one engine: a log, an InstanceBlock in a named
-// mapping, EngineParams over a data folder of this test, text tables.
+// mapping, EngineParams over a data folder of this test, text tables, and
+// a library folder of this test for engines in this process.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,14 +12,22 @@
 #include "EventRecorder.h"
 #include "StandInCaller.h"
 #include "TestSupport.h"
+#include "PrefixLibrary.h"
+#include "cLibrary.h"
 #include "cStore.h"
 
 class EngineFixture : public testing::Test {
 protected:
     // An engine started in this process made the tables process-wide; they
     // go with the fixture, so later tests must not find them.
-    ~EngineFixture() override { seam::SetTextTables(nullptr, nullptr); }
+    ~EngineFixture() override {
+        seam::SetTextTables(nullptr, nullptr);
+        cLibrary::SetDefaultLibraryBase(nullptr);
+    }
     void SetUp() override {
+        // Not the prefix's LocalAppData, which would be shared with every
+        // other test and kept from one run to the next.
+        cLibrary::SetDefaultLibraryBase(libraryBase_.path().c_str());
         logName_ = ts::UniqueName(L"log");
         ASSERT_TRUE(log_.Create(logName_));
         instanceName_ = ts::UniqueName(L"inst");
@@ -41,6 +50,10 @@ protected:
             CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, MainName().c_str()));
     }
 
+    // Where this test's in-process engines keep their playlist files.
+    std::wstring LibraryFolder() const { return libraryBase_.path() + L"\\Orvn\\Library\\Playlists"; }
+
+    ts::TempDir libraryBase_;
     tb::CallerLog log_;
     ts::TempDir data_;
     std::wstring logName_, instanceName_, instanceMapping_;

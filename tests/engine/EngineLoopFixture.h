@@ -95,9 +95,6 @@ class EngineLoop : public EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        // The shared library folder below LocalAppData is used by tests
-        // running in parallel; this engine keeps its own.
-        cLibrary::SetDefaultLibraryBase(libraryBase_.path().c_str());
         savedFade_ = ExitFadeSeconds;
         ASSERT_TRUE(ui_.Start());
         builder_.Monitors({{kArea.left, kArea.top, kArea.right, kArea.bottom, 0}});
@@ -109,7 +106,6 @@ protected:
         shell_.Stop();
         ExitFadeSeconds = savedFade_;
         HostMode = kHostWallpaper;
-        cLibrary::SetDefaultLibraryBase(nullptr);
     }
 
     void WithShell() {
@@ -190,7 +186,6 @@ protected:
         EXPECT_EQ(shared()->volume, volume);
     }
 
-    ts::TempDir libraryBase_;
     // The desktop-level window shows the shell's pattern, or is all black.
     static void ExpectShowsPattern(HWND w) {
         UpdateWindow(w);

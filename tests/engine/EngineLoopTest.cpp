@@ -319,6 +319,7 @@ using namespace engine_loop;
 // parent from real pixels, and the settings file written at the end.
 TEST_F(EngineLoop, ThroughTheEngineTableTheWindowShowsTheShellAndShutdownSavesSettings) {
     WithShell();
+    PrefixLibrary prefixLibrary;
     tb::HostLibrary dll;
     ASSERT_TRUE(dll.Load());
     const EngineTable* table = dll.engine();

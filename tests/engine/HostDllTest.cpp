@@ -33,6 +33,7 @@ protected:
         EXPECT_EQ(after.messageWindows, before.messageWindows) << before.Describe() << " / " << after.Describe();
         EXPECT_EQ(after.windows, before.windows) << before.Describe() << " / " << after.Describe();
     }
+    PrefixLibrary prefixLibrary_;  // emptied before and after each test
     tb::HostLibrary host_;
     const EngineTable* table_ = nullptr;
 };
@@ -152,6 +153,19 @@ TEST(ResourceCounts, SeeOneMoreHandleAndView) {
 }  // namespace
 
 namespace {
+
+// The engine inside host.dll keeps its playlists below the prefix's
+// LocalAppData; each of these tests starts with that folder empty, so the
+// first start takes the demo path every time, in every run.
+TEST_F(HostDll, StartsFromAnEmptyPrefixLibraryAndMakesTheDemosThere) {
+    EXPECT_EQ(PrefixLibrary::FileCount(), 0);
+    Cycle();
+    int demos = 0;
+    for (auto& r : log_.Decode())
+        if (r.tag == cLibrary::kLogSource && r.code == 247) ++demos;
+    EXPECT_EQ(demos, 1);
+    EXPECT_GT(PrefixLibrary::FileCount(), 0);
+}
 
 TEST_F(HostDll, CarriesItsResourceArchives) {
     for (int id : {281, 282})

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Writes TokenGolden.inc: child tokens computed here, apart from the C++
-codec, from the written algorithm. Both the engine's encoder and the
-launcher's decoder are checked against this table; rerun only when the
-token format itself changes."""
+codec: the key from the drive serial and the mixing constant, each group of
+three record bytes mixed with the key and spelt as four symbols of the
+alphabet, the key stepped by a CRC-16/CCITT byte after each group. Both the
+engine's encoder and the launcher's decoder are checked against this table;
+rerun only when the token format itself changes."""
 import random
 import struct
 

@@ -1,5 +1,6 @@
 #include "LibraryFixture.h"
 
+#include <algorithm>
 #include <random>
 
 #include "GoldenBytes.h"

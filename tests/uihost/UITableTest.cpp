@@ -2,6 +2,7 @@
 // process: the caller's page window here, with the stand-in UI engine.
 #include <gtest/gtest.h>
 
+#include "PrefixLibrary.h"
 #include "SharedOpener.h"
 #include "TextTableBuilder.h"
 #include "UIHostFixture.h"
@@ -45,6 +46,7 @@ protected:
         if (engine_side_) WaitForSingleObject(engine_side_.get(), 60000);
         UIHostFixture::TearDown();
     }
+    PrefixLibrary prefixLibrary_;  // the engine side runs inside host.dll
     tb::HostLibrary host_;
     const UITable* table_ = nullptr;
     ts::TempDir data_;

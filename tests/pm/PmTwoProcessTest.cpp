@@ -192,6 +192,7 @@ protected:
         return out;
     }
 
+    PrefixLibrary prefixLibrary_;  // emptied before and after: the engine makes its demos there
     tb::HostLibrary host_;
     cSrcHost* engine_ = nullptr;
     tb::SharedOpener opener_;
@@ -200,10 +201,10 @@ protected:
 };
 
 TEST_F(PmTwoProcesses, ThePageFollowsTheEngine) {
-    // The page shows the engine's playlists (the demo ones at least); the
-    // first is the item playlist the engine plays.
+    // The page shows the engine's two demo playlists; the first is the item
+    // playlist the engine plays.
     std::vector<int32_t> numbers = Numbers();
-    ASSERT_GE(numbers.size(), 2u);
+    ASSERT_EQ(numbers.size(), 2u);
     EXPECT_EQ(Calls(page::kAddPlaylistRow).size(), numbers.size());
     ASSERT_TRUE(Until([&] { return shared()->currentPlaylist > 0 && shared()->playlistLoaded > 0; }));
     const int32_t first = shared()->currentPlaylist;

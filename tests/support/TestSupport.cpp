@@ -70,8 +70,11 @@ TempDir::TempDir() {
     GetTempPathW(MAX_PATH, temp);
     std::wstring root = std::wstring(temp) + L"orvn-tests";
     CreateDirectoryW(root.c_str(), nullptr);
-    path_ = root + L"\\" + UniqueName(L"dir");
-    CreateDirectoryW(path_.c_str(), nullptr);
+    // Process ids repeat between runs in the same prefix, and a run that was
+    // killed leaves its folders behind: only a folder made new here will do.
+    do {
+        path_ = root + L"\\" + UniqueName(L"dir");
+    } while (!CreateDirectoryW(path_.c_str(), nullptr) && GetLastError() == ERROR_ALREADY_EXISTS);
 }
 
 TempDir::~TempDir() { RemoveTree(path_); }

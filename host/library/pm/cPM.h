@@ -140,6 +140,7 @@ private:
     void AddPickedItems(Job& job);
     void AddTreeRoots(Job& job);
     void RebuildTree(Job& job, bool* endThread);
+    bool RebuildAndRelease();
     int32_t AddPickedFolders(PathList* list, uint8_t kindMask);
     int32_t AddPickedZips(PathList* list);
     int32_t AddPickedEntries(PathList* list, uint8_t kindMask, bool zip);

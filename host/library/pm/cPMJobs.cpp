@@ -163,15 +163,7 @@ void cPM::AddTreeRoots(Job& job) {
     DeletePathList(job.folders);
     job.folders = nullptr;
     library_.SavePlaylist();
-    shared_->playlistState = 1;
-    const Result r = library_.RebuildFolderTree();
-    library_.UnlockExclusive();
-    if (r == kCancelled) {
-        // Nobody else will clear it: the engine hears of no change.
-        InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->changeLock), 0);
-        return;
-    }
-    PostToEngine(MSG_ENG_LIST_CHANGED, 0, 0);
+    if (!RebuildAndRelease()) return;
     Log(152);
     PostMessageW(uiWindow_, MSG_UI_TREE_CHANGED, 0, 0);
     if (n >= 1) shared_->playlistDirty = 1;
@@ -183,13 +175,20 @@ void cPM::RebuildTree(Job& job, bool* endThread) {
         library_.UnlockExclusive();
         return;
     }
+    if (!RebuildAndRelease()) *endThread = true;
+}
+
+// Under the exclusive lock, which it releases. False when the rebuild was
+// cancelled: the engine hears of no change then, so nobody else would clear
+// changeLock.
+bool cPM::RebuildAndRelease() {
     shared_->playlistState = 1;
     const Result r = library_.RebuildFolderTree();
     library_.UnlockExclusive();
     if (r == kCancelled) {
         InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->changeLock), 0);
-        *endThread = true;
-        return;
+        return false;
     }
     PostToEngine(MSG_ENG_LIST_CHANGED, 0, 0);
+    return true;
 }

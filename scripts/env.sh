@@ -8,4 +8,4 @@ export WINEPREFIX="$BUILD/wine"
 export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
-JOBS="$(nproc)"
+JOBS="${ORVN_JOBS:-$(nproc)}"  # ORVN_JOBS: fewer when several runs share the machine

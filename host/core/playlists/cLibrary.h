@@ -80,6 +80,7 @@ public:
     // as it is until a load succeeds).
     Result SavePlaylist();
     bool loadFailed() const { return loadFailed_; }
+    // Frees the current playlist's lists and clears its type: none is loaded.
     void UnloadPlaylist();
     void ClearList(StoreList* list);
     void ClearEntries(StoreList* list);
@@ -204,6 +205,9 @@ private:
     StoreItem* FindPlaylistEntry(int32_t number, int32_t* index);
     void AppendPlaylistEntry(int32_t number, int32_t name, int32_t type);
     void FreeShuffleOrder();
+    // The lists of the current playlist freed, its header kept: a load that
+    // failed or an import starting over keeps the playlist's type.
+    void EmptyCurrentLists();
     const volatile uint8_t* StopFlag() const;
     // The current playlist's header and settings, as the writers store them.
     void CopyCurrentRecords(PlaylistHeader* header, PlaylistSettings* settings) const;

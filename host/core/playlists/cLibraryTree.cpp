@@ -55,7 +55,7 @@ Result cLibrary::LoadTreePlaylistFile(const wchar_t* path) {
     }
     if (!read) {
         LogEvent(kLogSource, kTreeReadFailed, nullptr);
-        UnloadPlaylist();
+        EmptyCurrentLists();
         return res::kFail;
     }
     LogEvent(kLogSource, kTreeCountsVerified, nullptr);

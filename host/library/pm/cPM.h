@@ -26,6 +26,7 @@ class cUIScript;
 class cUIThumbs;
 class UIThumbPage;
 struct PmScriptCall;
+namespace importpairs { struct Pair; }
 struct EngineSharedBlock;
 struct PathList;
 
@@ -50,6 +51,12 @@ constexpr const wchar_t* kKeyItemsProgress = L"Pr_Items";
 constexpr const wchar_t* kKeyFolderProgress = L"Pr_Folder";
 constexpr const wchar_t* kKeyTreeProgress = L"Pr_Tree";
 constexpr const wchar_t* kKeyImportProgress = L"Pr_Import";
+
+// WM_COPYDATA imports: pairs added under one hold of the write lock, and
+// the blocks of each pool they leave to the rest of the system.
+constexpr size_t kImportPairsPerHold = 1000;
+constexpr int kImportReserveItemBlocks = 4;
+constexpr int kImportReserveStringBlocks = 16;
 
 // Events beyond those of the manager's life (source 10).
 constexpr int kEvNote = 0;              // short texts: rows, selection, rejected input
@@ -133,6 +140,8 @@ private:
     // store has no room.
     StoreItem* NewRecord(const std::wstring& text, int32_t* index);
     void ImportPairs(const COPYDATASTRUCT* data);
+    bool ImportTargetStill(int32_t playlist);
+    bool AddImportedItem(const importpairs::Pair& pair);
 
     // Jobs of the own thread.
     void RunJob(Job& job);
@@ -185,6 +194,7 @@ private:
     uint8_t editing_ = 0;
     volatile LONG listFilled_ = 0;
     int32_t replacementPlaylist_ = 0;
+    int32_t preChangeState_ = -1;  // playlistState before "TIS_LPL_OnPreChange"; -1 none pending
     int32_t tick_ = 0;
     int32_t viewGeneration_ = 0;
     int32_t snapPlayerStatus_ = -1, snapPlaylistState_ = -1, snapType_ = -1, snapCount_ = -1;

@@ -24,13 +24,22 @@ bool cPM::ListScriptCall(PmScriptCall& c) {
         return true;
     case Call::LPL_OnPreChange:
         Log(0, "oprc");
+        // Busy until the engine loads the selection; the state before is
+        // kept for a selection that selects nothing.
+        if (preChangeState_ < 0) preChangeState_ = shared_->playlistState;
         shared_->playlistState = 1;
         return true;
     case Call::LPL_OnChange: {
         Log(237);
-        // A number that names no playlist of the list selects nothing.
+        // A number that names no playlist of the list selects nothing, and
+        // the busy state of the change before it goes again.
         PlaylistRow row;
-        if (FindPlaylistRow(c.args[0].integer, &row)) PostToEngine(MSG_ENG_SELECT_PLAYLIST, c.args[0].integer, 0);
+        if (FindPlaylistRow(c.args[0].integer, &row)) {
+            PostToEngine(MSG_ENG_SELECT_PLAYLIST, c.args[0].integer, 0);
+        } else if (preChangeState_ >= 0) {
+            InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&shared_->playlistState), preChangeState_, 1);
+        }
+        preChangeState_ = -1;
         return true;
     }
     case Call::LPL_Delete:
@@ -183,6 +192,13 @@ UIValue cPM::DeletePlaylist(const UIValue* argv) {
 UIValue cPM::OnListEmpty() {
     Log(238);
     library_.LockExclusive();
+    // The page's word is not enough: only a list that is empty under the
+    // lock gets the demo playlists (rows of its own are not sent again).
+    if (shared_->playlistList.count != 0) {
+        LogEventFormat(ActiveEventLog, pm::kLogSource, 238, "n:%d", shared_->playlistList.count);
+        library_.UnlockExclusive();
+        return uivalue::Empty();
+    }
     shared_->currentPlaylist = -1;
     const int32_t first = library_.CreateDemoPlaylists();
     int current = 0;

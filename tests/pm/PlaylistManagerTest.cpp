@@ -10,6 +10,7 @@
 #include "ImportSender.h"
 #include "PathList.h"
 #include "Handles.h"
+#include "SharedOpener.h"
 #include "StoreLock.h"
 #include "TestSupport.h"
 #include "UIHostFixture.h"
@@ -17,6 +18,21 @@
 #include "cPM.h"
 
 namespace {
+
+// Another process that holds the store's write lock (as an engine loading a
+// big playlist does) from its ready event until its release event.
+TS_CHILD(store_lock_holder) {
+    tb::SharedOpener store;
+    if (!store.Open(args.at(0), 0)) return 2;
+    UniqueHandle ready(OpenEventW(EVENT_MODIFY_STATE, FALSE, args.at(1).c_str()));
+    UniqueHandle release(OpenEventW(SYNCHRONIZE, FALSE, args.at(2).c_str()));
+    if (!ready || !release) return 3;
+    storelock::LockExclusive(store.shared());
+    SetEvent(ready.get());
+    const DWORD waited = WaitForSingleObject(release.get(), 120000);
+    storelock::UnlockExclusive(store.shared());
+    return waited == WAIT_OBJECT_0 ? 0 : 4;
+}
 
 class PM : public UIHostFixture {
 protected:
@@ -594,6 +610,91 @@ TEST_F(PM, AJobForAnotherPlaylistChangesNothing) {
     }
     ASSERT_TRUE(reported);
     EXPECT_EQ(shared_->itemList.count, 1);
+}
+
+// Closing or reloading the page while a job waits for the store lock that
+// another process holds: the stop word ends the wait, the job changes
+// nothing, and the manager goes once its thread has ended (the lock is
+// given back only after that, as a long load would).
+TEST_F(PM, ClosingOrReloadingWhileAJobWaitsForTheLockEndsTheJob) {
+    const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
+    for (const bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "reload" : "close");
+        MakeCurrent(a, PLT_ITEMS, 0);
+        StartManager();
+        const std::wstring readyName = ts::UniqueName(L"ready"), releaseName = ts::UniqueName(L"release");
+        UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
+        UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str()));
+        UniqueHandle holder(ts::StartChild("store_lock_holder", {instanceName_, readyName, releaseName}));
+        ASSERT_TRUE(holder);
+        HANDLE waits[2] = {ready.get(), holder.get()};
+        ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, 60000), WAIT_OBJECT_0);
+        // The hold ends once the old manager's thread stop is logged.
+        const size_t stops = Records(pm::kLogSource, 317).size();
+        UniqueHandle releaser(ts::StartThread([&] {
+            for (int i = 0; i < 120000 && Records(pm::kLogSource, 317).size() == stops; ++i) Sleep(1);
+            SetEvent(release.get());
+        }));
+        PathList* files = new PathList;
+        PathListAppend(files, new PathNode(L"D:\\x.mp4"));
+        ASSERT_TRUE(pm_->PostJob(pm_->MakeJob(pm::MSG_PM_ADD_PICKED, nullptr, nullptr, files, 1)));
+        if (reload) {
+            Call("TIS_OnFrameReady");
+        } else {
+            Destroy();
+        }
+        ASSERT_EQ(WaitForSingleObject(releaser.get(), 150000), WAIT_OBJECT_0);
+        ASSERT_EQ(WaitForSingleObject(holder.get(), 60000), WAIT_OBJECT_0);
+        DWORD code = 99;
+        GetExitCodeProcess(holder.get(), &code);
+        EXPECT_EQ(code, 0u);
+        const std::vector<tb::LogRecord> stopped = Records(pm::kLogSource, 317);
+        ASSERT_GT(stopped.size(), stops);
+        EXPECT_EQ(stopped[stops].text, "") << "the thread ended within its bound";
+        EXPECT_EQ(shared_->itemList.count, 0) << "the job added nothing";
+        bool toldStop = false;
+        for (const tb::LogRecord& r : Records(pm::kLogSource, pm::kEvJobStale))
+            toldStop = toldStop || r.text == "stop " + std::to_string(a) + "/1";
+        EXPECT_TRUE(toldStop);
+        if (reload) Destroy();
+        NewCallerPage();
+    }
+}
+
+// A manager whose thread is still running when its stop bound ends is left
+// alive with the UI host's store (logged), never deleted under its thread,
+// and the page is not called while that thread may hold the store lock; the
+// thread then ends by itself. The job is a long pick of files, which no
+// stop word ends; a bound of 0 stands for a thread hung in a file system call.
+TEST_F(PM, AManagerWhoseThreadOutlivesItsStopIsLeftAlive) {
+    const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
+    MakeCurrent(a, PLT_ITEMS, 0);
+    StartManager();
+    const int kFiles = 50000;
+    PathList* files = new PathList;
+    for (int i = 0; i < kFiles; ++i) PathListAppend(files, new PathNode(L"D:\\v\\" + std::to_wstring(i) + L".mp4"));
+    ASSERT_TRUE(pm_->PostJob(pm_->MakeJob(pm::MSG_PM_ADD_PICKED, nullptr, nullptr, files, 1)));
+    // Stopped once the job holds the lock (a hang bound only).
+    for (int i = 0; i < 60000 && !(__atomic_load_n(&shared_->storeLock, __ATOMIC_SEQ_CST) & 1); ++i) Sleep(1);
+    ASSERT_TRUE(__atomic_load_n(&shared_->storeLock, __ATOMIC_SEQ_CST) & 1);
+    cPM* left = pm_;
+    left->SetThreadStopBound(0);
+    engine_.ClearCalls(pageWindow_);
+    // The job's hold is this process's: the UI host's own element releases
+    // at its end count in the watch; what must not happen is a page call.
+    engine_.WatchLockWord(nullptr);
+    Destroy();
+    bool hung = false;
+    for (const tb::LogRecord& r : Records(pm::kLogSource, 317)) hung = hung || r.text == "hung";
+    EXPECT_TRUE(hung);
+    EXPECT_EQ(Records(17, uihost::kEventManagerLeft).size(), 2u) << "the manager, then the UI host";
+    EXPECT_TRUE(Records(17, 30).empty()) << "the UI host stays, with its store";
+    EXPECT_TRUE(PageCalls().empty()) << "no view value, no closing call";
+    // The thread ends by itself, in a manager that is still there.
+    ASSERT_NE(left->thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(left->thread, 120000), WAIT_OBJECT_0);
+    EXPECT_EQ(shared_->itemList.count, kFiles);
+    engine_.WatchLockWord(&shared_->storeLock);
 }
 
 }  // namespace

@@ -291,6 +291,7 @@ struct Journal {
     std::vector<std::string> lines;
     std::function<void()> onStop;
     int created = 0;
+    bool threadRunsOn = false;  // Stop answers that a thread outlived its bound
 };
 Journal* journal = nullptr;
 
@@ -310,9 +311,10 @@ public:
     void Start(const void* samples, uint32_t size, const void*, uint32_t, const void*, uint32_t) override {
         journal->lines.push_back("start " + n_ + (samples && size ? " with samples" : " without samples"));
     }
-    void Stop() override {
+    bool Stop() override {
         journal->lines.push_back("stop " + n_);
         if (journal->onStop) journal->onStop();
+        return !journal->threadRunsOn;
     }
     void StopThumbnails() override { journal->lines.push_back("thumbs " + n_); }
 
@@ -362,6 +364,21 @@ TEST_F(UIHostManager, AReloadStopsTheOldManagerAndKeepsTheSamples) {
     EXPECT_EQ(journal_.lines.back(), "deleted 2");
     const auto codes = Codes(10);
     EXPECT_EQ(codes, (std::vector<int>{31, 32, 31, 32}));
+}
+
+// A manager whose thread outlived its stop is never deleted, on a reload
+// as on a close: its thread would run on in freed memory. It is left alive
+// with the store it works on, and that is logged.
+TEST_F(UIHostManager, AManagerWhoseThreadRunsOnIsLeftNotDeleted) {
+    CreateAndBuild();
+    Call("TIS_OnFrameReady");
+    journal_.threadRunsOn = true;
+    Call("TIS_OnFrameReady");
+    Destroy();
+    EXPECT_EQ(journal_.lines, (std::vector<std::string>{"start 1 with samples", "stop 1", "thumbs 1",
+                                                        "start 2 with samples", "stop 2", "thumbs 2"}));
+    EXPECT_EQ(Records(17, uihost::kEventManagerLeft).size(), 3u) << "each manager, then the UI host";
+    EXPECT_TRUE(Records(17, 30).empty()) << "the UI host stays, with its store";
 }
 
 TEST_F(UIHostManager, NoManagerStartsOnceDestroyHasBegun) {

@@ -100,6 +100,7 @@ void cLibrary::Attach(cStoreCore* store, EngineParams* params, InstanceBlock* in
 }
 
 void cLibrary::LockExclusive() { storelock::LockExclusive(shared_); }
+bool cLibrary::LockExclusiveUnlessStopped() { return storelock::LockExclusiveUnless(shared_, StopFlag()); }
 void cLibrary::LockShared() { storelock::LockShared(shared_); }
 void cLibrary::UnlockExclusive() { storelock::UnlockExclusive(shared_); }
 void cLibrary::UnlockShared() { storelock::UnlockShared(shared_); }

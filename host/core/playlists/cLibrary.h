@@ -45,6 +45,11 @@ public:
     // default) is LocalAppData. Process-wide, for callers that keep their
     // libraries apart (the tests).
     static void SetDefaultLibraryBase(const wchar_t* base);
+    // The flag this library's scans, expansions, imports and stoppable lock
+    // waits honour: the instance's stop request unless another is given
+    // (null: the instance's again). An owner that must end its work apart
+    // from the engine (the playlist manager) gives its own.
+    void SetStopFlag(const volatile uint8_t* flag) { stopFlag_ = flag; }
     // Where an engine without a library base keeps the file of playlist
     // `number` (below LocalAppData; the folders are made); empty when the
     // path would not fit. For callers that prepare a library of their own.
@@ -61,6 +66,8 @@ public:
     const wchar_t* playlistListPath() const { return listFile_; }
 
     void LockExclusive();
+    // LockExclusive that gives up once the stop flag is raised; false then.
+    bool LockExclusiveUnlessStopped();
     void LockShared();
     void UnlockExclusive();
     void UnlockShared();
@@ -218,6 +225,7 @@ private:
     std::wstring CounterPath(const wchar_t* name) const;
 
     cStoreCore* store_ = nullptr;
+    const volatile uint8_t* stopFlag_ = nullptr;
     EngineParams* params_ = nullptr;
     InstanceBlock* instance_ = nullptr;
     EngineSharedBlock* shared_ = nullptr;

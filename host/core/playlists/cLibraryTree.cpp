@@ -27,7 +27,10 @@ int Length(const wchar_t* s) { return s ? static_cast<int>(wcslen(s)) : 0; }
 
 }  // namespace
 
-const volatile uint8_t* cLibrary::StopFlag() const { return instance_ ? &instance_->stopRequest : nullptr; }
+const volatile uint8_t* cLibrary::StopFlag() const {
+    if (stopFlag_) return stopFlag_;
+    return instance_ ? &instance_->stopRequest : nullptr;
+}
 
 void cLibrary::CopyCurrentRecords(PlaylistHeader* header, PlaylistSettings* settings) const {
     memcpy(header, &shared_->playlistHeader, sizeof *header);

@@ -129,6 +129,16 @@ void LockExclusive(EngineSharedBlock* b) {
 
 void UnlockExclusive(EngineSharedBlock* b) { InterlockedExchange(Word(&b->storeLock), 0); }
 
+bool LockExclusiveUnless(EngineSharedBlock* b, const volatile uint8_t* stop) {
+    const int field = OwnField(b);
+    bool stopped = false;
+    Wait(b, [&] {
+        stopped = stop && __atomic_load_n(stop, __ATOMIC_SEQ_CST) != 0;
+        return stopped || TryExclusiveAs(&b->storeLock, field);
+    });
+    return !stopped;
+}
+
 bool TryLockShared(EngineSharedBlock* b) { return TrySharedAs(&b->storeLock, OwnField(b)); }
 
 void LockShared(EngineSharedBlock* b) {

@@ -52,6 +52,9 @@ void UnlockExclusive(EngineSharedBlock* block);
 bool TryLockShared(EngineSharedBlock* block);
 void LockShared(EngineSharedBlock* block);
 void UnlockShared(EngineSharedBlock* block);
+// LockExclusive that gives up once `stop` is non-zero (checked before every
+// try); false then, with nothing held.
+bool LockExclusiveUnless(EngineSharedBlock* block, const volatile uint8_t* stop);
 
 // Takes back the writer bit and the reader holds of processes of the
 // holder table that have ended (logged); the number of holders undone.

@@ -166,7 +166,9 @@ void cSrcUI::DestroyHere() {
 
     const EventLogBlock* block = ActiveEventLog ? ActiveEventLog->block : nullptr;
     const uint8_t uiState = block ? __atomic_load_n(&block->uiState, __ATOMIC_SEQ_CST) : 0;
-    if (script && uiState != 3) {
+    // A manager left running may hold the store lock: the page is not
+    // called then (a page that called back would wait on it).
+    if (script && uiState != 3 && !managerLeft_) {
         wchar_t pageId[sizeof params->pageId / sizeof(wchar_t) + 1];
         Bounded(params->pageId, pageId);
         UIValue result = CallPageFunction(page::kClose, uivalue::Text(pageId));
@@ -195,6 +197,11 @@ void cSrcUI::DestroyHere() {
     delete archive281;
     delete archive282;
     archive281 = archive282 = nullptr;
+    // A manager left running works on this object's store: both stay.
+    if (managerLeft_) {
+        LogEventFormat(ActiveEventLog, logSource, uihost::kEventManagerLeft, "ix:%d", instanceIndex);
+        return;
+    }
     store.Close();
     shared = nullptr;
     LogEvent(logSource, 32, nullptr);

@@ -19,6 +19,7 @@
 
 namespace uihost {
 constexpr int kEventStartFailed = 338;  // the engine published a start failure ("ix:%d")
+constexpr int kEventManagerLeft = 341;  // a manager whose thread ran on was left alive, with the store
 constexpr int kMaxEntryNameBytes = 259;
 // DestroyUI from another thread is sent here, to the window's own thread.
 constexpr UINT kMsgDestroyOnOwnThread = WM_APP + 0x100;
@@ -78,6 +79,7 @@ private:
     UIElement libraryElement_ = nullptr;  // held while the handler is attached
     DWORD buildThread_ = 0;
     bool destroying_ = false;
+    bool managerLeft_ = false;  // a manager's thread outlived its stop: the store stays mapped
     bool tablesPending_ = false;
     void* pendingFallback_ = nullptr;
     void* pendingCurrent_ = nullptr;

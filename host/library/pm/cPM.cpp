@@ -92,6 +92,8 @@ void cPM::Start(const void* samples, uint32_t samplesSize, const void* blobA, ui
     Log(10);
     if (!shared_) return;
     library_.Attach(store_, params_, instance_);
+    // The manager's jobs end with the manager, not with the engine.
+    library_.SetStopFlag(&stopWord_);
     library_.LoadSamples(samples, samplesSize);
     if (thumbs_)
         thumbs_->SetBlobs(static_cast<const uint8_t*>(blobA), blobASize, static_cast<const uint8_t*>(blobB),
@@ -176,15 +178,30 @@ uint32_t cPM::Run() {
     return 0;
 }
 
-void cPM::Stop() {
-    if (stopped_) return;
+bool cPM::Stop() {
+    if (stopped_) return threadsEnded_;
     stopped_ = true;
     Log(13);
-    if (!timer_.Stop(pm::kThreadStopMs)) Log(316, "hung");
+    __atomic_store_n(&stopWord_, 1, __ATOMIC_SEQ_CST);
+    bool ended = true;
+    if (!timer_.Stop(threadStopMs_)) {
+        Log(316, "hung");
+        ended = false;
+    }
     Log(316);
-    if (thread && !StopThread(pm::kThreadStopMs)) Log(317, "hung");
+    if (thread && !StopThread(threadStopMs_)) {
+        Log(317, "hung");
+        ended = false;
+    }
     Log(317);
-    if (!shared_) return;
+    threadsEnded_ = ended;
+    if (!shared_) return ended;
+    // A thread that runs on may hold the store lock: no page call and no
+    // wait for the lock then, and the page's view value stays as stored.
+    if (!ended) {
+        Log(14, "left");
+        return false;
+    }
     // A page that is gone, or that answers no integer, leaves the stored
     // view value as it was.
     if (script_ && !PageGoingAway()) {
@@ -208,6 +225,7 @@ void cPM::Stop() {
     InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->changeLock), 0);
     InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->editHold), 0);
     Log(14);
+    return true;
 }
 
 void cPM::PostToEngine(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -37,7 +37,8 @@ constexpr UINT MSG_PM_ADD_TREE_ROOTS = 0x8066;
 constexpr UINT MSG_PM_REBUILD_TREE = 0x8067;
 
 // Bound of the waits for the manager's two threads at Stop: both only ever
-// post or run store jobs, so a thread still running after this is hung.
+// post or run store jobs, whose scans and lock waits end at the stop word,
+// so a thread still running after this is hung (in a file system call).
 constexpr DWORD kThreadStopMs = 30000;
 
 // Texts of the status poll, section "S" and "KQ" (the translation tables').
@@ -75,7 +76,7 @@ public:
     void OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Start(const void* samples, uint32_t samplesSize, const void* blobA, uint32_t blobASize, const void* blobB,
                uint32_t blobBSize) override;
-    void Stop() override;
+    bool Stop() override;
     void StopThumbnails() override;
 
     uint32_t Run() override;
@@ -128,6 +129,8 @@ public:
     cUIThumbs* thumbs() { return thumbs_; }
     int32_t listFilled() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&listFilled_), 0, 0); }
     int32_t replacementPlaylist() const { return replacementPlaylist_; }
+    // The bound of each thread's stop (tests shorten it).
+    void SetThreadStopBound(DWORD ms) { threadStopMs_ = ms; }
 
 private:
     // Under the read lock: the rows of the playlist list and the position
@@ -146,6 +149,7 @@ private:
     // Jobs of the own thread.
     void RunJob(Job& job);
     bool JobStillCurrent(const Job& job);
+    bool LockForJob(const Job& job);
     void AddPickedItems(Job& job);
     void AddTreeRoots(Job& job);
     void RebuildTree(Job& job, bool* endThread);
@@ -200,6 +204,10 @@ private:
     int32_t snapPlayerStatus_ = -1, snapPlaylistState_ = -1, snapType_ = -1, snapCount_ = -1;
     bool threadStarted_ = false;
     bool stopped_ = false;
+    bool threadsEnded_ = true;
+    DWORD threadStopMs_ = pm::kThreadStopMs;
+    // Raised by Stop: the jobs' scans, expansions and lock waits end at it.
+    volatile uint8_t stopWord_ = 0;
 };
 
 // The factory the UI host uses to make the manager.

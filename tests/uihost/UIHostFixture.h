@@ -57,15 +57,11 @@ protected:
     }
     void TearDown() override {
         if (ui_) uihost::DestroyUI(ui_);
-        if (shared_) {
-            EXPECT_EQ(engine_.WatchedCalls(), 0) << "UI-engine calls made under a store hold of this process";
-            engine_.WatchLockWord(nullptr);
-        }
+        StopEngine();
         uihost::SetPlaylistManagerFactory(nullptr);
         engine_.DestroyDocument(pageWindow_);
         DestroyWindow(pageWindow_);
         DestroyWindow(callerWindow_);
-        engineStore_.Destroy();
         TextTableFallback = TextTableCurrent = nullptr;
         ActiveEventLog = nullptr;
     }
@@ -86,6 +82,15 @@ protected:
         shared_->engineThreadId = GetCurrentThreadId();
         __atomic_store_n(&shared_->engineReady, 1, __ATOMIC_SEQ_CST);
         return shared_;
+    }
+    // The engine stand-in's block goes: the watch of its lock goes first.
+    void StopEngine() {
+        if (shared_) {
+            EXPECT_EQ(engine_.WatchedCalls(), 0) << "UI-engine calls made under a store hold of this process";
+            engine_.WatchLockWord(nullptr);
+        }
+        engineStore_.Destroy();
+        shared_ = nullptr;
     }
     // CreateUI against a started engine stand-in, then BuildUIPage.
     void CreateAndBuild() {

@@ -399,7 +399,7 @@ void cPM::ImportPairs(const COPYDATASTRUCT* data) {
         }
         library_.UnlockExclusive();
     }
-    if (ended) LogEventFormat(ActiveEventLog, pm::kLogSource, pm::kEvNote, "%hs %d/%d", ended, added,
+    if (ended) LogEventFormat(ActiveEventLog, pm::kLogSource, pm::kEvNote, "%s %d/%d", ended, added,
                               static_cast<int>(pairs.size()));
     // Items of a playlist the page no longer shows are not reported to it.
     if (base >= 0 && (!ended || std::strcmp(ended, "cpd:full") == 0)) ReportItemsAdded(base, added);

@@ -7,12 +7,14 @@
 
 #include <windows.h>
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "PlaylistManager.h"
+#include "PmCallKinds.h"
 #include "PmLog.h"
 #include "ReadyHandshake.h"
 #include "UIEngineApi.h"
@@ -198,7 +200,8 @@ private:
     uint8_t editing_ = 0;
     volatile LONG listFilled_ = 0;
     int32_t replacementPlaylist_ = 0;
-    int32_t preChangeState_ = -1;  // playlistState before "TIS_LPL_OnPreChange"; -1 none pending
+    int32_t preChangeState_ = -1;
+    std::bitset<pmcalls::kRowCount> unbuiltNoted_;  // rows with no handler yet, noted once each  // playlistState before "TIS_LPL_OnPreChange"; -1 none pending
     int32_t tick_ = 0;
     int32_t viewGeneration_ = 0;
     int32_t snapPlayerStatus_ = -1, snapPlaylistState_ = -1, snapType_ = -1, snapCount_ = -1;

@@ -54,14 +54,6 @@ bool cPM::ListScriptCall(PmScriptCall& c) {
     case Call::LPLC:
         // Nothing to do: the arguments are only copied and released.
         return true;
-    case Call::LPL_AddNew_Items:
-    case Call::LPL_AddNew_FolderTree:
-    case Call::LPL_AddNew_Folder:
-    case Call::LPL_AddNew_ZippedFolder:
-    case Call::LPL_AddNew_Youtube:
-    case Call::LPL_Rename:
-        // Adding and renaming playlists: an empty value until built.
-        return true;
     default:
         return false;
     }

@@ -185,7 +185,9 @@ TEST_F(PM, CopyDataPairsBecomeItemsOfAnItemPlaylist) {
         EXPECT_EQ(shared_->itemList.count, count0 + c.added);
         EXPECT_EQ(shared_->lastItemId, last0 + c.added);
         EXPECT_EQ(CallsOf(page::kItemsAdded).size(), c.reported ? 1u : 0u);
-        if (c.reported) EXPECT_EQ(CallsOf(page::kItemsAdded)[0], "nc_ItemsAdded(" + std::to_string(c.added) + ")");
+        if (c.reported) {
+            EXPECT_EQ(CallsOf(page::kItemsAdded)[0], "nc_ItemsAdded(" + std::to_string(c.added) + ")");
+        }
         EXPECT_EQ(shared_->playlistDirty, c.added > 0 ? 1 : 0);
     }
     storelock::SharedGuard hold(shared_);

@@ -115,12 +115,13 @@ void cPM::Start(const void* samples, uint32_t samplesSize, const void* blobA, ui
     if (storelock::TryLockShared(shared_)) {
         int current = 0;
         std::vector<PlaylistRow> rows = CollectRows(&current);
+        const CurrentLine line = CollectCurrentLine();
         library_.UnlockShared();
-        FillPlaylistList(rows, current);
+        FillPlaylistList(rows, current, line);
         shared_->uiSeenPlayerStatus = -1;
         shared_->uiSeenPlaylistState = -1;
         if (HostMode == kHostBlackBackground && params_ && params_->firstSelectionSent == 0) {
-            AnnouncePlaylistType();
+            AnnouncePlaylistType(line);
             shared_->playlistState = 1;
             PostToEngine(MSG_ENG_SELECT_PLAYLIST, shared_->currentPlaylist, 1);
             params_->firstSelectionSent = 1;
@@ -132,7 +133,7 @@ void cPM::Start(const void* samples, uint32_t samplesSize, const void* blobA, ui
             RefreshView();
         }
     } else {
-        AnnouncePlaylistType();
+        AnnouncePlaylistType(ReadCurrentLine());
         shared_->playlistState = 1;
     }
     if (madeDemo) PostToEngine(MSG_ENG_SELECT_PLAYLIST, shared_->currentPlaylist, 0);
@@ -265,19 +266,21 @@ void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (listFilled() < 1) FillSequence();
         Log(195);
         editing_ = 0;
-        ShowCurrentPlaylist();
+        ShowCurrentPlaylist(ReadCurrentLine());
         RefreshView();
         break;
     }
     case MSG_UI_CURRENT_ITEM: {
         Log(196);
         Log(208);
+        const int32_t id = static_cast<int32_t>(wParam);
         library_.LockShared();
         SetMarks(0);
         Log(206);
-        SetMarks(static_cast<int32_t>(wParam));
+        SetMarks(id);
+        const int32_t position = store_->ListIndexOf(&shared_->itemList, id);
         library_.UnlockShared();
-        ShowCurrentItem(static_cast<int32_t>(wParam));
+        ShowCurrentItem(id, position);
         break;
     }
     case MSG_UI_ITEM_TITLE:
@@ -315,7 +318,10 @@ void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case MSG_UI_IMPORT_TITLE: {
         Log(191);
         PlaylistRow row;
-        if (FindPlaylistRow(static_cast<int32_t>(wParam), &row) && script_) {
+        library_.LockShared();
+        const bool listed = PlaylistRowOf(static_cast<int32_t>(wParam), &row);
+        library_.UnlockShared();
+        if (listed && script_) {
             UIValue r = script_->Call2(page::kPlaylistName, uivalue::Int(row.number), uivalue::Text(row.name.c_str()));
             uivalue::Clear(r);
         }

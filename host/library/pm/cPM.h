@@ -93,19 +93,29 @@ public:
         int32_t type;
         std::wstring name;
     };
+    // The current playlist's line of the page: its list entry (when it has
+    // one), the shuffle flag and the tree's kind mask.
+    struct CurrentLine {
+        bool listed = false;
+        PlaylistRow row{0, 0, {}};
+        int32_t shuffle = 0;
+        int32_t kindMask = 0;
+    };
     // The fill sequence: the rows read under the read lock, then handed to
     // the page with no lock held.
     void FillSequence();
+    // Page calls only: what they show was collected under a hold before.
     void AddPlaylistRow(const PlaylistRow& row);
     void SelectPlaylistRow(int position);
-    void ShowCurrentPlaylist();
-    void AnnouncePlaylistType();
+    void ShowCurrentPlaylist(const CurrentLine& line);
+    void AnnouncePlaylistType(const CurrentLine& line);
 
     // The current playlist in the page: the first forms that later work
     // fills out (the list view, the current-item mark, thumbnails, items
     // added).
     void RefreshView();
-    void ShowCurrentItem(int32_t itemId);
+    // Page call only: the item's position was taken under a hold before.
+    void ShowCurrentItem(int32_t itemId, int32_t position);
     void BindThumbnail(int32_t entryId);
     void ReportItemsAdded(int32_t base, int32_t added);
 
@@ -138,8 +148,13 @@ private:
     // Under the read lock: the rows of the playlist list and the position
     // of the current playlist among them.
     std::vector<PlaylistRow> CollectRows(int* currentPosition);
-    void FillPlaylistList(const std::vector<PlaylistRow>& rows, int currentPosition);
-    bool FindPlaylistRow(int32_t number, PlaylistRow* out);
+    void FillPlaylistList(const std::vector<PlaylistRow>& rows, int currentPosition, const CurrentLine& line);
+    // Under a hold the caller has: the list entry of playlist `number`.
+    bool PlaylistRowOf(int32_t number, PlaylistRow* out);
+    // The current line: under a hold the caller has, or under a read hold
+    // of its own (the collecting forms take no other lock and call no page).
+    CurrentLine CollectCurrentLine();
+    CurrentLine ReadCurrentLine();
     void SetMarks(int32_t markedId);
     // A record with `text` as its first text, or null (nothing kept) when the
     // store has no room.

@@ -391,6 +391,8 @@ void cPM::ImportPairs(const COPYDATASTRUCT* data) {
         if (!ImportTargetStill(playlist)) {
             ended = "cpd:stale";
         } else {
+            // Under the exclusive lock the store may keep its summaries.
+            cStoreCore::Batch batch(*store_);
             if (base < 0) base = shared_->itemList.count;
             const size_t end = std::min(pairs.size(), next + pm::kImportPairsPerHold);
             for (; next < end && !ended; ++next) {

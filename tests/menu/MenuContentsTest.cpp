@@ -1,6 +1,8 @@
 // Which records each menu level holds, and the values they carry.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "MenuFixture.h"
 
 namespace {
@@ -36,26 +38,17 @@ TEST_F(MenuTest, PlaylistMenuTexts) {
     in.settings.secondSetting = 150;
     in.settings.qualityKey = 0x50;
     in.settings.webVideoPlayTime = 0;   // inherit allowed
-    std::vector<Record> rows = Menu(0, in);
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0].label, L"Mode");
-    EXPECT_EQ(rows[0].text, L"Plain");
-    EXPECT_EQ(rows[1].label, L"Speed");
-    EXPECT_EQ(rows[1].text, L"1.5");
-    EXPECT_EQ(rows[2].label, L"Video quality");
-    EXPECT_EQ(rows[2].text, L"1080p");
-    EXPECT_EQ(rows[3].label, L"Play time");
-    EXPECT_EQ(rows[3].text, L"As playlist");
-
-    rows = Menu(0, Playlist(PLT_ITEMS));
-    ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[1].text, L"Normal") << "speed 0 shows as 100";
-    for (int i = 2; i < 6; ++i) {
-        EXPECT_TRUE(rows[i].placeholder) << "sub-menu row " << rows[i].id << " has no value text";
-        EXPECT_FALSE(rows[i].label.empty()) << rows[i].id;
-    }
-    EXPECT_EQ(rows[3].label, L"YouTube links");
-    EXPECT_EQ(rows[4].label, L"Images");
+    EXPECT_EQ(LabelsAndTexts(Menu(0, in)),
+              (std::vector<std::wstring>{L"Mode=Plain", L"Speed=1.5", L"Video quality=1080p", L"Play time=As playlist"}));
+    // Sub-menu rows carry no value text; speed 0 shows as 100.
+    const std::vector<Record> rows = Menu(0, Playlist(PLT_ITEMS));
+    const std::vector<std::wstring> shown = LabelsAndTexts(rows);
+    ASSERT_EQ(shown.size(), 6u);
+    EXPECT_EQ(shown[1], L"Speed=Normal");
+    EXPECT_EQ(shown[3], L"YouTube links=#");
+    EXPECT_EQ(shown[4], L"Images=#");
+    EXPECT_TRUE(rows[2].placeholder && rows[5].placeholder);
+    EXPECT_FALSE(rows[2].label.empty() || rows[5].label.empty()) << "fixed labels";
 }
 
 TEST_F(MenuTest, PlaylistSubMenusAndLists) {
@@ -102,20 +95,10 @@ TEST_F(MenuTest, PlaylistListsCarryTheirSettings) {
     ps.videoPlayTime = 0;
     ps.webVideoPlayTime = 0;
     ps.imagePlayTime = 45;
-    struct Case {
-        int32_t number, list, count, current;
-    };
-    const Case cases[] = {
+    ExpectLists(in, {
         {4, 5, 3, 2},   {6, 7, 8, 100},  {9, 12, 4, 0},   {10, 13, 20, 300}, {11, 14, 3, 2},  {17, 19, 21, 0},
         {18, 20, 9, 80}, {22, 25, 6, 4}, {23, 26, 20, 45}, {29, 33, 6, 5},  {31, 35, 5, 127},
-    };
-    for (const Case& c : cases) {
-        const std::vector<Record> records = Menu(c.number, in);
-        ASSERT_EQ(records.size(), 1u) << c.number;
-        EXPECT_EQ(records[0].id, c.list) << c.number;
-        EXPECT_EQ(records[0].count, c.count) << c.number;
-        EXPECT_EQ(records[0].current, c.current) << c.number;
-    }
+    });
     const std::vector<Record> images = Menu(21, in);
     ASSERT_EQ(images.size(), 3u);
     EXPECT_EQ(images[0].text, L"Tile");
@@ -204,14 +187,8 @@ TEST_F(MenuTest, OneItemRowTexts) {
     menu::SetItemPlayTime(s, 31536001);
     const std::vector<Record> rows = Menu(1, in);
     EXPECT_EQ(mt::Shape(rows), (Shape{"R38", "R44", "R42", "R52", "R54"}));
-    ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[0].text, L"Pan");
-    EXPECT_EQ(rows[1].text, L"1 year");
-    EXPECT_EQ(rows[2].text, L"4k");
-    EXPECT_EQ(rows[3].text, L"20 fps");
-    EXPECT_EQ(rows[4].text, L"Off");
-    EXPECT_EQ(rows[3].label, L"Frame rate");
-    EXPECT_EQ(rows[4].label, L"Fill");
+    EXPECT_EQ(LabelsAndTexts(rows), (std::vector<std::wstring>{L"Mode=Pan", L"Play time=1 year", L"Video quality=4k",
+                                                               L"Frame rate=20 fps", L"Fill=Off"}));
 }
 
 TEST_F(MenuTest, AnImageCarriesItsTurnAndFlipByte) {
@@ -273,20 +250,10 @@ TEST_F(MenuTest, OneItemLists) {
     s[2] = 0x81;
     s[4] = 0x30;
     in.offered = {240, 720};
-    struct Case {
-        int32_t number, list, count, current;
-    };
-    const Case cases[] = {
+    ExpectLists(in, {
         {38, 39, 4, 1},   {40, 41, 9, 150},  {42, 43, 5, 48}, {44, 45, 21, 0},
         {48, 49, 3, 1},   {50, 51, 20, 300}, {52, 53, 6, 30}, {54, 55, 3, 2},
-    };
-    for (const Case& c : cases) {
-        const std::vector<Record> records = Menu(c.number, in);
-        ASSERT_EQ(records.size(), 1u) << c.number;
-        EXPECT_EQ(records[0].id, c.list) << c.number;
-        EXPECT_EQ(records[0].count, c.count) << c.number;
-        EXPECT_EQ(records[0].current, c.current) << c.number;
-    }
+    });
     for (int32_t empty : {39, 41, 43, 45, 46, 47, 49, 51, 53, 55}) EXPECT_TRUE(Menu(empty, in).empty()) << empty;
 }
 
@@ -300,7 +267,14 @@ TEST_P(SeveralItemMenus, RowsByKinds) {
     in.target.multi = 1;
     const std::vector<Record> rows = Menu(1, in);
     EXPECT_EQ(mt::Shape(rows), c.shape);
-    for (const Record& r : rows) EXPECT_EQ(r.text, L"Mixed") << r.id;
+    const std::map<int32_t, std::wstring> labels = {
+        {58, L"Mode"}, {64, L"Play time"}, {60, L"Speed"}, {66, L"Timed"},      {62, L"Video quality"},
+        {74, L"Frame rate"}, {76, L"Fill"}, {68, L"Turn"}, {70, L"Mirror"}, {72, L"Upside down"},
+    };
+    for (const Record& r : rows) {
+        EXPECT_EQ(r.text, L"Mixed") << r.id;
+        EXPECT_EQ(r.label, labels.at(r.id));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -323,21 +297,10 @@ TEST_F(MenuTest, SeveralItemListsCarryThePendingValues) {
     pv[menu::kPendingMode] = 4;
     pv[menu::kPendingSpeed] = 130;   // no normalisation with the mixed option
     pv[menu::kPendingTurn] = 18;
-    struct Case {
-        int32_t number, list, count, current;
-    };
-    const Case cases[] = {
+    ExpectLists(in, {
         {58, 59, 7, 4},   {60, 61, 10, 130}, {62, 63, 10, -1}, {64, 65, 22, -1}, {66, 67, 4, -1},
         {68, 69, 5, 18},  {70, 71, 3, -1},   {72, 73, 3, -1},  {74, 75, 7, -1},  {76, 77, 4, -1},
-    };
-    for (const Case& c : cases) {
-        const std::vector<Record> records = Menu(c.number, in);
-        ASSERT_EQ(records.size(), 1u) << c.number;
-        EXPECT_EQ(records[0].id, c.list) << c.number;
-        EXPECT_EQ(records[0].count, c.count) << c.number;
-        EXPECT_EQ(records[0].current, c.current) << c.number;
-        EXPECT_EQ(records[0].options.at(0).value, -1) << c.number << " starts with the mixed option";
-    }
+    });
     in.target.hasImage = 1;  // no longer animations only: no modes 4 and 5
     EXPECT_EQ(Menu(58, in).at(0).count, 5);
     for (int32_t empty : {59, 61, 63, 65, 67, 69, 71, 73, 75, 77}) EXPECT_TRUE(Menu(empty, in).empty()) << empty;

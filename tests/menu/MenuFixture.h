@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -77,10 +78,33 @@ protected:
         EXPECT_TRUE(menu::BuildMenu(number, in, texts, buffer, sink)) << "menu " << number << " is unlisted";
         return Decoded(sink);
     }
+    // Menu `number` is the one list `list` with this count and current value.
+    struct ListExpect {
+        int32_t number, list, count, current;
+    };
+    void ExpectLists(const menu::MenuInputs& in, std::initializer_list<ListExpect> expected) {
+        for (const ListExpect& c : expected) {
+            const std::vector<Record> records = Menu(c.number, in);
+            ASSERT_EQ(records.size(), 1u) << c.number;
+            EXPECT_EQ(records[0].kind, menu::MENU_LIST) << c.number;
+            EXPECT_EQ(records[0].id, c.list) << c.number;
+            EXPECT_EQ(records[0].count, c.count) << c.number;
+            EXPECT_EQ(records[0].current, c.current) << c.number;
+            if (c.list >= 58) {
+                EXPECT_EQ(records[0].options.at(0).value, -1) << c.number << " starts with mixed";
+            }
+        }
+    }
     static const Record* Find(const std::vector<Record>& records, int32_t kind, int32_t id) {
         for (const Record& r : records)
             if (r.kind == kind && r.id == id) return &r;
         return nullptr;
+    }
+    // "label=text" of each row; the placeholder shows as "#".
+    static std::vector<std::wstring> LabelsAndTexts(const std::vector<Record>& rows) {
+        std::vector<std::wstring> out;
+        for (const Record& r : rows) out.push_back(r.label + L"=" + (r.placeholder ? L"#" : r.text));
+        return out;
     }
     // A value text as a row shows it: the placeholder as "#".
     static std::wstring Shown(const wchar_t* text) { return text ? text : L"#"; }

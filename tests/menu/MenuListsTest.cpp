@@ -14,8 +14,11 @@ using mt::RecordingSink;
 using Ints = std::vector<int32_t>;
 using WTexts = std::vector<std::wstring>;
 
+enum class List { kMode, kSpeed, kPlayTime, kRate };
+
 struct ListCase {
     const char* name;
+    List list;
     int32_t current;
     bool inherit, modes45, mixed;
     int32_t count;
@@ -24,28 +27,40 @@ struct ListCase {
 };
 void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
-class ModeLists : public MenuTest, public testing::WithParamInterface<ListCase> {};
+class NumberLists : public MenuTest, public testing::WithParamInterface<ListCase> {};
 
-TEST_P(ModeLists, CountCurrentAndOptions) {
+// Count, current value and the option values of the mode, speed, play-time
+// and rate lists (for play times only the first option: the table follows).
+TEST_P(NumberLists, CountCurrentAndOptions) {
     const ListCase& c = GetParam();
     RecordingSink sink;
-    menu::AddModeList(sink, texts, 39, c.current, c.inherit, c.modes45, c.mixed);
+    switch (c.list) {
+    case List::kMode: menu::AddModeList(sink, texts, 39, c.current, c.inherit, c.modes45, c.mixed); break;
+    case List::kSpeed: menu::AddSpeedList(sink, texts, 39, c.current, c.inherit, c.mixed); break;
+    case List::kPlayTime: menu::AddPlayTimeList(sink, texts, 39, c.current, c.inherit, c.mixed); break;
+    case List::kRate: menu::AddRateList(sink, texts, 39, c.current, c.inherit, c.mixed); break;
+    }
     const Record list = OnlyList(sink);
     EXPECT_EQ(list.id, 39);
     EXPECT_EQ(list.count, c.count);
     EXPECT_EQ(list.current, c.shown);
-    EXPECT_EQ(Values(list), c.values);
+    if (c.list == List::kPlayTime) {
+        ASSERT_FALSE(list.options.empty());
+        EXPECT_EQ(list.options[0].value, c.values.at(0));
+    } else {
+        EXPECT_EQ(Values(list), c.values);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ModeLists,
-    testing::Values(ListCase{"InheritKeepsZero", 0, true, false, false, 4, 0, {0, 1, 2, 3}},
-                    ListCase{"ZeroWithoutInheritShowsOne", 0, false, false, false, 3, 1, {1, 2, 3}},
-                    ListCase{"FourWithoutModes45ShowsOne", 4, true, false, false, 4, 1, {0, 1, 2, 3}},
-                    ListCase{"FourWithModes45Stays", 4, true, true, false, 6, 4, {0, 1, 2, 3, 4, 5}},
-                    ListCase{"AboveFiveShowsOne", 6, true, true, false, 6, 1, {0, 1, 2, 3, 4, 5}},
-                    ListCase{"MixedLeavesTheValue", 5, true, false, true, 5, 5, {-1, 0, 1, 2, 3}},
-                    ListCase{"EveryOption", -1, true, true, true, 7, -1, {-1, 0, 1, 2, 3, 4, 5}}),
+    Modes, NumberLists,
+    testing::Values(ListCase{"InheritKeepsZero", List::kMode, 0, true, false, false, 4, 0, {0, 1, 2, 3}},
+                    ListCase{"ZeroWithoutInheritShowsOne", List::kMode, 0, false, false, false, 3, 1, {1, 2, 3}},
+                    ListCase{"FourWithoutModes45ShowsOne", List::kMode, 4, true, false, false, 4, 1, {0, 1, 2, 3}},
+                    ListCase{"FourWithModes45Stays", List::kMode, 4, true, true, false, 6, 4, {0, 1, 2, 3, 4, 5}},
+                    ListCase{"AboveFiveShowsOne", List::kMode, 6, true, true, false, 6, 1, {0, 1, 2, 3, 4, 5}},
+                    ListCase{"MixedLeavesTheValue", List::kMode, 5, true, false, true, 5, 5, {-1, 0, 1, 2, 3}},
+                    ListCase{"EveryOption", List::kMode, -1, true, true, true, 7, -1, {-1, 0, 1, 2, 3, 4, 5}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(MenuTest, ModeListTexts) {
@@ -54,29 +69,17 @@ TEST_F(MenuTest, ModeListTexts) {
     EXPECT_EQ(Texts(OnlyList(sink)), (WTexts{L"Mixed", L"As playlist", L"Plain", L"Zoom", L"Pan", L"Tile", L"Slide"}));
 }
 
-class SpeedLists : public MenuTest, public testing::WithParamInterface<ListCase> {};
-
-TEST_P(SpeedLists, CountAndCurrent) {
-    const ListCase& c = GetParam();
-    RecordingSink sink;
-    menu::AddSpeedList(sink, texts, 41, c.current, c.inherit, c.mixed);
-    const Record list = OnlyList(sink);
-    EXPECT_EQ(list.count, c.count);
-    EXPECT_EQ(list.current, c.shown);
-    EXPECT_EQ(Values(list), c.values);
-}
-
 const Ints kSpeeds = {25, 50, 75, 100, 125, 150, 175, 200};
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SpeedLists,
-    testing::Values(ListCase{"ZeroWithoutInheritIsNormal", 0, false, false, false, 8, 100, kSpeeds},
-                    ListCase{"ZeroWithInheritStays", 0, true, false, false, 9,
+    Speeds, NumberLists,
+    testing::Values(ListCase{"ZeroWithoutInheritIsNormal", List::kSpeed, 0, false, false, false, 8, 100, kSpeeds},
+                    ListCase{"ZeroWithInheritStays", List::kSpeed, 0, true, false, false, 9,
                              0, {0, 25, 50, 75, 100, 125, 150, 175, 200}},
-                    ListCase{"TenRoundsUpTo25", 10, false, false, false, 8, 25, kSpeeds},
-                    ListCase{"130RoundsDownTo125", 130, false, false, false, 8, 125, kSpeeds},
-                    ListCase{"240IsAtMost200", 240, false, false, false, 8, 200, kSpeeds},
-                    ListCase{"MixedLeavesMinusOne", -1, true, false, true, 10,
+                    ListCase{"TenRoundsUpTo25", List::kSpeed, 10, false, false, false, 8, 25, kSpeeds},
+                    ListCase{"130RoundsDownTo125", List::kSpeed, 130, false, false, false, 8, 125, kSpeeds},
+                    ListCase{"240IsAtMost200", List::kSpeed, 240, false, false, false, 8, 200, kSpeeds},
+                    ListCase{"MixedLeavesMinusOne", List::kSpeed, -1, true, false, true, 10,
                              -1, {-1, 0, 25, 50, 75, 100, 125, 150, 175, 200}}),
     [](const auto& info) { return info.param.name; });
 
@@ -87,26 +90,13 @@ TEST_F(MenuTest, SpeedOptionsAreFactorsAndNormal) {
               (WTexts{L"0.25", L"0.5", L"0.75", L"Normal", L"1.25", L"1.5", L"1.75", L"2"}));
 }
 
-class PlayTimeLists : public MenuTest, public testing::WithParamInterface<ListCase> {};
-
-TEST_P(PlayTimeLists, CountAndCurrent) {
-    const ListCase& c = GetParam();
-    RecordingSink sink;
-    menu::AddPlayTimeList(sink, texts, 45, c.current, c.inherit, c.mixed);
-    const Record list = OnlyList(sink);
-    EXPECT_EQ(list.count, c.count);
-    EXPECT_EQ(list.current, c.shown);
-    ASSERT_FALSE(list.options.empty());
-    EXPECT_EQ(list.options[0].value, c.values[0]);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PlayTimeLists,
-    testing::Values(ListCase{"FortyFiveStaysFortyFive", 45, true, false, false, 21, 45, {0}},
-                    ListCase{"ZeroWithoutInheritIs300", 0, false, false, false, 20, 300, {10}},
-                    ListCase{"ZeroWithInheritStays", 0, true, false, false, 21, 0, {0}},
-                    ListCase{"ZeroWithMixedStays", 0, false, false, true, 21, 0, {-1}},
-                    ListCase{"MixedAndInherit", -1, true, false, true, 22, -1, {-1}}),
+    PlayTimes, NumberLists,
+    testing::Values(ListCase{"FortyFiveStaysFortyFive", List::kPlayTime, 45, true, false, false, 21, 45, {0}},
+                    ListCase{"ZeroWithoutInheritIs300", List::kPlayTime, 0, false, false, false, 20, 300, {10}},
+                    ListCase{"ZeroWithInheritStays", List::kPlayTime, 0, true, false, false, 21, 0, {0}},
+                    ListCase{"ZeroWithMixedStays", List::kPlayTime, 0, false, false, true, 21, 0, {-1}},
+                    ListCase{"MixedAndInherit", List::kPlayTime, -1, true, false, true, 22, -1, {-1}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(MenuTest, PlayTimeOptionsAreTheTwentyTimesWithTheirTexts) {
@@ -120,33 +110,21 @@ TEST_F(MenuTest, PlayTimeOptionsAreTheTwentyTimesWithTheirTexts) {
                                    L"12 h", L"1 day", L"1 year"}));
 }
 
-class RateLists : public MenuTest, public testing::WithParamInterface<ListCase> {};
-
-TEST_P(RateLists, CountAndCurrent) {
-    const ListCase& c = GetParam();
-    RecordingSink sink;
-    menu::AddRateList(sink, texts, 53, c.current, c.inherit, c.mixed);
-    const Record list = OnlyList(sink);
-    EXPECT_EQ(list.count, c.count);
-    EXPECT_EQ(list.current, c.shown);
-    EXPECT_EQ(Values(list), c.values);
-}
-
 const Ints kRates = {15, 20, 30, 60, 127};
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, RateLists,
-    testing::Values(ListCase{"ZeroWithoutInheritIs127", 0, false, false, false, 5, 127, kRates},
-                    ListCase{"ZeroWithInheritStays", 0, true, false, false, 6, 0, {0, 15, 20, 30, 60, 127}},
-                    ListCase{"FourteenIs127", 14, false, false, false, 5, 127, kRates},
-                    ListCase{"NineteenIs15", 19, false, false, false, 5, 15, kRates},
-                    ListCase{"TwentyFiveIs20", 25, false, false, false, 5, 20, kRates},
-                    ListCase{"FiftyNineIs30", 59, false, false, false, 5, 30, kRates},
-                    ListCase{"SixtyStays", 60, false, false, false, 5, 60, kRates},
-                    ListCase{"SixtyOneIs127", 61, false, false, false, 5, 127, kRates},
-                    ListCase{"BitSevenIsNoPartOfTheRate", 0x80 | 30, true, false, false, 6,
+    Rates, NumberLists,
+    testing::Values(ListCase{"ZeroWithoutInheritIs127", List::kRate, 0, false, false, false, 5, 127, kRates},
+                    ListCase{"ZeroWithInheritStays", List::kRate, 0, true, false, false, 6, 0, {0, 15, 20, 30, 60, 127}},
+                    ListCase{"FourteenIs127", List::kRate, 14, false, false, false, 5, 127, kRates},
+                    ListCase{"NineteenIs15", List::kRate, 19, false, false, false, 5, 15, kRates},
+                    ListCase{"TwentyFiveIs20", List::kRate, 25, false, false, false, 5, 20, kRates},
+                    ListCase{"FiftyNineIs30", List::kRate, 59, false, false, false, 5, 30, kRates},
+                    ListCase{"SixtyStays", List::kRate, 60, false, false, false, 5, 60, kRates},
+                    ListCase{"SixtyOneIs127", List::kRate, 61, false, false, false, 5, 127, kRates},
+                    ListCase{"BitSevenIsNoPartOfTheRate", List::kRate, 0x80 | 30, true, false, false, 6,
                              30, {0, 15, 20, 30, 60, 127}},
-                    ListCase{"MixedLeavesTheValue", 200, true, false, true, 7, 200, {-1, 0, 15, 20, 30, 60, 127}}),
+                    ListCase{"MixedLeavesTheValue", List::kRate, 200, true, false, true, 7, 200, {-1, 0, 15, 20, 30, 60, 127}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(MenuTest, RateOptionTextsCarryTheUnit) {
@@ -255,37 +233,51 @@ TEST_F(MenuTest, SeveralItemsQualityListHasTenOptionsWhateverIsOffered) {
 }
 
 // Value texts, by the rules of each setting.
+enum class Setting { kMode, kSpeed, kRate, kQuality };
 struct TextCase {
-    const char* name;
+    Setting setting;
     int32_t value;
     bool inherit;
-    bool modes45;
     const wchar_t* shown;
+    bool modes45 = false;
 };
 
-TEST_F(MenuTest, ModeTexts) {
+TEST_F(MenuTest, ValueTexts) {
+    using S = Setting;
     const TextCase cases[] = {
-        {"inherit", 0, true, false, L"As playlist"},   {"zero as one", 0, false, false, L"Plain"},
-        {"two", 2, true, false, L"Zoom"},              {"four with 4 and 5", 4, true, true, L"Tile"},
-        {"four without", 4, true, false, L"Plain"},    {"five without", 5, false, false, L"Plain"},
-        {"above five", 7, true, true, L"Plain"},       {"low byte only", 0x103, true, false, L"Pan"},
-        {"low byte zero", 0x100, true, false, L"As playlist"},
+        {S::kMode, 0, true, L"As playlist"},      {S::kMode, 0, false, L"Plain"},
+        {S::kMode, 2, true, L"Zoom"},             {S::kMode, 4, true, L"Tile", true},
+        {S::kMode, 4, true, L"Plain"},            {S::kMode, 5, false, L"Plain"},
+        {S::kMode, 7, true, L"Plain", true},      {S::kMode, 0x103, true, L"Pan"},
+        {S::kMode, 0x100, true, L"As playlist"},
+        {S::kSpeed, 0, true, L"As playlist"},     {S::kSpeed, 0, false, L"Normal"},
+        {S::kSpeed, 24, false, L"Normal"},        {S::kSpeed, 100, true, L"Normal"},
+        {S::kSpeed, 110, true, L"Normal"},        {S::kSpeed, 25, true, L"0.25"},
+        {S::kSpeed, 50, true, L"0.5"},            {S::kSpeed, 75, true, L"0.75"},
+        {S::kSpeed, 130, true, L"1.25"},          {S::kSpeed, 175, true, L"1.75"},
+        {S::kSpeed, 225, true, L"2"},             {S::kSpeed, 255, true, L"2"},
+        {S::kRate, 0, true, L"As playlist"},      {S::kRate, 0, false, L"Normal"},
+        {S::kRate, 14, true, L"Normal"},          {S::kRate, 15, true, L"15 fps"},
+        {S::kRate, 19, true, L"15 fps"},          {S::kRate, 25, true, L"20 fps"},
+        {S::kRate, 59, true, L"30 fps"},          {S::kRate, 60, true, L"60 fps"},
+        {S::kRate, 61, true, L"Normal"},          {S::kRate, 127, true, L"Normal"},
+        {S::kRate, 0x9E, true, L"30 fps"},        {S::kRate, 0x80, true, L"As playlist"},
+        {S::kQuality, 0, true, L"As playlist"},   {S::kQuality, 0, false, L"Auto"},
+        {S::kQuality, 0x50, true, L"1080p"},      {S::kQuality, 0x5F, true, L"1080p"},
+        {S::kQuality, 0x80, false, L"8k"},        {S::kQuality, 0x90, true, L"Auto"},
+        {S::kQuality, 0x0F, true, L"Auto"},
     };
-    for (const TextCase& c : cases)
-        EXPECT_EQ(Shown(menu::ModeText(texts, c.value, c.inherit, c.modes45)), c.shown) << c.name;
-}
-
-TEST_F(MenuTest, SpeedTexts) {
-    const TextCase cases[] = {
-        {"inherit", 0, true, false, L"As playlist"}, {"zero", 0, false, false, L"Normal"},
-        {"below 25", 24, false, false, L"Normal"},   {"100", 100, true, false, L"Normal"},
-        {"110 as 100", 110, true, false, L"Normal"}, {"25", 25, true, false, L"0.25"},
-        {"50", 50, true, false, L"0.5"},             {"75", 75, true, false, L"0.75"},
-        {"130 as 125", 130, true, false, L"1.25"},   {"175", 175, true, false, L"1.75"},
-        {"225 as 200", 225, true, false, L"2"},      {"255 as 200", 255, true, false, L"2"},
-    };
-    for (const TextCase& c : cases)
-        EXPECT_EQ(Shown(menu::SpeedText(texts, buffer, c.value, c.inherit)), c.shown) << c.name;
+    for (const TextCase& c : cases) {
+        const wchar_t* text = nullptr;
+        switch (c.setting) {
+        case S::kMode: text = menu::ModeText(texts, c.value, c.inherit, c.modes45); break;
+        case S::kSpeed: text = menu::SpeedText(texts, buffer, c.value, c.inherit); break;
+        case S::kRate: text = menu::RateText(texts, buffer, c.value, c.inherit); break;
+        case S::kQuality: text = menu::QualityText(texts, buffer, c.value, c.inherit); break;
+        }
+        EXPECT_EQ(Shown(text), c.shown) << "setting " << static_cast<int>(c.setting) << " value " << c.value
+                                        << " inherit " << c.inherit;
+    }
 }
 
 TEST_F(MenuTest, PlayTimeTexts) {
@@ -304,32 +296,11 @@ TEST_F(MenuTest, PlayTimeTexts) {
         EXPECT_EQ(Shown(menu::PlayTimeText(texts, c.seconds, c.inherit)), c.shown) << c.seconds;
 }
 
-TEST_F(MenuTest, RateTexts) {
-    const TextCase cases[] = {
-        {"inherit", 0, true, false, L"As playlist"},  {"zero", 0, false, false, L"Normal"},
-        {"14", 14, true, false, L"Normal"},           {"15", 15, true, false, L"15 fps"},
-        {"19", 19, true, false, L"15 fps"},           {"25", 25, true, false, L"20 fps"},
-        {"59", 59, true, false, L"30 fps"},           {"60", 60, true, false, L"60 fps"},
-        {"61", 61, true, false, L"Normal"},           {"127", 127, true, false, L"Normal"},
-        {"bit 7 and 30", 0x9E, true, false, L"30 fps"}, {"bit 7 alone", 0x80, true, false, L"As playlist"},
-    };
-    for (const TextCase& c : cases)
-        EXPECT_EQ(Shown(menu::RateText(texts, buffer, c.value, c.inherit)), c.shown) << c.name;
-}
-
-TEST_F(MenuTest, OptionQualityAndTimedTexts) {
+TEST_F(MenuTest, OptionAndTimedTexts) {
     EXPECT_EQ(Shown(menu::OptionText(texts, 1)), L"Off");
     EXPECT_EQ(Shown(menu::OptionText(texts, 2)), L"On");
     EXPECT_EQ(Shown(menu::OptionText(texts, 0)), L"As playlist");
     EXPECT_EQ(Shown(menu::OptionText(texts, 3)), L"As playlist");
-    const TextCase quality[] = {
-        {"inherit", 0, true, false, L"As playlist"}, {"zero", 0, false, false, L"Auto"},
-        {"1080p", 0x50, true, false, L"1080p"},      {"low bits", 0x5F, true, false, L"1080p"},
-        {"8k", 0x80, false, false, L"8k"},           {"above 128", 0x90, true, false, L"Auto"},
-        {"low bits alone", 0x0F, true, false, L"Auto"},
-    };
-    for (const TextCase& c : quality)
-        EXPECT_EQ(Shown(menu::QualityText(texts, buffer, c.value, c.inherit)), c.shown) << c.name;
     const std::pair<int32_t, const wchar_t*> timed[] = {{0, L"Auto"}, {1, L"On"}, {2, L"Off"}, {3, L"Auto"},
                                                         {0xC2, L"Off"}};
     for (const auto& c : timed) EXPECT_EQ(Shown(menu::TimedText(texts, c.first)), c.second) << c.first;

@@ -7,6 +7,22 @@ namespace {
 // The kinds among the selected items.
 constexpr unsigned kV = 1, kW = 2, kA = 4, kG = 8, kI = 16;
 
+// The rows of a several-item menu that only some mixes of kinds have.
+struct KindRows {
+    unsigned kinds;
+    struct Row {
+        int32_t id;
+        const wchar_t* MenuTexts::*label;
+    } rows[3];
+};
+constexpr KindRows kKindRows[] = {
+    {kV, {{60, &MenuTexts::speed}, {66, &MenuTexts::timed}}},
+    {kW, {{60, &MenuTexts::speed}, {62, &MenuTexts::quality}}},
+    {kV | kW, {{60, &MenuTexts::speed}}},
+    {kG, {{74, &MenuTexts::rate}, {76, &MenuTexts::option}}},
+    {kI, {{68, &MenuTexts::turn}, {70, &MenuTexts::firstFlip}, {72, &MenuTexts::secondFlip}}},
+};
+
 unsigned KindsOf(const MenuTarget& t) {
     return (t.hasVideo ? kV : 0u) | (t.hasWebVideo ? kW : 0u) | (t.hasAudio ? kA : 0u) |
            (t.hasAnimation ? kG : 0u) | (t.hasImage ? kI : 0u);
@@ -134,27 +150,10 @@ void BuildSeveralItemMenu(int32_t number, const MenuInputs& in, const MenuTexts&
         // Each row shows the mixed text, also after a value was chosen.
         if (!t.hasAudio) AddMenuRow(values, 58, texts.mode, texts.mixed);
         AddMenuRow(values, 64, texts.playTime, texts.mixed);
-        switch (kinds) {
-        case kV:
-            AddMenuRow(values, 60, texts.speed, texts.mixed);
-            AddMenuRow(values, 66, texts.timed, texts.mixed);
-            break;
-        case kW:
-            AddMenuRow(values, 60, texts.speed, texts.mixed);
-            AddMenuRow(values, 62, texts.quality, texts.mixed);
-            break;
-        case kV | kW: AddMenuRow(values, 60, texts.speed, texts.mixed); break;
-        case kG:
-            AddMenuRow(values, 74, texts.rate, texts.mixed);
-            AddMenuRow(values, 76, texts.option, texts.mixed);
-            break;
-        case kI:
-            AddMenuRow(values, 68, texts.turn, texts.mixed);
-            AddMenuRow(values, 70, texts.firstFlip, texts.mixed);
-            AddMenuRow(values, 72, texts.secondFlip, texts.mixed);
-            break;
-        default: break;
-        }
+        for (const KindRows& k : kKindRows)
+            if (k.kinds == kinds)
+                for (const KindRows::Row& row : k.rows)
+                    if (row.id) AddMenuRow(values, row.id, texts.*row.label, texts.mixed);
         break;
     case 58: AddModeList(values, texts, 59, pv[kPendingMode], true, kinds == kG, true); break;
     case 60: AddSpeedList(values, texts, 61, pv[kPendingSpeed], true, true); break;

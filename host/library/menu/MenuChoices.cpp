@@ -134,7 +134,11 @@ ChoiceEffect ApplyTurnFlip(int32_t value, MenuTarget& target) {
 void ResetMenuFields(SettingsBytes& s, bool gifOrAnimation) {
     SetItemMode(s, 0);
     SetItemOption(s, 0);
-    s[1] = gifOrAnimation ? static_cast<uint8_t>(s[1] & ~bits::kRate) : 0;
+    // A GIF's byte 1 is its rate below bit 7, which is none of the menu's.
+    if (gifOrAnimation)
+        SetItemRate(s, 0);
+    else
+        SetItemSpeed(s, 0);
     SetItemTimed(s, 0);
     SetItemQuality(s, 0);
     SetItemPlayTime(s, 0);

@@ -12,6 +12,7 @@
 #include "ItemData.h"
 #include "PlaylistRecords.h"
 #include "Result.h"
+#include "StopSignal.h"
 #include "StoreRecords.h"
 #include "cWideString.h"
 
@@ -45,10 +46,10 @@ public:
     // default) is LocalAppData. Process-wide, for callers that keep their
     // libraries apart (the tests).
     static void SetDefaultLibraryBase(const wchar_t* base);
-    // The flag this library's scans, expansions, imports and stoppable lock
-    // waits honour: the instance's stop request unless another is given
-    // (null: the instance's again). An owner that must end its work apart
-    // from the engine (the playlist manager) gives its own.
+    // A stop word of the owner's that this library's scans, expansions,
+    // imports and stoppable lock waits honour beside the instance's stop
+    // request (null: only that): an owner that ends its work apart from the
+    // engine (the playlist manager) gives its own.
     void SetStopFlag(const volatile uint8_t* flag) { stopFlag_ = flag; }
     // Where an engine without a library base keeps the file of playlist
     // `number` (below LocalAppData; the folders are made); empty when the
@@ -215,7 +216,7 @@ private:
     // The lists of the current playlist freed, its header kept: a load that
     // failed or an import starting over keeps the playlist's type.
     void EmptyCurrentLists();
-    const volatile uint8_t* StopFlag() const;
+    StopSignal StopFlag() const;
     // The current playlist's header and settings, as the writers store them.
     void CopyCurrentRecords(PlaylistHeader* header, PlaylistSettings* settings) const;
     void CheckShuffleOrder();

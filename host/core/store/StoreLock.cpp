@@ -129,11 +129,11 @@ void LockExclusive(EngineSharedBlock* b) {
 
 void UnlockExclusive(EngineSharedBlock* b) { InterlockedExchange(Word(&b->storeLock), 0); }
 
-bool LockExclusiveUnless(EngineSharedBlock* b, const volatile uint8_t* stop) {
+bool LockExclusiveUnless(EngineSharedBlock* b, StopSignal stop) {
     const int field = OwnField(b);
     bool stopped = false;
     Wait(b, [&] {
-        stopped = stop && __atomic_load_n(stop, __ATOMIC_SEQ_CST) != 0;
+        stopped = stop.Raised();
         return stopped || TryExclusiveAs(&b->storeLock, field);
     });
     return !stopped;

@@ -182,7 +182,13 @@ void cPM::AddTreeRoots(Job& job) {
 }
 
 void cPM::RebuildTree(Job& job, bool* endThread) {
-    if (!LockForJob(job)) return;
+    // Stopped before it began: as a cancelled rebuild, nobody else frees
+    // changeLock, and the thread ends.
+    if (!LockForJob(job)) {
+        InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->changeLock), 0);
+        *endThread = true;
+        return;
+    }
     if (!JobStillCurrent(job) || job.type != PLT_TREE) {
         library_.UnlockExclusive();
         return;

@@ -33,7 +33,7 @@ bool MemoryEngine::Load() {
            Resolve(m, "MemCallArg", CallArg) && Resolve(m, "MemCallOnOwnThread", CallOnOwnThread) &&
            Resolve(m, "MemClearCalls", ClearCalls) && Resolve(m, "MemInvokeScriptCall", InvokeScriptCall) &&
            Resolve(m, "MemRenderValue", RenderValueRaw) && Resolve(m, "MemRenderElement", RenderElementRaw) &&
-           Resolve(m, "MemHandlerCount", HandlerCount) && Resolve(m, "MemLiveCounts", LiveCountsRaw) &&
+           Resolve(m, "MemHandlerCount", HandlerCount) && Resolve(m, "MemElementState", ElementState) && Resolve(m, "MemLiveCounts", LiveCountsRaw) &&
            Resolve(m, "MemThreadViolations", ThreadViolations) &&
            Resolve(m, "MemWatchWord", WatchWord) && Resolve(m, "MemWatchedCalls", WatchedCallsRaw) && Resolve(m, "MemImageInfo", ImageInfo) &&
            Resolve(m, "MemLoadFrame", LoadFrame);

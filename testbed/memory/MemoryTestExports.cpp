@@ -171,6 +171,14 @@ int32_t ORVN_CALL MemHandlerCount(UIElement element) {
     return Alive(e) ? static_cast<int32_t>(e->handlers.size()) : -1;
 }
 
+int32_t ORVN_CALL MemElementState(UIElement element, int32_t* redraws) {
+    Guard g;
+    auto* e = reinterpret_cast<Element*>(element);
+    if (!Alive(e)) return -1;
+    if (redraws) *redraws = e->redraws;
+    return static_cast<int32_t>(e->state);
+}
+
 void ORVN_CALL MemLiveCounts(int32_t* elements, int32_t* values, int32_t* images) {
     Guard g;
     if (elements) *elements = Count().elements;

@@ -1,7 +1,7 @@
 // The DOM side of the stand-in UI engine: started by memory.dll with the
 // loopback port it listens on, it keeps the caller's documents and the
 // library page's frames in jsdom and answers the engine's operations.
-//   node dom-engine.js PORT MAX_SECONDS
+//   node dom-engine.js PORT MAX_SECONDS MODULES_FOLDER LOG_FILE
 //
 // Both directions are synchronous and nest. A call from the native side is
 // run on this (the page's) thread; while the page waits in a script call,
@@ -11,6 +11,12 @@
 // once it is back at the top of its message loop instead of inside
 // whatever it was doing.
 "use strict";
+// The packages come from the build folder the set-up installed them into.
+if (process.argv[4]) {
+  process.env.NODE_PATH = process.argv[4];
+  require("module").Module._initPaths();
+}
+const fs = require("fs");
 const path = require("path");
 const { Worker, MessageChannel, receiveMessageOnPort } = require("worker_threads");
 const { Session, Ops } = require("./dom-session");
@@ -21,7 +27,8 @@ const maxSeconds = Number(process.argv[3] || 900);
 // A reply the native side owes for longer than this is a hang.
 const kReplyBoundMs = 120000;
 
-function log(text) { process.stdout.write(new Date().toISOString() + " " + text + "\n"); }
+const logFile = process.argv[5] ? fs.openSync(process.argv[5], "a") : 1;
+function log(text) { fs.writeSync(logFile, new Date().toISOString() + " " + text + "\n"); }
 
 class Channel {
   constructor() {

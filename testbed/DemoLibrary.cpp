@@ -48,6 +48,24 @@ const DemoItem kItems[] = {
     {L"blue.png", 0x3050C0, nullptr},
 };
 
+// The playlists beside the demonstration's: which of its items each holds.
+struct MorePlaylist {
+    const wchar_t* name;
+    std::vector<int> items;  // positions in kItems
+};
+const MorePlaylist kMore[] = {
+    {L"\u590F\u306E\u65C5\u884C \u5199\u771F\u96C6", {0, 2, 5}},
+    {L"Pictures from the long summer in the mountains and by the sea, sorted by day, by place and by who took them",
+     {5, 2}},
+    {L"Clips", {1, 4}},
+};
+
+bool WritePlaylist(int32_t number, const itemfile::Playlist& p) {
+    const std::wstring file = cLibrary::DefaultPlaylistFilePath(number);
+    const std::vector<uint8_t> bytes = itemfile::Build(p);
+    return !file.empty() && WriteAll(file, bytes.data(), bytes.size());
+}
+
 }  // namespace
 
 bool InstallLauncherAndPlayer(const std::wstring& from, const char* module) {
@@ -119,16 +137,34 @@ bool MakeDemoLibrary(const std::wstring& dataFolder, DemoLibrary& out, std::stri
     }
     p.lastItemId = id;
 
-    const std::wstring playlistFile = cLibrary::DefaultPlaylistFilePath(kDemoPlaylist);
-    const std::vector<uint8_t> playlist = itemfile::Build(p);
-    const std::vector<uint8_t> list = listfile::Build({kDemoPlaylist});
-    char settings[128];
-    snprintf(settings, sizeof settings, "[%ls]\r\n%ls = %d\r\n", fixed::kSettingsSection, fixed::kKeyCurrentPlaylist,
-             kDemoPlaylist);
-    if (playlistFile.empty() || !WriteAll(playlistFile, playlist.data(), playlist.size())) {
+    out.numbers.push_back(kDemoPlaylist);
+    out.names.push_back(L"Demonstration");
+    if (!WritePlaylist(kDemoPlaylist, p)) {
         error = "cannot write the playlist file";
         return false;
     }
+    int32_t number = kDemoPlaylist;
+    for (const MorePlaylist& m : kMore) {
+        itemfile::Playlist more;
+        more.header = itemfile::MakeHeader(m.name, PLT_ITEMS);
+        more.settings = p.settings;
+        for (int at : m.items) {
+            itemfile::Item item = p.items[at];
+            item.id = static_cast<int32_t>(more.items.size()) + 1;
+            more.items.push_back(item);
+        }
+        more.lastItemId = static_cast<int32_t>(more.items.size());
+        if (!WritePlaylist(++number, more)) {
+            error = "cannot write a playlist file";
+            return false;
+        }
+        out.numbers.push_back(number);
+        out.names.push_back(m.name);
+    }
+    const std::vector<uint8_t> list = listfile::Build(out.numbers);
+    char settings[128];
+    snprintf(settings, sizeof settings, "[%ls]\r\n%ls = %d\r\n", fixed::kSettingsSection, fixed::kKeyCurrentPlaylist,
+             kDemoPlaylist);
     if (!WriteAll(dataFolder + L"\\" + cLibrary::PlaylistListFileName(), list.data(), list.size()) ||
         !WriteText(dataFolder + L"\\" + fixed::kSettingsFileName, settings)) {
         error = "cannot write the playlist list or the settings";

@@ -50,9 +50,12 @@ bool DomEngine::Load() {
 
 nlohmann::json DomEngine::Request(const nlohmann::json& request) const {
     const std::string text = request.dump();
-    const int32_t n = TestCall(text.c_str(), nullptr, 0);
-    std::vector<char> buffer(static_cast<size_t>(n) + 1);
-    TestCall(text.c_str(), buffer.data(), static_cast<uint32_t>(buffer.size()));
+    std::vector<char> buffer(65536);
+    const int32_t n = TestCall(text.c_str(), buffer.data(), static_cast<uint32_t>(buffer.size()));
+    if (n >= static_cast<int32_t>(buffer.size())) {
+        buffer.resize(static_cast<size_t>(n) + 1);
+        TestCall(nullptr, buffer.data(), static_cast<uint32_t>(buffer.size()));
+    }
     nlohmann::json reply = nlohmann::json::parse(buffer.data(), nullptr, false);
     return reply.is_discarded() ? nlohmann::json{{"err", "unreadable reply"}} : reply;
 }

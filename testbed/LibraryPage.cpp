@@ -17,7 +17,7 @@ void ORVN_CALL Free(void* buffer) { gTable->FreePageResource(buffer); }
 }  // namespace
 
 bool LibraryPage::Open(DomEngine& engine, const UITable* table, CallerLog& log, InstanceBlock* instance,
-                       int32_t mode, std::string* error) {
+                       int32_t mode, const std::wstring& dataFolder, std::string* error) {
     engine_ = &engine;
     table_ = gTable = table;
     window_ = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
@@ -25,7 +25,7 @@ bool LibraryPage::Open(DomEngine& engine, const UITable* table, CallerLog& log, 
     if (engine.CreateDocument(window_, kDomCallerPage) != 0) return *error = "no caller's document", false;
     instance->pageWindow = window_;
     instance->mode = mode;
-    builder_.Index(0).Instance(instance);
+    builder_.Index(0).DataFolder(dataFolder).Instance(instance);
     strcpy(builder_.params().scriptCallerName, kFrameSelector);
     wcscpy(builder_.params().pageId, L"lib");
     wcscpy(builder_.params().pageEid, L"e7");

@@ -23,9 +23,10 @@ public:
     static constexpr const char* kFrameSelector = "#lib";
 
     // `engine` must be loaded; host.dll binds the memory.dll this process
-    // loaded. false (with `error`) when a step fails.
+    // loaded. `dataFolder` is the engine's (the UI side's files are the
+    // same). false (with `error`) when a step fails.
     bool Open(DomEngine& engine, const UITable* table, CallerLog& log, InstanceBlock* instance, int32_t mode,
-              std::string* error);
+              const std::wstring& dataFolder, std::string* error);
     // DestroyUI, the caller's document, the window.
     void Close();
 

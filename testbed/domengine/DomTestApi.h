@@ -14,7 +14,8 @@ ORVN_EXTERN_C {
 // testbed/domengine/node/dom-test-ops.js: dispatch, read, probe, faults,
 // serialize; "w" the page window, "frame" a selector of a frame in it).
 // `reply` gets {"v": answer} or {"err": text}; the result is the reply's
-// length (the buffer may have been too small for it).
+// length. With no request, the last reply again (for a larger buffer: a
+// request runs once).
 typedef int32_t(ORVN_CALL* DomTestCallFn)(const char* requestJson, char* reply, uint32_t capacity);
 // Ends the node process (bounded, then killed) and the link.
 typedef void(ORVN_CALL* DomShutdownFn)();

@@ -126,7 +126,9 @@ int32_t ORVN_CALL DomWatchedCalls() {
 }
 
 int32_t ORVN_CALL DomTestCall(const char* requestJson, char* reply, uint32_t capacity) {
-    Json request = Json::parse(requestJson ? requestJson : "", nullptr, false);
+    static std::string last;  // for a second look with a larger buffer
+    if (!requestJson) return CopyText(last, reply, capacity);
+    Json request = Json::parse(requestJson, nullptr, false);
     Json out;
     if (request.is_discarded() || !request.is_object()) {
         out = {{"err", "not a JSON object"}};
@@ -136,7 +138,8 @@ int32_t ORVN_CALL DomTestCall(const char* requestJson, char* reply, uint32_t cap
         Json r;
         out = Ask(std::move(request), &r) ? Json{{"v", r}} : Json{{"err", r}};
     }
-    return CopyText(out.dump(-1, ' ', false, Json::error_handler_t::replace), reply, capacity);
+    last = out.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return CopyText(last, reply, capacity);
 }
 
 void ORVN_CALL DomShutdown() {

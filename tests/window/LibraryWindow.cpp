@@ -57,7 +57,8 @@ LRESULT CALLBACK PageProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }  // namespace
 
 // The caller of the UI table: args are the instance mapping, the test's reply
-// window, the folder for node's log and the event to set once it answers. It publishes its page window in the
+// window, the folder for node's log, the event to set once it answers and
+// the engine's data folder. It publishes its page window in the
 // InstanceBlock and answers the test's requests there.
 TS_CHILD(library_page) {
     SetEnvironmentVariableW(L"ORVN_DOM_LOG_DIR", args.at(2).c_str());
@@ -73,7 +74,7 @@ TS_CHILD(library_page) {
     if (!page.opener.Open(instance.block()->instanceName, 0)) return 6;
     page.engine.WatchWord(&page.opener.shared()->storeLock);
     std::string error;
-    if (!page.page.Open(page.engine, host.ui(), log, instance.block(), instance.block()->mode, &error)) {
+    if (!page.page.Open(page.engine, host.ui(), log, instance.block(), instance.block()->mode, args.at(4), &error)) {
         fprintf(stderr, "page process: %s\n%s\n", error.c_str(), page.engine.LogTail().c_str());
         return 7;
     }
@@ -97,6 +98,9 @@ TS_CHILD(library_page) {
 
 void LibraryWindow::SetUp() {
     EngineFixture::SetUp();
+    // The playlist files go where host.dll's engine and UI side look: the
+    // prefix's library folder (this entry holds it).
+    cLibrary::SetDefaultLibraryBase(nullptr);
     std::string error;
     ASSERT_TRUE(tb::MakeDemoLibrary(data_.path(), library_, error)) << error;
     ASSERT_TRUE(host_.Load());
@@ -119,7 +123,7 @@ void LibraryWindow::SetUp() {
     swprintf(reply, 32, L"%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(replyWindow_)));
     const std::wstring readyName = ts::UniqueName(L"pageready");
     UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
-    child_.reset(ts::StartChild("library_page", {instanceMapping_, reply, logs_.path(), readyName}));
+    child_.reset(ts::StartChild("library_page", {instanceMapping_, reply, logs_.path(), readyName, data_.path()}));
     ASSERT_TRUE(child_);
     const HANDLE either[] = {ready.get(), child_.get()};
     ASSERT_EQ(WaitForMultipleObjects(2, either, FALSE, 120000), WAIT_OBJECT_0) << "the page process did not come up";
@@ -144,7 +148,11 @@ void LibraryWindow::TearDown() {
                 std::string text;
                 FILE* f = _wfopen((logs_.path() + L"\\" + fd.cFileName).c_str(), L"rb");
                 if (f) {
-                    char buffer[8192];
+                    // The end tells what went wrong.
+                    fseek(f, 0, SEEK_END);
+                    const long size = ftell(f);
+                    fseek(f, size > 12000 ? size - 12000 : 0, SEEK_SET);
+                    char buffer[12000];
                     text.assign(buffer, fread(buffer, 1, sizeof buffer, f));
                     fclose(f);
                 }

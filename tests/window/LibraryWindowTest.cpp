@@ -19,3 +19,86 @@ TEST_F(Window, ShowsEveryPlaylistOfTheLibraryWithTheCurrentOneChosen) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Window, AClickOnAPlaylistHasTheEngineLoadItAndThePageShowsIt) {
+    const int32_t target = library().numbers[1];
+    ASSERT_TRUE(Click(Row(target)));
+    EXPECT_EQ(Attr("#playlists li.selected", "data-number"), std::to_string(target));
+    ASSERT_TRUE(Until([&] { return shared()->currentPlaylist == target && shared()->playlistLoaded > 0; }));
+    const std::string name = Utf8(library().names[1]);
+    ASSERT_TRUE(Until([&] { return Text("#current-name") == name; })) << Text("#current-name");
+    EXPECT_EQ(Count("#list-hint.hidden"), 1) << "no hint to choose a playlist once one is chosen";
+}
+
+TEST_F(Window, AMoveKeepsTheCurrentPlaylistByItsNumberAndReachesTheListFile) {
+    const int32_t current = library().numbers[0];
+    std::vector<int32_t> order = Numbers();
+    ASSERT_EQ(order, library().numbers);
+    ASSERT_TRUE(Click(Row(current) + " .down"));
+    std::swap(order[0], order[1]);
+    EXPECT_EQ(Numbers(), order);
+    EXPECT_EQ(Attr("#playlists li:nth-child(2)", "data-number"), std::to_string(current));
+    EXPECT_EQ(Attr("#playlists li.selected", "data-number"), std::to_string(current));
+    EXPECT_EQ(shared()->currentPlaylist, current) << "a move selects nothing";
+    ASSERT_TRUE(Until([&] { return shared()->playlistListDirty == 0; })) << "saved by the engine's timer round";
+    // Up again past the top changes nothing.
+    ASSERT_TRUE(Click(Row(current) + " .up"));
+    ASSERT_TRUE(Click(Row(current) + " .up"));
+    EXPECT_EQ(Numbers(), library().numbers);
+}
+
+TEST_F(Window, DeletingAsksFirstThenTheReplacementBecomesCurrent) {
+    const int32_t current = library().numbers[0], replacement = library().numbers[1];
+    ASSERT_TRUE(Until([&] { return shared()->currentPlaylist == current && shared()->playlistLoaded > 0; }));
+    ASSERT_TRUE(Click(Row(current) + " .del"));
+    EXPECT_EQ(Count("#confirm.hidden"), 0) << "a confirmation shows";
+    EXPECT_NE(Text("#confirm-text").find("Demonstration"), std::string::npos);
+    EXPECT_EQ(Numbers(), library().numbers) << "nothing is deleted before the answer";
+    // Keeping it changes nothing.
+    ASSERT_TRUE(Click("#confirm-no"));
+    EXPECT_EQ(Count("#confirm.hidden"), 1);
+    EXPECT_EQ(Numbers(), library().numbers);
+
+    ASSERT_TRUE(Click(Row(current) + " .del"));
+    ASSERT_TRUE(Click("#confirm-yes"));
+    std::vector<int32_t> rest(library().numbers.begin() + 1, library().numbers.end());
+    EXPECT_EQ(Numbers(), rest);
+    EXPECT_EQ(Count(Row(current)), 0);
+    EXPECT_EQ(Attr("#playlists li.selected", "data-number"), std::to_string(replacement));
+    ASSERT_TRUE(Until([&] { return shared()->currentPlaylist == replacement && shared()->playlistLoaded > 0; }));
+    const std::string name = Utf8(library().names[1]);
+    ASSERT_TRUE(Until([&] { return Text("#current-name") == name; })) << Text("#current-name");
+    EXPECT_EQ(GetFileAttributesW(cLibrary::DefaultPlaylistFilePath(current).c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the playlist's file is gone";
+}
+
+TEST_F(Window, ShuffleAndTheTransportButtonsReachTheEngine) {
+    ASSERT_TRUE(Until([&] { return shared()->playlistLoaded > 0 && shared()->currentItemId > 0; }));
+    ASSERT_EQ(shared()->viewState.shuffle, 0);
+    ASSERT_TRUE(Click("#shuffle"));
+    EXPECT_EQ(Prop("#shuffle", "checked"), "true");
+    EXPECT_EQ(shared()->viewState.shuffle, 1);
+    ASSERT_TRUE(Click("#shuffle"));
+    EXPECT_EQ(shared()->viewState.shuffle, 0);
+
+    const int32_t first = shared()->currentItemId;
+    ASSERT_TRUE(Click("#ctl-next"));
+    ASSERT_TRUE(Until([&] { return shared()->currentItemId != first; })) << "next moves the engine on";
+    const int32_t second = shared()->currentItemId;
+    ASSERT_TRUE(Click("#ctl-previous"));
+    ASSERT_TRUE(Until([&] { return shared()->currentItemId != second; }));
+    EXPECT_EQ(shared()->currentItemId, first);
+}
+
+TEST_F(Window, ThePageCallsNothingWhileThePageProcessHoldsTheStoreLockAndAllOnItsThread) {
+    for (size_t i = 1; i < library().numbers.size(); ++i) ASSERT_TRUE(Click(Row(library().numbers[i])));
+    ASSERT_TRUE(Until([&] { return shared()->currentPlaylist == library().numbers.back(); }));
+    ASSERT_TRUE(Click(Row(library().numbers.back()) + " .up"));
+    const nlohmann::json counts = NativeCounts();
+    EXPECT_EQ(counts.value("threadViolations", -1), 0) << counts.dump();
+    EXPECT_EQ(counts.value("watchedCalls", -1), 0) << counts.dump();
+}
+
+}  // namespace

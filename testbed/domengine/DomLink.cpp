@@ -301,7 +301,9 @@ Json Link::Call(Json operation) {
         busy_ = false;
         WakeAllConditionVariable(&changed_);
         LeaveCriticalSection(&cs_);
-        if (!later_.empty()) PostPump();
+        // What came behind the reply is read already: the reader, which
+        // watches the socket, would never see it.
+        if (!later_.empty() || !buffer_.empty()) PostPump();
     }
     return reply;
 }

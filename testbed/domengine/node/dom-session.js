@@ -39,7 +39,7 @@ class Session {
     this.nodes = new Map();
     this.nextId = 1;
     this.windows = new Map();      // page window -> the caller's JSDOM
-    this.frames = new Map();       // frame element -> its JSDOM
+    this.frames = new Map();       // frame element -> the window of its page
     this.frameOf = new WeakMap();  // a frame's document -> its frame element
     this.files = new WeakMap();    // a frame's document -> the files it was loaded from
     this.limbo = new JSDOM("").window.document;  // where created elements wait
@@ -106,7 +106,7 @@ class Session {
 
   childrenOf(element) {
     const frame = this.frames.get(element);
-    if (frame) return frame.window.document.documentElement ? [frame.window.document.documentElement] : [];
+    if (frame) return frame.document.documentElement ? [frame.document.documentElement] : [];
     return Array.from(element.children);
   }
 
@@ -125,7 +125,7 @@ class Session {
     const frame = dom.window.document.querySelector(msg.frame);
     const loaded = frame && this.frames.get(frame);
     if (!loaded) throw new Error("no frame " + msg.frame);
-    return loaded.window.document;
+    return loaded.document;
   }
 
   // A page function, called in the document that defines it, once its
@@ -182,7 +182,7 @@ const Ops = {
     if (!dom) return false;
     for (const [frame, loaded] of this.frames)
       if (frame.ownerDocument === dom.window.document) {
-        loaded.window.close();
+        loaded.close();
         this.frames.delete(frame);
       }
     this.windows.delete(this.windowKey(msg));
@@ -258,7 +258,7 @@ const Ops = {
   frameLoad(msg) {
     const frame = this.node(msg.e);
     const old = this.frames.get(frame);
-    if (old) old.window.close();
+    if (old) old.close();
     const files = new Map();
     for (const [name, base64] of Object.entries(msg.files)) files.set(name, Buffer.from(base64, "base64"));
     const session = this;
@@ -269,16 +269,21 @@ const Ops = {
       resources: new FrameFiles(files),
       pretendToBeVisual: true,
       virtualConsole: this.console("frame " + msg.src),
-      beforeParse(window) { window.orvnHost = session.hostFor(window); },
+      // In place before the page's first script runs: one that runs while
+      // the document is read already calls out through the frame.
+      beforeParse(window) {
+        window.orvnHost = session.hostFor(window);
+        session.frames.set(frame, window);
+        session.frameOf.set(window.document, frame);
+        session.files.set(window.document, files);
+      },
     });
-    this.frames.set(frame, dom);
-    this.frameOf.set(dom.window.document, frame);
-    this.files.set(dom.window.document, files);
+    void dom;
     return true;
   },
   frameReady(msg) {
     const frame = this.frames.get(this.node(msg.e));
-    return !!frame && frame.window.document.readyState === "complete";
+    return !!frame && frame.document.readyState === "complete";
   },
 };
 

@@ -93,7 +93,12 @@ const TestOps = {
     if (result && typeof result === "object" && !Array.isArray(result)) return values.encode(JSON.stringify(result));
     return values.encode(result);
   },
-  faults() { return this.faults.slice(); },
+  // The faults so far; with "clear", they are forgotten after this answer.
+  faults(msg) {
+    const out = this.faults.slice();
+    if (msg.clear) this.faults.length = 0;
+    return out;
+  },
   // The document as the native side and the page's scripts left it, as a
   // file that shows the same with no script: its style sheets inlined, form
   // state in attributes, scripts left out.

@@ -230,6 +230,7 @@ function confirmDelete() {
 function nc_ListView(type, count, currentId, viewOption, viewValue, generation) {
   Page.viewGeneration = generation;
   Page.currentId = currentId;
+  $("current-count").textContent = type === 4 ? "" : count === 1 ? "1 item" : count + " items";
   var list = $("items");
   list.textContent = "";
   show("items-empty", type !== 4 && count === 0 && !!Page.current);

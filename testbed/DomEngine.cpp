@@ -32,8 +32,8 @@ bool Resolve(HMODULE module, const char* name, F& out) {
 }
 }  // namespace
 
-bool DomEngine::Load() {
-    module_.reset(LoadLibraryW((ExeFolder() + L"memory.dll").c_str()));
+bool DomEngine::Load(const std::wstring& path) {
+    module_.reset(LoadLibraryW((path.empty() ? ExeFolder() + L"memory.dll" : path).c_str()));
     if (!module_) return false;
     HMODULE m = module_.get();
     UIEngineApiExportFn get = nullptr;

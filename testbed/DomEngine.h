@@ -23,9 +23,9 @@ extern const char* const kDomCallerPage;
 
 class DomEngine {
 public:
-    // Loads memory.dll beside this program; false when it is not the DOM
-    // stand-in or an export is missing.
-    bool Load();
+    // Loads memory.dll beside this program, or the one at `path`; false when
+    // it is not the DOM stand-in or an export is missing.
+    bool Load(const std::wstring& path = std::wstring());
     const UIEngineApi* api() const { return api_; }
 
     MemCreateDocumentFn CreateDocument = nullptr;

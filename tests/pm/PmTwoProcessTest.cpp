@@ -95,7 +95,8 @@ TS_CHILD(page_process) {
     page.window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     if (!page.window) return 6;
     if (page.engine.CreateDocument(page.window, kCallerPage) != 0) return 7;
-    for (const char* f : page::kPageFunctions) page.engine.DefineRecord(page.window, f);
+    for (const page::PageFunction& f : page::kPageFunctions) page.engine.DefineRecord(page.window, f.name);
+    for (const page::PageFunction& f : page::kCallerFunctions) page.engine.DefineRecord(page.window, f.name);
     instance.block()->pageWindow = page.window;
     tb::EngineParamsBuilder builder;
     builder.Index(0).Instance(instance.block());

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "DomEngine.h"
+#include "EngineSharedBlock.h"
+#include "StoreLock.h"
 #include "TestSupport.h"
 #include "UIValues.h"
 
@@ -298,6 +300,32 @@ TEST_F(DomEngineTest, ElementStatesAreClassesOfTheElement) {
     }
     api_->ElementRelease(container);
     api_->ElementRelease(root);
+}
+
+// The watch on the store lock: a page function called while this process
+// holds the watched block's lock, in either form, is counted.
+TEST_F(DomEngineTest, APageCallUnderAStoreHoldOfThisProcessIsCounted) {
+    std::unique_ptr<EngineSharedBlock> block(new EngineSharedBlock());
+    engine_.WatchWord(&block->storeLock);
+    auto call = [&] {
+        UIValue arg = uivalue::Text(L"lib");
+        cUIValue result;
+        api_->CallGlobalFunction(window_, "nc_Start", &arg, 1, result.get());
+        uivalue::Clear(arg);
+    };
+    call();
+    EXPECT_EQ(engine_.WatchedCalls(), 0);
+    storelock::LockShared(block.get());
+    call();
+    storelock::UnlockShared(block.get());
+    EXPECT_EQ(engine_.WatchedCalls(), 1);
+    storelock::LockExclusive(block.get());
+    call();
+    storelock::UnlockExclusive(block.get());
+    EXPECT_EQ(engine_.WatchedCalls(), 2);
+    call();
+    EXPECT_EQ(engine_.WatchedCalls(), 2);
+    engine_.WatchWord(nullptr);
 }
 
 }  // namespace

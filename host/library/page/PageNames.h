@@ -74,6 +74,9 @@ constexpr PageFunction kPageFunctions[] = {
     {kMenuRowState, 2},
 };
 
+// The symbol a menu row carries where it has no value text.
+constexpr const wchar_t* kMenuNoValue = L"menu-none";
+
 // Translation sections: the page's own and the shared one.
 constexpr const wchar_t* kSectionPage = L"L";
 constexpr const wchar_t* kSectionShared = L"S";

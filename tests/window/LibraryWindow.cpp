@@ -4,6 +4,7 @@
 
 #include "DomEngine.h"
 #include "LibraryPage.h"
+#include "StandInPlayer.h"
 #include "StoreLock.h"
 
 namespace {
@@ -103,6 +104,14 @@ void LibraryWindow::SetUp() {
     cLibrary::SetDefaultLibraryBase(nullptr);
     std::string error;
     ASSERT_TRUE(tb::MakeDemoLibrary(data_.path(), library_, error)) << error;
+    if (players_) {
+        wchar_t folder[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, folder, MAX_PATH);
+        *wcsrchr(folder, L'\\') = L'\0';
+        ASSERT_TRUE(tb::InstallLauncherAndPlayer(folder, "tbplayer"));
+        strcpy(params().ChildModuleName, "tbplayer");
+        SetEnvironmentVariableW(tbplayer::kLogVariable, logName_.c_str());
+    }
     ASSERT_TRUE(host_.Load());
     engine_ = host_.engine()->Create(log_.log(), &params());
     ASSERT_NE(engine_, nullptr);
@@ -163,6 +172,7 @@ void LibraryWindow::TearDown() {
     if (replyWindow_) DestroyWindow(replyWindow_);
     opener_.Close();
     if (engine_) host_.engine()->Destroy(engine_);
+    if (players_) SetEnvironmentVariableW(tbplayer::kLogVariable, nullptr);
     EngineFixture::TearDown();
 }
 

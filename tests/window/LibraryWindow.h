@@ -16,6 +16,8 @@
 //                                                  what the page shows
 //   Until([&] { return ...; })                      waits (a hang bound only)
 //   shared(), Numbers(), library()                  the store, the engine, the files
+// A fixture that sets players_ in its constructor plays the items in the
+// stand-in player, which records what the engine tells it in log_.
 // Every request runs on the page's thread and returns once the script calls
 // it caused were answered; what the engine does in turn arrives later, so
 // wait for it with Until. TearDown fails a test whose page saw a fault (a
@@ -65,6 +67,10 @@ protected:
     static std::string Utf8(const std::wstring& text);
     // The selector of the row of playlist `number`.
     static std::string Row(int32_t number) { return "#playlists li[data-number='" + std::to_string(number) + "']"; }
+
+    // Set by a fixture whose items play in the stand-in player (through the
+    // real launcher, installed for the engine), which logs what it is told.
+    bool players_ = false;
 
     PrefixLibrary prefixLibrary_;  // emptied before and after: the playlist files live there
     tb::DemoLibrary library_;

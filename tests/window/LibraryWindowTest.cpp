@@ -3,6 +3,9 @@
 // what the engine does comes back to the page.
 #include "LibraryWindow.h"
 
+#include "LayerMessages.h"
+#include "StandInPlayer.h"
+
 namespace {
 
 using Window = LibraryWindow;
@@ -132,6 +135,45 @@ TEST_F(Window, ThePageAsTheNativeSideFilledItIsSavedForItsPicture) {
     ASSERT_NE(out, nullptr);
     fwrite(html.data(), 1, html.size(), out);
     fclose(out);
+}
+
+}  // namespace
+
+namespace {
+
+class PlayingWindow : public LibraryWindow {
+protected:
+    PlayingWindow() { players_ = true; }
+};
+
+// The page's progress and seek speak the native side's percent: the bar
+// follows the player, and a seek to the middle reaches the player as 50.0.
+TEST_F(PlayingWindow, ProgressAndSeekUseTheNativeScale) {
+    ASSERT_TRUE(Until([&] { return shared()->playerStatus == 2; })) << "an item plays";
+    ASSERT_TRUE(Until([&] {
+        const std::string v = Prop("#progress", "value");
+        return v != "(none)" && std::stod(v) > 1.0;
+    })) << "the bar moves past one percent: " << Prop("#progress", "value") << " of " << Prop("#progress", "max");
+    EXPECT_EQ(Prop("#progress", "max"), "100");
+    // Both read at once: the poll moves them every 100 ms.
+    const nlohmann::json both = Probe(
+        "return JSON.stringify([Number(document.getElementById('progress').value),"
+        " Number(document.getElementById('seek').value)]);");
+    ASSERT_TRUE(both.is_string()) << both.dump();
+    const nlohmann::json values = nlohmann::json::parse(both.get<std::string>());
+    EXPECT_NEAR(values[1].get<double>(), values[0].get<double>(), 0.05) << "the seek slider follows playback";
+    ASSERT_TRUE(Until([&] { return shared()->playerStatus == 2; }));
+    ASSERT_TRUE(Dispatch("#seek", "change", 50));
+    // 50.0 as a 32-bit float, as the player gets it.
+    const std::string seekText = " 1112014848";
+    ASSERT_TRUE(Until([&] {
+        for (const tb::LogRecord& r : log_.Decode())
+            if (r.code == tbplayer::ReceivedCode(MSG_PLAYER_SEEK) && r.hasText &&
+                r.text.size() >= seekText.size() &&
+                r.text.compare(r.text.size() - seekText.size(), seekText.size(), seekText) == 0)
+                return true;
+        return false;
+    })) << "the player was told to seek to 50 percent";
 }
 
 }  // namespace

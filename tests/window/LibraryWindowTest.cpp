@@ -177,3 +177,21 @@ TEST_F(PlayingWindow, ProgressAndSeekUseTheNativeScale) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page's own field for an online list: the address is only checked
+// first, and nothing is added when the native side does not take it.
+TEST_F(Window, AnOnlineListIsCheckedBeforeItIsAdded) {
+    ASSERT_TRUE(Click("#add-online"));
+    EXPECT_EQ(Count("#online-form.hidden"), 0) << "the field shows";
+    ASSERT_TRUE(Dispatch("#online-link", "input", "https://video.invalid/watch?v=1"));
+    ASSERT_TRUE(Dispatch("#online-form", "submit"));
+    EXPECT_NE(Text("#online-error"), "") << "the page says why nothing was added";
+    EXPECT_EQ(Count("#online-form.hidden"), 0);
+    EXPECT_EQ(Numbers(), library().numbers);
+    ASSERT_TRUE(Click("#online-cancel"));
+    EXPECT_EQ(Count("#online-form.hidden"), 1);
+}
+
+}  // namespace

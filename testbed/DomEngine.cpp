@@ -1,5 +1,7 @@
 #include "DomEngine.h"
 
+#include "ModuleExports.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -17,23 +19,8 @@ function nc_StartIndexed(id, index) { document.body.dataset.started = String(id)
 function nc_Close(id) { document.body.dataset.closed = String(id); }
 </script></head><body><div id="orvn-library"></div></body></html>)";
 
-namespace {
-std::wstring ExeFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p(path);
-    return p.substr(0, p.find_last_of(L"\\/") + 1);
-}
-
-template <class F>
-bool Resolve(HMODULE module, const char* name, F& out) {
-    out = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    return out != nullptr;
-}
-}  // namespace
-
 bool DomEngine::Load(const std::wstring& path) {
-    module_.reset(LoadLibraryW((path.empty() ? ExeFolder() + L"memory.dll" : path).c_str()));
+    module_.reset(LoadLibraryW((path.empty() ? ProgramFolder() + L"memory.dll" : path).c_str()));
     if (!module_) return false;
     HMODULE m = module_.get();
     UIEngineApiExportFn get = nullptr;

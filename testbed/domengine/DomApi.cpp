@@ -8,27 +8,6 @@
 #include "EngineSharedBlock.h"
 #include "StoreLock.h"
 
-namespace mem {
-
-namespace {
-CRITICAL_SECTION& TheLock() {
-    static CRITICAL_SECTION cs;
-    static const bool ready = (InitializeCriticalSection(&cs), true);
-    (void)ready;
-    return cs;
-}
-}  // namespace
-
-void Lock() { EnterCriticalSection(&TheLock()); }
-void Unlock() { LeaveCriticalSection(&TheLock()); }
-
-Counters& Count() {
-    static Counters counters;
-    return counters;
-}
-
-}  // namespace mem
-
 namespace dom {
 
 namespace {

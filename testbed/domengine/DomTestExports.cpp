@@ -7,14 +7,7 @@
 namespace {
 
 using namespace dom;
-
-int32_t CopyText(const std::string& text, char* buffer, uint32_t capacity) {
-    if (!buffer || capacity == 0) return static_cast<int32_t>(text.size());
-    const size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
-    memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return static_cast<int32_t>(text.size());
-}
+using mem::CopyText;
 
 Json Window(HWND window) { return static_cast<int64_t>(reinterpret_cast<uintptr_t>(window)); }
 

@@ -8,25 +8,11 @@
 namespace mem {
 
 namespace {
-CRITICAL_SECTION& TheLock() {
-    static CRITICAL_SECTION cs;
-    static const bool ready = (InitializeCriticalSection(&cs), true);
-    (void)ready;
-    return cs;
-}
 std::set<const Element*>& LiveElements() {
     static std::set<const Element*> live;
     return live;
 }
 }  // namespace
-
-void Lock() { EnterCriticalSection(&TheLock()); }
-void Unlock() { LeaveCriticalSection(&TheLock()); }
-
-Counters& Count() {
-    static Counters counters;
-    return counters;
-}
 
 std::map<HWND, Document*>& Documents() {
     static std::map<HWND, Document*> documents;

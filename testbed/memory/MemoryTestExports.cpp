@@ -8,14 +8,6 @@ namespace {
 
 using namespace mem;
 
-int32_t CopyText(const std::string& text, char* buffer, uint32_t capacity) {
-    if (!buffer || capacity == 0) return static_cast<int32_t>(text.size());
-    const size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
-    memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return static_cast<int32_t>(text.size());
-}
-
 void ClearCalls(Document* d) {
     for (Call& c : d->calls)
         for (UIValue& v : c.args) ValueClear(&v);

@@ -1,12 +1,37 @@
 // Values and images of the stand-in engines: counted payloads shared by
 // copies, and the value and image entries of the API table. Both stand-ins
-// link this; each gives the lock and the counters (MemoryValues.h).
+// link this library, each its own copy: its own lock and counters.
 #include <cstdio>
 #include <cstring>
 
 #include "MemoryValues.h"
 
 namespace mem {
+
+namespace {
+CRITICAL_SECTION& TheLock() {
+    static CRITICAL_SECTION cs;
+    static const bool ready = (InitializeCriticalSection(&cs), true);
+    (void)ready;
+    return cs;
+}
+}  // namespace
+
+void Lock() { EnterCriticalSection(&TheLock()); }
+void Unlock() { LeaveCriticalSection(&TheLock()); }
+
+Counters& Count() {
+    static Counters counters;
+    return counters;
+}
+
+int32_t CopyText(const std::string& text, char* buffer, uint32_t capacity) {
+    if (!buffer || capacity == 0) return static_cast<int32_t>(text.size());
+    const size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
+    memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+    return static_cast<int32_t>(text.size());
+}
 
 // ------------------------------------------------------------------ values
 

@@ -1,7 +1,6 @@
 // What both stand-in engines share: the value records behind the opaque
-// UIValue, counted payloads and images, one recursive lock and the counters.
-// The value code is in MemoryValues.cpp; each engine defines Lock, Unlock
-// and Count for itself.
+// UIValue, counted payloads and images, one recursive lock and the counters
+// (each engine links its own copy, so each has its own).
 #pragma once
 
 #include <windows.h>
@@ -78,6 +77,9 @@ std::string Render(const UIValue* v);
 // ---- text
 std::wstring Widen(const std::string& utf8);
 std::string Narrow(const std::wstring& wide);
+// `text` into a caller's buffer, cut to fit with its terminator; the
+// length it needs (without the terminator).
+int32_t CopyText(const std::string& text, char* buffer, uint32_t capacity);
 
 // The value and image entries of the API table.
 void FillValueEntries(UIEngineApi& api);

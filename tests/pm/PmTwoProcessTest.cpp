@@ -181,16 +181,7 @@ protected:
         return out;
     }
     std::vector<int32_t> Numbers() {
-        std::vector<int32_t> out;
-        storelock::SharedGuard hold(shared());
-        StoreList* list = &shared()->playlistList;
-        int32_t index = list->first;
-        for (int i = 0; i < list->count && index >= 0; ++i) {
-            StoreItem* e = opener_.store().GetItem(index);
-            out.push_back(e->id);
-            index = e->next;
-        }
-        return out;
+        return opener_.PlaylistNumbers();
     }
 
     PrefixLibrary prefixLibrary_;  // emptied before and after: the engine makes its demos there

@@ -37,6 +37,11 @@ document.addEventListener("DOMContentLoaded", function () {
   document.getElementById("go").addEventListener("click", function () {
     document.getElementById("out").textContent = String(orvnHost.call("clicked", [7]));
   });
+  document.body.addEventListener("drop", function (e) {
+    e.preventDefault();
+    var paths = Array.prototype.map.call(e.dataTransfer.files, function (f) { return f.path; });
+    orvnHost.call("dropped", [paths.join("|"), e.dataTransfer.getData("text/uri-list")]);
+  });
   orvnHost.call("ready", []);
 });
 )js";
@@ -136,6 +141,8 @@ protected:
         self->calls_.push_back(name);
         self->onOwnThread_ = self->onOwnThread_ && GetCurrentThreadId() == self->thread_;
         if (name == "ready") self->ready_ = true;
+        if (name == "dropped")
+            for (uint32_t i = 0; i < call->argc; ++i) self->dropped_.push_back(uivalue::ReadText(call->argv[i]));
         if (name == "clicked") {
             UIValue v = uivalue::Int(42);
             self->api_->ValueCopy(&call->result, &v);
@@ -170,6 +177,7 @@ protected:
     bool ready_ = false;
     bool onOwnThread_ = true;
     UIResult earlyStatus_ = -1;
+    std::vector<std::wstring> dropped_;
     DWORD thread_ = GetCurrentThreadId();
 };
 
@@ -246,6 +254,18 @@ TEST_F(DomEngineTest, CallsNestBothWaysAndAllArriveOnThePageThread) {
     EXPECT_EQ(calls_, (std::vector<std::string>{"ready", "nest", "clicked"}));
     EXPECT_TRUE(onOwnThread_);
     EXPECT_EQ(engine_.Faults(), "");
+}
+
+// A drop carries its files' full paths and its links as a browser's would.
+TEST_F(DomEngineTest, ADropCarriesItsPathsAndLinks) {
+    LoadFrame();
+    const json r = Request({{"op", "dispatch"}, {"frame", "#f"}, {"sel", "body"}, {"type", "drop"},
+                            {"data", {{"paths", {"D:\\\u5199\u771F\\a.jpg", "E:\\b c.mp4"}},
+                                      {"links", {"https://video.invalid/playlist?list=1"}}}}});
+    ASSERT_TRUE(r.contains("v")) << r.dump();
+    EXPECT_TRUE(r["v"].value("prevented", false)) << "the page took the drop";
+    EXPECT_EQ(dropped_, (std::vector<std::wstring>{L"D:\\\u5199\u771F\\a.jpg|E:\\b c.mp4",
+                                                   L"https://video.invalid/playlist?list=1"}));
 }
 
 // An element operation and a page call made from another thread.

@@ -255,18 +255,7 @@ bool LibraryWindow::Until(const std::function<bool()>& done) {
     return done();
 }
 
-std::vector<int32_t> LibraryWindow::Numbers() {
-    std::vector<int32_t> out;
-    storelock::SharedGuard hold(shared());
-    StoreList* list = &shared()->playlistList;
-    int32_t index = list->first;
-    for (int i = 0; i < list->count && index >= 0; ++i) {
-        StoreItem* e = opener_.store().GetItem(index);
-        out.push_back(e->id);
-        index = e->next;
-    }
-    return out;
-}
+std::vector<int32_t> LibraryWindow::Numbers() { return opener_.PlaylistNumbers(); }
 
 std::string LibraryWindow::Utf8(const std::wstring& text) {
     if (text.empty()) return std::string();

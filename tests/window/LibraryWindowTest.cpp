@@ -35,6 +35,17 @@ TEST_F(Window, AClickOnAPlaylistHasTheEngineLoadItAndThePageShowsIt) {
     EXPECT_EQ(Count("#list-hint.hidden"), 1) << "no hint to choose a playlist once one is chosen";
 }
 
+TEST_F(Window, TheKeyboardChoosesAndMovesAPlaylist) {
+    const int32_t target = library().numbers[2];
+    ASSERT_TRUE(Dispatch(Row(target), "keydown", nullptr, nullptr, {{"key", "Enter"}}));
+    ASSERT_TRUE(Until([&] { return shared()->currentPlaylist == target; }));
+    ASSERT_TRUE(Dispatch(Row(target), "keydown", nullptr, nullptr, {{"key", "ArrowUp"}, {"altKey", true}}));
+    std::vector<int32_t> order = library().numbers;
+    std::swap(order[1], order[2]);
+    EXPECT_EQ(Numbers(), order);
+    EXPECT_EQ(Attr("#playlists li.selected", "data-number"), std::to_string(target));
+}
+
 TEST_F(Window, AMoveKeepsTheCurrentPlaylistByItsNumberAndReachesTheListFile) {
     const int32_t current = library().numbers[0];
     std::vector<int32_t> order = Numbers();

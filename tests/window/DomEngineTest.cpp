@@ -141,6 +141,10 @@ protected:
         self->calls_.push_back(name);
         self->onOwnThread_ = self->onOwnThread_ && GetCurrentThreadId() == self->thread_;
         if (name == "ready") self->ready_ = true;
+        if (name == "tick") {
+            ++self->ticks_;
+            if (self->inCall_) ++self->ticksInsideCalls_;
+        }
         if (name == "dropped")
             for (uint32_t i = 0; i < call->argc; ++i) self->dropped_.push_back(uivalue::ReadText(call->argv[i]));
         if (name == "clicked") {
@@ -178,6 +182,8 @@ protected:
     bool onOwnThread_ = true;
     UIResult earlyStatus_ = -1;
     std::vector<std::wstring> dropped_;
+    bool inCall_ = false;
+    int ticks_ = 0, ticksInsideCalls_ = 0;
     DWORD thread_ = GetCurrentThreadId();
 };
 
@@ -254,6 +260,31 @@ TEST_F(DomEngineTest, CallsNestBothWaysAndAllArriveOnThePageThread) {
     EXPECT_EQ(calls_, (std::vector<std::string>{"ready", "nest", "clicked"}));
     EXPECT_TRUE(onOwnThread_);
     EXPECT_EQ(engine_.Faults(), "");
+}
+
+// The page's own calls (a timer's) and the native side's calls cross all
+// the time: each of the page's is answered at the top of the native side's
+// message loop, never inside a call the native side is making.
+TEST_F(DomEngineTest, ThePagesOwnCallsWaitUntilTheNativeSideIsBackAtTheTop) {
+    LoadFrame();
+    ASSERT_TRUE(Request({{"op", "probe"}, {"frame", "#f"},
+                         {"code", "window.timer = setInterval(function () { orvnHost.call('tick', []); }, 1);"}})
+                    .contains("v"));
+    UIElement root = FrameRoot();
+    ASSERT_NE(root, nullptr);
+    MSG m;
+    for (int i = 0; i < 400 && ticks_ < 50; ++i) {
+        inCall_ = true;
+        UIResult status;
+        CallIn(root, "echo", uivalue::Int(i), &status);
+        inCall_ = false;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    }
+    Request({{"op", "probe"}, {"frame", "#f"}, {"code", "clearInterval(window.timer);"}});
+    api_->ElementRelease(root);
+    EXPECT_GE(ticks_, 10) << "the timer's calls were answered";
+    EXPECT_EQ(ticksInsideCalls_, 0);
 }
 
 // A drop carries its files' full paths and its links as a browser's would.

@@ -90,10 +90,17 @@ TS_CHILD(library_page) {
         TranslateMessage(&m);
         DispatchMessageW(&m);
     }
-    page.page.Close();
     gPage = nullptr;
+    page.page.Close();
+    // Nothing went astray on the way out (the close goes to the caller's
+    // document): the exit code tells the test.
+    const std::string faults = page.engine.Faults();
     page.engine.Shutdown();
     page.opener.Close();
+    if (!faults.empty()) {
+        fprintf(stderr, "page process: faults on the way out:\n%s", faults.c_str());
+        return 8;
+    }
     return 0;
 }
 

@@ -3,6 +3,8 @@
 // what the engine does comes back to the page.
 #include "LibraryWindow.h"
 
+#include <algorithm>
+
 #include "LayerMessages.h"
 #include "StandInPlayer.h"
 
@@ -203,6 +205,27 @@ TEST_F(Window, AnOnlineListIsCheckedBeforeItIsAdded) {
     EXPECT_EQ(Numbers(), library().numbers);
     ASSERT_TRUE(Click("#online-cancel"));
     EXPECT_EQ(Count("#online-form.hidden"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Deleting every playlist: after the last, the native side makes the
+// demonstration playlists, whose rows the page shows with the first chosen.
+TEST_F(Window, DeletingTheLastPlaylistBringsTheDemonstrationPlaylists) {
+    for (int32_t number : library().numbers) {
+        ASSERT_TRUE(Click(Row(number) + " .del"));
+        ASSERT_TRUE(Click("#confirm-yes"));
+    }
+    const std::vector<int32_t> made = Numbers();
+    ASSERT_FALSE(made.empty());
+    for (int32_t old : library().numbers) EXPECT_EQ(std::count(made.begin(), made.end(), old), 0);
+    EXPECT_EQ(Count("#playlists li"), static_cast<int>(made.size()));
+    EXPECT_EQ(Attr("#playlists li:nth-child(1)", "data-number"), std::to_string(made[0]));
+    EXPECT_EQ(Attr("#playlists li.selected", "data-number"), std::to_string(made[0]));
+    EXPECT_EQ(Count("#lists-empty.hidden"), 1);
+    ASSERT_TRUE(Until([&] { return shared()->currentPlaylist == made[0]; })) << "the engine plays the first";
 }
 
 }  // namespace

@@ -30,6 +30,22 @@ bool WriteAll(const std::wstring& path, const void* data, size_t size) {
 
 bool WriteText(const std::wstring& path, const char* text) { return WriteAll(path, text, strlen(text)); }
 
+std::vector<char> ReadAll(const std::wstring& path) {
+    std::vector<char> out;
+    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return out;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read) out.insert(out.end(), buffer, buffer + read);
+    return out;
+}
+
+bool SameBytes(const std::wstring& a, const std::wstring& b) {
+    const std::vector<char> x = ReadAll(a);
+    return !x.empty() && x == ReadAll(b);
+}
+
 struct DemoItem {
     const wchar_t* name;
     uint32_t colour;      // pictures: their colour; 0 for a clip
@@ -71,21 +87,32 @@ bool WritePlaylist(int32_t number, const itemfile::Playlist& p) {
 bool InstallLauncherAndPlayer(const std::wstring& from, const char* module) {
     ChildLaunchSite site;
     if (!GetChildLaunchSite(&site)) return false;
+    // Tests of several processes install the same files: one at a time, and
+    // a file already in place is left alone (another may be running it).
+    UniqueHandle lock(CreateMutexW(nullptr, FALSE, L"orvnt-install-products"));
+    if (!lock || WaitForSingleObject(lock.get(), 60000) == WAIT_TIMEOUT) return false;
     wchar_t moduleFile[64];
     swprintf(moduleFile, 64, L"%hs.dll", module);
     const wchar_t* files[] = {install::kLauncherFile, moduleFile};
+    bool ok = true;
     for (const wchar_t* file : files) {
         wchar_t target[MAX_PATH];
-        if (!install::InstallPath(site.programFiles, file, target)) return false;
+        if (!install::InstallPath(site.programFiles, file, target)) {
+            ok = false;
+            break;
+        }
         // The folders up to the file.
         for (wchar_t* p = wcschr(target + 3, L'\\'); p; p = wcschr(p + 1, L'\\')) {
             *p = L'\0';
             CreateDirectoryW(target, nullptr);
             *p = L'\\';
         }
-        if (!CopyFileW((from + L"\\" + file).c_str(), target, FALSE)) return false;
+        const std::wstring source = from + L"\\" + file;
+        if (SameBytes(source, target)) continue;
+        if (!CopyFileW(source.c_str(), target, FALSE)) ok = false;
     }
-    return true;
+    ReleaseMutex(lock.get());
+    return ok;
 }
 
 bool WriteColourPng(const std::wstring& path, int w, int h, uint32_t rgb) {

@@ -21,6 +21,7 @@
 #include "cBaseThread.h"
 #include "cBaseWindow.h"
 #include "cLibrary.h"
+#include "MenuTarget.h"
 #include "cTimerThread.h"
 
 class cStore;
@@ -118,6 +119,27 @@ public:
     void ShowCurrentItem(int32_t itemId, int32_t position);
     void BindThumbnail(int32_t entryId);
     void ReportItemsAdded(int32_t base, int32_t added);
+    // The folder tree's part of the view refresh and of the current-item
+    // mark; called with no store hold.
+    void RefreshTreeView();
+    void ShowTreeCurrent(int32_t itemId);
+    // The tree forgets the path it was opened to (the page picked an item).
+    void ForgetExpandedPath();
+
+    // What the next item menu is for, as the selection handlers of the list
+    // and the tree leave it, and beside it what it was prepared from: the
+    // ids of the items it covers (list order), and the playlist and view
+    // (viewGeneration) it was made in, so that a choice made after a switch
+    // or a reload can tell that the target is not the list's any more.
+    struct MenuOrigin {
+        std::vector<int32_t> ids;
+        int32_t playlist = 0;
+        int32_t view = -1;
+    };
+    menu::MenuTarget& menuTarget() { return menuTarget_; }
+    const MenuOrigin& menuOrigin() const { return menuOrigin_; }
+    // A new preparation: no target, no kinds, no items, made now.
+    void BeginMenuTarget();
 
     // A job of the own thread: the lists it works on travel with it, with the
     // playlist it was made for.
@@ -215,10 +237,12 @@ private:
     uint8_t editing_ = 0;
     volatile LONG listFilled_ = 0;
     int32_t replacementPlaylist_ = 0;
-    int32_t preChangeState_ = -1;
-    std::bitset<pmcalls::kRowCount> unbuiltNoted_;  // rows with no handler yet, noted once each  // playlistState before "TIS_LPL_OnPreChange"; -1 none pending
+    int32_t preChangeState_ = -1;  // playlistState before "TIS_LPL_OnPreChange"; -1 none pending
+    std::bitset<pmcalls::kRowCount> unbuiltNoted_;  // rows with no handler yet, noted once each
     int32_t tick_ = 0;
     int32_t viewGeneration_ = 0;
+    menu::MenuTarget menuTarget_;
+    MenuOrigin menuOrigin_;
     int32_t snapPlayerStatus_ = -1, snapPlaylistState_ = -1, snapType_ = -1, snapCount_ = -1;
     bool threadStarted_ = false;
     bool stopped_ = false;

@@ -1,6 +1,8 @@
 // Script calls on the current playlist and its items: the view values and
 // the shuffle of the playlist, an item's position, thumbnails, and the rows,
 // selection, editing and drops of the page's item list.
+#include <cstring>
+
 #include "EngineMessages.h"
 #include "EngineSharedBlock.h"
 #include "EventRecorder.h"
@@ -58,4 +60,15 @@ int32_t cPM::ItemPosition(int32_t itemId) {
     const int32_t position = store_->ListIndexOf(&shared_->itemList, itemId);
     library_.UnlockShared();
     return position;
+}
+
+void cPM::BeginMenuTarget() {
+    menuTarget_.multi = 0;
+    menuTarget_.targetId = 0;
+    std::memset(menuTarget_.stateBytes, 0, sizeof menuTarget_.stateBytes);
+    menuTarget_.hasVideo = menuTarget_.hasImage = menuTarget_.hasAudio = 0;
+    menuTarget_.hasWebVideo = menuTarget_.hasAnimation = menuTarget_.isFolder = 0;
+    menuOrigin_.ids.clear();
+    menuOrigin_.playlist = shared_->currentPlaylist;
+    menuOrigin_.view = viewGeneration_;
 }

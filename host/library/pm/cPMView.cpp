@@ -15,6 +15,11 @@
 void cPM::RefreshView() {
     // The page's rows are made anew: old thumbnails must not reach them.
     if (thumbs_) thumbs_->Reset();
+    if (shared_->playlistHeader.type == PLT_TREE) {
+        ++viewGeneration_;
+        RefreshTreeView();
+        return;
+    }
     if (!script_) return;
     library_.LockShared();
     const int32_t type = shared_->playlistHeader.type;
@@ -28,6 +33,7 @@ void cPM::RefreshView() {
 }
 
 void cPM::ShowCurrentItem(int32_t itemId, int32_t position) {
+    if (shared_->playlistHeader.type == PLT_TREE) return ShowTreeCurrent(itemId);
     if (!script_) return;
     UIValue r = script_->Call3(page::kListCurrent, uivalue::Int(itemId), uivalue::Int(position), uivalue::Bool(true));
     uivalue::Clear(r);

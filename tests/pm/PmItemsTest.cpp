@@ -104,6 +104,27 @@ protected:
     std::unique_ptr<tb::CallerTextTables> tables_;
 };
 
+// ---- the view
+
+// Each load: the current item marked, event 206, and a view of the next
+// generation, which the page's thumbnail labels carry.
+TEST_F(PmItems, ALoadMarksTheCurrentItemAndShowsTheViewOfANewGeneration) {
+    StartWithVideos(4, 2);
+    Refill(Videos(6), 5);
+    shared_->viewOption = 3;
+    shared_->viewState.pageValue1 = 1;
+    const int before = Logged(206);
+    for (int load = 1; load <= 2; ++load) {
+        engine_.ClearCalls(pageWindow_);
+        SendMessageW(ui_->hwnd, MSG_UI_PLAYLIST_LOADED, 0, 0);
+        EXPECT_EQ(Marked(), (std::vector<int32_t>{5}));
+        EXPECT_EQ(Logged(206), before + load);
+        // The start showed generation 1.
+        EXPECT_EQ(CallsOf(page::kListView),
+                  (std::vector<std::string>{std::string(page::kListView) + "(1,6,5,3,1," + std::to_string(1 + load) + ")"}));
+    }
+}
+
 // ---- rows
 
 TEST_F(PmItems, RowsCarryTheTitleTheClassWithTheMarkAndTheId) {

@@ -152,11 +152,17 @@ function fail(message) {
                                                   seek: Number(document.getElementById("seek").value) / Number(document.getElementById("seek").max) }));
     if (Math.abs(progress.bar - 0.4) > 1e-6 || Math.abs(progress.seek - 0.4) > 1e-6) fail("progress 40% shown as " + JSON.stringify(progress));
 
-    // A click on an item plays that item: mode 0 with its id.
+    // A click on an item plays that item: it becomes the one marked row and
+    // plays by its id (mode 0); the page shows it playing.
     mark = (await calls()).length;
     await page.click("#items li[data-id='14']");
     const played = await since(mark);
-    if (!same(played, [["TIS_PMS", 0, 14]])) fail("item click sent " + JSON.stringify(played));
+    if (!same(played, [["TIS_PMC", 3, 0, 0], ["TIS_PMC", 1, 14, 1], ["TIS_PMS", 0, 14]]))
+      fail("item click sent " + JSON.stringify(played));
+    const clicked = await page.evaluate(() => ["12", "14"].map(id => document.querySelector("#items li[data-id='" + id + "']").className));
+    if (!/current/.test(clicked[1]) || !/marked/.test(clicked[1]) || /current|marked/.test(clicked[0]))
+      fail("after the click the rows are " + JSON.stringify(clicked));
+    await page.evaluate(() => nc_ListCurrent(12, 2, true));
 
     // Seeking sends the position in percent.
     mark = (await calls()).length;
@@ -319,24 +325,28 @@ function fail(message) {
     });
     if (!older) fail("a thumbnail of the view before replaced this view's");
 
-    // The keyboard: End, up one, Enter plays it, Space marks it; a click with
-    // Ctrl marks another row; the header counts the marks.
+    // The keyboard: End, up one, Enter plays it (the one marked row), up
+    // one more and Space marks that too; a click with Ctrl marks another;
+    // the header counts the marks.
     mark = (await calls()).length;
     await page.focus("#items");
     await page.keyboard.press("End");
     await page.keyboard.press("ArrowUp");
     await page.keyboard.press("Enter");
+    await page.keyboard.press("ArrowUp");
     await page.keyboard.press(" ");
     await page.keyboard.down("Control");
-    await page.click("#items li[data-pos='99997']");
+    await page.click("#items li[data-pos='99995']");
     await page.keyboard.up("Control");
     const keyed = (await since(mark)).filter(c => c[0] !== "TIS_GetPLItem" && c[0] !== "TIS_RequestThumb");
-    if (!same(keyed, [["TIS_PMS", 0, 100998], ["TIS_PMC", 1, 100998, 1], ["TIS_PMC", 0, 0, 0],
-                      ["TIS_PMC", 1, 100997, 1], ["TIS_PMC", 0, 0, 0]])) fail("keyboard and marks sent " + JSON.stringify(keyed));
+    if (!same(keyed, [["TIS_PMC", 3, 0, 0], ["TIS_PMC", 1, 100998, 1], ["TIS_PMS", 0, 100998],
+                      ["TIS_PMC", 1, 100997, 1], ["TIS_PMC", 0, 0, 0],
+                      ["TIS_PMC", 1, 100995, 1], ["TIS_PMC", 0, 0, 0]])) fail("keyboard and marks sent " + JSON.stringify(keyed));
     shown = await rowsShown();
     const byPos = p => shown.find(r => r.pos === p) || {};
-    if (!byPos(99998).marked || !byPos(99997).marked || !byPos(99997).focused) fail("marks shown " + JSON.stringify(shown.slice(-4)));
-    if ((await page.evaluate(() => document.getElementById("current-marked").textContent)) !== "2 marked") fail("the marks are not counted");
+    if (!byPos(99998).marked || !byPos(99998).current || !byPos(99997).marked || !byPos(99995).marked ||
+        byPos(99996).marked || !byPos(99995).focused) fail("marks shown " + JSON.stringify(shown.slice(-6)));
+    if ((await page.evaluate(() => document.getElementById("current-marked").textContent)) !== "3 marked") fail("the marks are not counted");
 
     // The engine moves to row 10: the page scrolls to it and only it is marked.
     await page.evaluate(() => nc_ListCurrent(1010, 10, true));

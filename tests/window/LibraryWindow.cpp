@@ -111,6 +111,10 @@ void LibraryWindow::SetUp() {
     cLibrary::SetDefaultLibraryBase(nullptr);
     std::string error;
     ASSERT_TRUE(tb::MakeDemoLibrary(data_.path(), library_, error)) << error;
+    if (longList_ > 0) {
+        ASSERT_TRUE(tb::AddLongPlaylist(library_, longList_, thumbs_.path(), error)) << error;
+        wcsncpy(instance_.block()->thumbFolder, thumbs_.path().c_str(), 259);
+    }
     if (players_) {
         wchar_t folder[MAX_PATH] = {};
         GetModuleFileNameW(nullptr, folder, MAX_PATH);
@@ -252,7 +256,33 @@ json LibraryWindow::Probe(const std::string& body) {
     return nullptr;
 }
 
+std::string LibraryWindow::SaveDocument(const wchar_t* variable, const wchar_t* fileName) {
+    const json document = Request({{"op", "serialize"}});
+    if (!document.is_string()) {
+        ADD_FAILURE() << "the page's document could not be had";
+        return std::string();
+    }
+    wchar_t path[MAX_PATH] = {};
+    std::wstring target;
+    if (GetEnvironmentVariableW(variable, path, MAX_PATH)) {
+        target = path;
+    } else {
+        // The build folder: two up from this test's own.
+        GetModuleFileNameW(nullptr, path, MAX_PATH);
+        target = path;
+        for (int up = 0; up < 3; ++up) target = target.substr(0, target.find_last_of(L"\\/"));
+        target += std::wstring(L"\\") + fileName;
+    }
+    const std::string html = document.get<std::string>();
+    FILE* out = _wfopen(target.c_str(), L"wb");
+    if (!out || fwrite(html.data(), 1, html.size(), out) != html.size()) ADD_FAILURE() << "cannot save " << Utf8(target);
+    if (out) fclose(out);
+    return html;
+}
+
 json LibraryWindow::NativeCounts() { return Request({{"op", "native.counts"}}); }
+
+json LibraryWindow::ScriptCalls(bool clear) { return Request({{"op", "scriptCalls"}, {"clear", clear}}); }
 
 bool LibraryWindow::Until(const std::function<bool()>& done) {
     for (int i = 0; i < 3000; ++i) {

@@ -14,6 +14,7 @@
 //   Dispatch("#items", "drop", {}, {{"paths", {"D:\\a.mp4"}}})   a drop with its data
 //   Text(sel), Attr(sel, name), Prop(sel, name), Count(sel), Probe("return ...")
 //                                                  what the page shows
+//   ScriptCalls()                                   the script calls the page made
 //   Until([&] { return ...; })                      waits (a hang bound only)
 //   shared(), Numbers(), library()                  the store, the engine, the files
 // A fixture that sets players_ in its constructor plays the items in the
@@ -58,6 +59,15 @@ protected:
     // watchedCalls (page functions called while the page process held the
     // store lock), elements, values, images.
     nlohmann::json NativeCounts();
+    // How often the page made each script call since the last clear, by
+    // name (an object); `clear` starts counting again.
+    nlohmann::json ScriptCalls(bool clear = false);
+
+    // The page's document as the native side and its scripts left it, saved
+    // for its picture: to the path in the environment variable `variable`,
+    // else as `fileName` in the build folder. The document's text, or empty
+    // (with a failure) when it cannot be had or saved.
+    std::string SaveDocument(const wchar_t* variable, const wchar_t* fileName);
 
     // Waits until `done` holds; a hang bound only.
     bool Until(const std::function<bool()>& done);
@@ -71,6 +81,10 @@ protected:
     // Set by a fixture whose items play in the stand-in player (through the
     // real launcher, installed for the engine), which logs what it is told.
     bool players_ = false;
+    // Set likewise: the library gets a playlist of this many items, last in
+    // the list, and the instance a thumbnail folder with the previews of its
+    // online videos (tb::AddLongPlaylist).
+    int longList_ = 0;
 
     PrefixLibrary prefixLibrary_;  // emptied before and after: the playlist files live there
     tb::DemoLibrary library_;
@@ -78,6 +92,7 @@ protected:
     cSrcHost* engine_ = nullptr;
     tb::SharedOpener opener_;
     ts::TempDir logs_;
+    ts::TempDir thumbs_;  // the thumbnail folder of a long list's online videos
     UniqueHandle child_;
     HWND replyWindow_ = nullptr;
     std::string reply_;

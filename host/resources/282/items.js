@@ -28,12 +28,9 @@ var kMarkedFlag = 256;
 
 function itemsView() { return document.getElementById("items"); }
 
-// The height the list shows: its own, or the window's where it has no
-// layout of its own (yet).
-function itemsViewHeight() {
-  var view = itemsView();
-  return view.clientHeight || window.innerHeight || 600;
-}
+// The height the list shows: its own, or ten rows where it has no layout
+// of its own (yet).
+function itemsViewHeight() { return itemsView().clientHeight || Items.rowHeight * 10; }
 
 function itemsFullHeight() { return Items.count * Items.rowHeight; }
 function itemsScrollHeight() { return Math.min(itemsFullHeight(), Items.maxScroll); }
@@ -211,8 +208,14 @@ function countMarked() {
 
 // ------------------------------------------------------------ the user
 
+// A row plays as the user's choice: it becomes the one marked row (marks
+// are the selection) and the playing one, by its item id.
 function playItemRow(row) {
-  if (row && row.id) Bridge.call("TIS_PMS", 0, row.id);
+  if (!row || !row.id) return;
+  Bridge.call("TIS_PMC", 3, 0, 0);
+  Bridge.call("TIS_PMC", 1, row.id, 1);
+  Bridge.call("TIS_PMS", 0, row.id);
+  showPlayingItem(row.id, row.pos);
 }
 
 function markItemRow(row, on) {
@@ -320,8 +323,8 @@ function nc_ListView(type, count, currentId, viewOption, viewValue, generation) 
   countMarked();
 }
 
-// The item that plays now: the native side marked it, and only it.
-function nc_ListCurrent(id, position, scroll) {
+// The item at `position` plays and is the one marked row.
+function showPlayingItem(id, position) {
   Items.currentId = id;
   Page.currentId = id;
   var stale = false;
@@ -334,6 +337,11 @@ function nc_ListCurrent(id, position, scroll) {
   if (stale) refreshItemRows();
   Items.marked = 1;
   showItemCount();
+}
+
+// The item that plays now: the native side marked it, and only it.
+function nc_ListCurrent(id, position, scroll) {
+  showPlayingItem(id, position);
   if (scroll) scrollToItem(position, "nearest");
 }
 

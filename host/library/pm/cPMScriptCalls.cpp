@@ -2,6 +2,8 @@
 // kinds, the handlers that live in the dispatcher, and the page's playlist
 // list (fill, select, delete, move, the empty list, texts).
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "EngineMessages.h"
 #include "EngineParams.h"
@@ -14,6 +16,9 @@
 #include "UIEngineBinding.h"
 #include "UIValues.h"
 #include "cPM.h"
+
+#include <exception>
+#include <new>
 #include "cStore.h"
 #include "cUIScript.h"
 #include "cUIThumbs.h"
@@ -64,7 +69,9 @@ bool IntOf(const UIValue& v, int32_t* out) {
 
 }  // namespace
 
-bool cPM::OnScriptCall(UIElement element, const char* name, uint32_t argc, const UIValue* argv, UIValue* result) {
+// A call of the UI engine: no exception leaves it. One that runs out of
+// memory answers nothing, logged, and never keeps the store lock.
+bool cPM::OnScriptCall(UIElement element, const char* name, uint32_t argc, const UIValue* argv, UIValue* result) try {
     const pmcalls::Kinds* row = pmcalls::Find(name, argc);
     if (!row) return false;
     Argument args[4];
@@ -154,6 +161,10 @@ bool cPM::OnScriptCall(UIElement element, const char* name, uint32_t argc, const
     }
     }
     uivalue::Clear(answer);
+    return true;
+} catch (const std::exception& e) {
+    library_.ReleaseExclusiveHeldHere();
+    LogEvent(pm::kLogSource, 103, dynamic_cast<const std::bad_alloc*>(&e) ? "memory" : "exception");
     return true;
 }
 

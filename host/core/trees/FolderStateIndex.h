@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "StoreRecords.h"
@@ -22,6 +22,14 @@ public:
     FolderStateIndex(cStoreCore& store, const StoreList& states);
 
     bool empty() const { return states_ == 0; }
+
+    // Both look-ups of one path at once: its own state and the first that
+    // covers it (see below).
+    struct Found {
+        StoreItem* exact = nullptr;
+        StoreItem* firstCover = nullptr;
+    };
+    Found Lookup(std::wstring_view path);
 
     // The state whose path is exactly `path` (the first of equal paths), or
     // null.
@@ -38,7 +46,17 @@ private:
     struct Entry {
         int position;          // in the state list
         StoreItem* state;
+        int next;              // the next entry of the same head, -1 none
     };
+    struct Named {
+        std::wstring_view name;  // the path after its folder's part
+        StoreItem* state;
+        int next;                // the next state of the same folder, -1 none
+    };
+    struct Chain {
+        int first = -1, last = -1, count = 0;
+    };
+    template <class T> static void Link(std::vector<T>& all, Chain& chain, T entry);
     // The states covering every path whose part up to its last separator is
     // `folder` (given with that separator) and that goes on after it.
     const std::vector<Entry>& CoversOfFolder(std::wstring_view folder);
@@ -47,17 +65,20 @@ private:
     int states_ = 0;
     // By the whole text of the path, the first of equal paths.
     std::unordered_map<std::wstring_view, StoreItem*> exact_;
-    // The part up to the last separator of each path in exact_, so a folder
-    // without such a state costs no look-up per file.
-    std::unordered_set<std::wstring_view> exactFolders_;
-    // By the path's first `length` units (its recorded length), every state
+    // Those states again by the part of their path up to its last
+    // separator, so that a file compares its name with its own folder's few
+    // states, or looks nothing up when the folder has none.
+    std::vector<Named> named_;
+    std::unordered_map<std::wstring_view, Chain> exactByFolder_;
+    // Every state by the path's first `length` units (its recorded length),
     // in list order.
-    std::unordered_map<std::wstring_view, std::vector<Entry>> byHead_;
+    std::vector<Entry> entries_;
+    std::unordered_map<std::wstring_view, Chain> byHead_;
     std::vector<bool> headLengths_;      // lengths some state has
 
     // The last folder asked for: files come folder by folder.
     std::wstring lastFolder_;
     bool haveLast_ = false;
-    bool lastHasExact_ = false;
+    const Chain* lastExact_ = nullptr;
     std::vector<Entry> lastCovers_;
 };

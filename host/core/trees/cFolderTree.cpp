@@ -360,16 +360,11 @@ Result cFolderTree::BuildItemList() {
         const int32_t next = file->next;
         const wchar_t* path = store_.GetString(file->text);
         const std::wstring_view text = path ? std::wstring_view(path) : std::wstring_view();
-        if (anyState && path) {
-            if (StoreItem* own = states.Exact(text))
-                memcpy(tree::NodeState(file), tree::SavedState(own), tree::kStateBytes);
-        }
+        const FolderStateIndex::Found found = anyState && path ? states.Lookup(text) : FolderStateIndex::Found();
+        if (found.exact) memcpy(tree::NodeState(file), tree::SavedState(found.exact), tree::kStateBytes);
         // A node without a path (damage) makes no item.
         bool leftOut = !path || (tree::NodeState(file)[2] & tree::kLeftOutBit) != 0;
-        if (!leftOut && anyState) {
-            const StoreItem* folder = states.FirstCover(text);
-            leftOut = folder && (tree::SavedState(const_cast<StoreItem*>(folder))[2] & tree::kLeftOutBit);
-        }
+        if (!leftOut && found.firstCover) leftOut = (tree::SavedState(found.firstCover)[2] & tree::kLeftOutBit) != 0;
         if (!leftOut) {
             Pending made(store_);
             StoreItem* item = made.Item();

@@ -322,6 +322,16 @@ TEST_F(HostileZips, ThreeLoadsOfAZipWithAnOverlongNameGiveTheSameItems) {
     EXPECT_FALSE(store_.storeError());
 }
 
+// Names without the UTF-8 flag: as Debian's zip writes them (UTF-8 bytes,
+// the flag clear, no Unicode path field) they read as UTF-8; a name that is
+// no UTF-8 is code page 437, as the format says (0x82 is e acute there).
+TEST_F(HostileZips, NamesWithoutTheUtf8FlagReadAsUtf8WhenTheyAreUtf8) {
+    ZipPlaylist({"\xe5\x86\x99\xe7\x9c\x9f/\xe8\x8a\xb1.jpg", "caf\x82.jpg", "plain.jpg"}, false);
+    EXPECT_EQ(lib_.LoadPlaylist(), res::kOk);
+    EXPECT_EQ(ItemPaths(), (Paths{L"\\\u5199\u771f\\\u82b1.jpg", L"\\caf\u00e9.jpg", L"\\plain.jpg"}));
+    EXPECT_STREQ(store_.GetString(lib_.GetItemAt(0)->text2), L"\u82b1");
+}
+
 // A central directory that breaks off lists what came before it, which
 // stays; the listing says it is partial.
 TEST_F(HostileZips, ADamagedDirectoryKeepsWhatCameBeforeAndSaysSo) {

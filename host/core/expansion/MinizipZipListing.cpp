@@ -84,10 +84,17 @@ private:
     int node_;
 };
 
-// The inner name as text: UTF-8 when the entry says so, else the zip
-// format's own code page 437.
+// The inner name as text: UTF-8 when the entry says so. Without the flag
+// the format says code page 437, but zip tools of today (Debian's zip among
+// them) write UTF-8 and leave the flag clear: a name that is valid UTF-8 and
+// not plain ASCII is read as UTF-8, since code page 437 text almost never is.
 std::wstring Widen(const char* name, bool utf8) {
-    const UINT cp = utf8 ? CP_UTF8 : 437;
+    UINT cp = utf8 ? CP_UTF8 : 437;
+    if (!utf8) {
+        bool ascii = true;
+        for (const char* c = name; *c && ascii; ++c) ascii = static_cast<unsigned char>(*c) < 0x80;
+        if (!ascii && MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, nullptr, 0) > 0) cp = CP_UTF8;
+    }
     const int n = MultiByteToWideChar(cp, 0, name, -1, nullptr, 0);
     if (n <= 1) return std::wstring();
     std::wstring out(static_cast<size_t>(n), L'\0');

@@ -344,6 +344,33 @@ TEST_F(PM, AJobForAnotherPlaylistChangesNothing) {
     EXPECT_EQ(shared_->itemList.count, 1);
 }
 
+// A script call of the page that runs out of memory, at each of its
+// allocations in turn: it answers, logged, and the store lock is free
+// again; no exception reaches the UI engine.
+TEST_F(PM, AScriptCallThatRunsOutOfMemoryAnswersAndLetsGoOfTheStore) {
+    StartManager();
+    int failed = 0;
+    for (long nth = 1; nth <= 60; ++nth) {
+        UIValue result = uivalue::Empty();
+        bool answered = false, hit = false;
+        {
+            ts::FailingAllocation fail(GetCurrentThreadId(), nth);
+            answered = pm_->OnScriptCall(nullptr, "TIS_LPL_OnEmpty", 0, nullptr, &result);
+            hit = fail.hit();
+        }
+        uivalue::Clear(result);
+        EXPECT_TRUE(answered) << nth;
+        ASSERT_TRUE(storelock::TryLockExclusive(shared_)) << nth;
+        storelock::UnlockExclusive(shared_);
+        if (!hit) break;
+        ++failed;
+    }
+    EXPECT_GT(failed, 5);
+    bool logged = false;
+    for (const auto& r : log_.Decode()) logged = logged || (r.tag == pm::kLogSource && r.code == 103 && r.text == "memory");
+    EXPECT_TRUE(logged);
+}
+
 // A job that runs out of memory while it holds the store lock (here in the
 // title of a picked file with a 20,000-character name) ends as a logged
 // failure: the lock is free again, the thread lives on and runs the next

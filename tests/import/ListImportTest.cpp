@@ -4,6 +4,7 @@
 #include "LibraryFixture.h"
 
 #include "EngineMessages.h"
+#include "FailingAllocation.h"
 #include "ImportProgress.h"
 #include "ItemPlaylistFile.h"
 #include "MediaKind.h"
@@ -289,6 +290,43 @@ TEST_F(Import, ResultsBeyondTheStoresBudgetEndTheImport) {
     EXPECT_GE(index, 0) << "the reserve serves what comes after";
     shared()->playlistDirty = 1;
     EXPECT_EQ(lib_.SavePlaylist(), res::kOk);
+}
+
+// Out of memory at any allocation of a list's load and import: the load
+// ends with 0x8007000E (or gets through whole), and however it ends no
+// child is left running and nobody holds the import's block.
+TEST_F(Import, RunningOutOfMemoryAnywhereEndsTheImportAndItsChild) {
+    SetEnvironmentVariableW(L"ORVN_TB_IMPORT_SCRIPT", L"t=T;s=1;b=3;e");
+    const std::wstring url = L"https://v.example/playlist?list=PL1";
+    lt::WriteBytes(PlaylistPath(7), youtubefile::Build(itemfile::MakeHeader(L"T", PLT_YOUTUBE), PlaylistSettings{},
+                                                       url.c_str(), static_cast<int>(url.size())));
+    const std::wstring name = listimport::BlockName(0, instance_->instanceName);
+    bool through = false;
+    int failed = 0;
+    for (long nth = 1; !through && nth < 200; ++nth) {
+        DeleteFileW(report_.c_str());
+        Result r;
+        {
+            ts::FailingAllocation fail(GetCurrentThreadId(), nth);
+            r = lib_.LoadPlaylist();
+            through = !fail.hit();
+        }
+        if (r != res::kOk) {
+            ++failed;
+            ASSERT_EQ(r, res::kOutOfMemory) << nth;
+        }
+        if (const DWORD pid = ChildPid()) {
+            const UniqueHandle child(OpenProcess(SYNCHRONIZE, FALSE, pid));
+            EXPECT_TRUE(!child || WaitForSingleObject(child.get(), 0) == WAIT_OBJECT_0) << nth;
+        }
+        const UniqueHandle probe(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str()));
+        EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << nth << ": the block is still held";
+        EXPECT_FALSE(store_.storeError()) << nth;
+        lib_.UnloadPlaylist();
+    }
+    EXPECT_TRUE(through);
+    EXPECT_GT(failed, 3);
+    EXPECT_TRUE(Logged(103));
 }
 
 // With room in the store the import still ends: at 20,000 results.

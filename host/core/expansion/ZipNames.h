@@ -10,13 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "StoreRecords.h"
+
 namespace zipname {
 
 // More folder levels than any real archive has; a name deeper than this is
 // refused before anything is built for it.
 constexpr size_t kMaxLevels = 256;
-// The longest item path the store holds: '\' and the inner name.
-constexpr size_t kMaxInnerChars = 31739 - 1;
+// The longest inner name whose item path ('\' and the name) the store holds.
+constexpr size_t kMaxInnerChars = static_cast<size_t>(store::kMaxStringLength) - 1;
 
 enum class Verdict {
     kKept,

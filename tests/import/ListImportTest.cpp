@@ -38,6 +38,7 @@ protected:
         SetEnvironmentVariableW(L"ORVN_TB_IMPORT_SCRIPT", nullptr);
         SetEnvironmentVariableW(L"ORVN_TB_IMPORT_REPORT", nullptr);
         cListImport::SetPollLimit(cListImport::kMaxPolls);
+        cListImport::SetChildEndWait(0);
         if (window_) DestroyWindow(window_);
         Library::TearDown();
     }
@@ -225,6 +226,7 @@ TEST_F(Import, ABlockLeftByAnEarlierChildIsStartedOverOnceItLetsGo) {
         UnmapViewOfFile(stale);
         CloseHandle(mapping);
     });
+    cListImport::SetChildEndWait(60000);  // a bound against a hang: it lets go at once
     EXPECT_EQ(Load(L"w=200;s=2"), res::kOk);
     WaitForSingleObject(holder, 60000);
     CloseHandle(holder);

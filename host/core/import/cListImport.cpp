@@ -20,6 +20,9 @@ constexpr uint8_t kChildRole = 5;
 constexpr uint8_t kChildMode = 5;
 
 volatile LONG pollLimit = cListImport::kMaxPolls;
+volatile LONG childEndMs = cListImport::kChildEndMs;
+
+DWORD ChildEndMs() { return static_cast<DWORD>(InterlockedCompareExchange(&childEndMs, 0, 0)); }
 
 int32_t Read(volatile int32_t* v) { return InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(v), 0, 0); }
 void Write(volatile int32_t* v, int32_t value) { InterlockedExchange(reinterpret_cast<volatile LONG*>(v), value); }
@@ -39,6 +42,10 @@ bool Exited(HANDLE process) { return WaitForSingleObject(process, 0) == WAIT_OBJ
 
 void cListImport::SetPollLimit(int polls) { InterlockedExchange(&pollLimit, polls > 0 ? polls : kMaxPolls); }
 
+void cListImport::SetChildEndWait(DWORD ms) {
+    InterlockedExchange(&childEndMs, ms > 0 ? static_cast<LONG>(ms) : static_cast<LONG>(kChildEndMs));
+}
+
 namespace {
 
 // The import's block, made fresh. A block of that name that exists already
@@ -46,7 +53,7 @@ namespace {
 // the host is done and given a while to go; a block it keeps is never used,
 // since its child would go on answering into this import.
 bool CreateFreshBlock(const std::wstring& name, UniqueHandle& mapping, UniqueView& view) {
-    const ULONGLONG deadline = GetTickCount64() + cListImport::kChildEndMs;
+    const ULONGLONG deadline = GetTickCount64() + ChildEndMs();
     for (;;) {
         UniqueHandle h(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ListImportBlock),
                                           name.c_str()));
@@ -74,7 +81,7 @@ bool CreateFreshBlock(const std::wstring& name, UniqueHandle& mapping, UniqueVie
 // so nothing it writes later reaches another import's block. It may have
 // died holding the log's locks.
 void EndChild(HANDLE process) {
-    if (WaitForSingleObject(process, cListImport::kChildEndMs) != WAIT_TIMEOUT) return;
+    if (WaitForSingleObject(process, ChildEndMs()) != WAIT_TIMEOUT) return;
     LogEvent(cListImport::kLogSource, kChildEnded, "import");
     TerminateProcess(process, kKilledExitCode);
     WaitForSingleObject(process, cListImport::kTerminateWaitMs);

@@ -54,6 +54,9 @@ public:
 
     // Fewer polls before giving up, for tests that wait for a silent child.
     static void SetPollLimit(int polls);
+    // Another bound for a child's end and a held block's release (0: the
+    // default), for tests whose holder must not race a loaded machine.
+    static void SetChildEndWait(DWORD ms);
 
 private:
     ImportSetup setup_;

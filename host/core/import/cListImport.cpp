@@ -125,7 +125,7 @@ Result cListImport::Run(const wchar_t* url, ImportSink& sink) {
             EndChild(process);
         }
     } ending{block, process.get()};
-    auto stopped = [&] { return setup_.stopRequest && *setup_.stopRequest != 0; };
+    auto stopped = [&] { return setup_.stopRequest.Raised(); };
     const int limit = static_cast<int>(pollLimit);
 
     ImportProgress progress;

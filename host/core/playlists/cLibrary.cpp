@@ -104,6 +104,11 @@ void cLibrary::LockExclusive() {
     storelock::LockExclusive(shared_);
     exclusiveThread_ = GetCurrentThreadId();
 }
+bool cLibrary::LockExclusiveUnlessStopped() {
+    if (!storelock::LockExclusiveUnless(shared_, StopFlag())) return false;
+    exclusiveThread_ = GetCurrentThreadId();
+    return true;
+}
 void cLibrary::LockShared() { storelock::LockShared(shared_); }
 void cLibrary::UnlockExclusive() {
     exclusiveThread_ = 0;
@@ -266,7 +271,15 @@ Result cLibrary::SavePlaylist() {
     return res::kOk;
 }
 
+// No playlist is loaded after this: the type byte goes with the items, so
+// nothing that asks the type (an import, the poll) takes the unloaded list
+// for the playlist it was.
 void cLibrary::UnloadPlaylist() {
+    EmptyCurrentLists();
+    shared_->playlistHeader.type = 0;
+}
+
+void cLibrary::EmptyCurrentLists() {
     LogEvent(kLogSource, kEventUnload, nullptr);
     __atomic_add_fetch(&loadGeneration_, 1, __ATOMIC_SEQ_CST);
     SetAtomic(&shared_->playlistLoaded, 0);

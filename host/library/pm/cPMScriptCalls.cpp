@@ -73,7 +73,8 @@ void Answer(pmcalls::Answer kind, const PmScriptCall& c, UIValue* result) {
 // memory answers nothing, logged, and never keeps the store lock.
 bool cPM::OnScriptCall(UIElement element, const char* name, uint32_t argc, const UIValue* argv, UIValue* result) try {
     (void)element;
-    const pmcalls::Kinds* row = pmcalls::Find(name, argc);
+    int index = -1;
+    const pmcalls::Kinds* row = pmcalls::Find(name, argc, &index);
     if (!row) return false;
     PmScriptCall c;
     c.call = row->call;
@@ -81,9 +82,14 @@ bool cPM::OnScriptCall(UIElement element, const char* name, uint32_t argc, const
     c.argv = argv;
     for (uint32_t i = 0; i < argc && i < 4; ++i) Convert(row->args[i], argv[i], &c.args[i]);
     // Each concern answers its own rows; a row none has built yet gets the
-    // row's answer with nothing done (an empty value to the page).
-    (void)(ListScriptCall(c) || ItemScriptCall(c) || TreeScriptCall(c) || MenuScriptCall(c) ||
-           PlaybackScriptCall(c));
+    // row's answer with nothing done (an empty value to the page), and a
+    // note the first time its name comes.
+    const bool answered = ListScriptCall(c) || ItemScriptCall(c) || TreeScriptCall(c) || MenuScriptCall(c) ||
+                          PlaybackScriptCall(c);
+    if (!answered && !unbuiltNoted_.test(index)) {
+        unbuiltNoted_.set(index);
+        LogEventFormat(ActiveEventLog, pm::kLogSource, pm::kEvNote, "unbuilt:%s", name);
+    }
     for (uint32_t i = 0; i < argc && i < 4; ++i) uivalue::Clear(c.args[i].value);
     Answer(row->answer, c, result);
     uivalue::Clear(c.answer);

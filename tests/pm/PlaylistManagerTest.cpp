@@ -562,6 +562,11 @@ TEST_F(PM, AScriptCallThatRunsOutOfMemoryAnswersAndLetsGoOfTheStore) {
     StartManager();
     int failed = 0;
     for (long nth = 1; nth <= 60; ++nth) {
+        {
+            // The call acts only on a list that is empty.
+            storelock::ExclusiveGuard hold(shared_);
+            engineLib_.ClearPlaylistList();
+        }
         UIValue result = uivalue::Empty();
         bool answered = false, hit = false;
         {

@@ -91,13 +91,26 @@ Document* DocumentOf(const Element* e) {
     return e ? e->document : nullptr;
 }
 
+namespace {
 // The watched word is the store lock at offset 0 of its shared block; the
-// store's own holder table tells whether this process holds it.
+// block's holder table says which field holds this process's holds (none
+// in the table: field 0, where such holds count). Only the process id is
+// compared, so tests can lay out a table by hand.
+bool ThisProcessHolds(const volatile int32_t* word) {
+    const auto* block = reinterpret_cast<const EngineSharedBlock*>(const_cast<const int32_t*>(word));
+    int own = 0;
+    for (int i = 0; i < shared::kLockHolders && !own; ++i) {
+        const int64_t identity = __atomic_load_n(&block->lockHolders[i].process, __ATOMIC_SEQ_CST);
+        if (identity && static_cast<DWORD>(identity) == GetCurrentProcessId()) own = i + 1;
+    }
+    const int32_t w = __atomic_load_n(word, __ATOMIC_SEQ_CST);
+    if (w & storelock::kWriter) return (w >> 1) == own;
+    return storelock::Holds(w, own) > 0;
+}
+}  // namespace
+
 void CheckLockWatch() {
-    const volatile int32_t* word = Count().watchedWord;
-    if (!word) return;
-    auto* block = reinterpret_cast<EngineSharedBlock*>(const_cast<int32_t*>(word));
-    if (storelock::HeldByThisProcess(block)) ++Count().watchedCalls;
+    if (Count().watchedWord && ThisProcessHolds(Count().watchedWord)) ++Count().watchedCalls;
 }
 
 bool OnWindowThread(HWND window) {

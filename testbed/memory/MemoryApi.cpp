@@ -269,6 +269,19 @@ UIResult ORVN_CALL ValueIntData(const UIValue* v, int32_t* data) {
 }
 
 UIResult ORVN_CALL ValueIntDataSet(UIValue* v, int32_t data, uint32_t type) {
+    if (v && type == kUIArray) {
+        if (data < 0 || data > 65536) return kUIInvalidArgument;
+        Guard g;
+        ValueClear(v);
+        ValueRecord& r = Rec(v);
+        r.type = kUIArray;
+        r.units = 0;
+        r.p = new Payload;
+        ++Count().payloads;
+        r.p->items.resize(static_cast<size_t>(data));
+        for (UIValue& item : r.p->items) ValueInit(&item);
+        return kUIOk;
+    }
     if (!v || (type != kUIInt && type != kUIBool)) return kUIInvalidArgument;
     ValueClear(v);
     Rec(v).type = type;

@@ -55,6 +55,9 @@ constexpr const char* kPageFunctions[] = {
     kTreeBegin, kTreeView, kExpandFolder, kItemsAdded, kMenuRowText, kMenuRowState,
 };
 
+// The symbol a menu row carries where it has no value text.
+constexpr const wchar_t* kMenuNoValue = L"menu-none";
+
 // Translation sections: the page's own and the shared one.
 constexpr const wchar_t* kSectionPage = L"L";
 constexpr const wchar_t* kSectionShared = L"S";

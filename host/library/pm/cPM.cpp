@@ -21,9 +21,9 @@
 #include "cUIScript.h"
 #include "cUIThumbs.h"
 
-namespace {
+using pm::Log;
 
-void Log(int code, const char* text = nullptr) { LogEvent(pm::kLogSource, code, text); }
+namespace {
 
 int32_t AtomicRead(volatile int32_t* v) {
     return InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(v), 0, 0);
@@ -85,43 +85,6 @@ iPlaylistManager* CreatePlaylistManager(const PlaylistManagerArgs& a) {
 
 // ---------------------------------------------------------------------------
 // Start and stop
-
-std::vector<cPM::PlaylistRow> cPM::CollectRows(int* currentPosition) {
-    std::vector<PlaylistRow> rows;
-    *currentPosition = 0;
-    // One walk along the chain: a lookup by position per row would make the
-    // fill quadratic in the number of playlists.
-    StoreList* list = &shared_->playlistList;
-    const int n = list->count;
-    rows.reserve(n > 0 ? n : 0);
-    int32_t index = list->first;
-    for (int i = 0; i < n && index >= 0; ++i) {
-        StoreItem* e = store_->GetItem(index);
-        if (!e) break;
-        const wchar_t* name = store_->GetString(e->text);
-        rows.push_back({e->id, e->text2, name ? name : L""});
-        if (e->id == shared_->currentPlaylist) *currentPosition = i;
-        index = e->next;
-    }
-    return rows;
-}
-
-// Page functions are called with no store lock held: a page that calls back
-// into a script call that takes the lock would otherwise spin for ever.
-void cPM::FillSequence() {
-    int current = 0;
-    library_.LockShared();
-    std::vector<PlaylistRow> rows = CollectRows(&current);
-    library_.UnlockShared();
-    FillPlaylistList(rows, current);
-}
-
-void cPM::FillPlaylistList(const std::vector<PlaylistRow>& rows, int currentPosition) {
-    for (const PlaylistRow& row : rows) AddPlaylistRow(row);
-    SelectPlaylistRow(currentPosition);
-    ShowCurrentPlaylist();
-    InterlockedExchange(&listFilled_, 1);
-}
 
 void cPM::Start(const void* samples, uint32_t samplesSize, const void* blobA, uint32_t blobASize,
                 const void* blobB, uint32_t blobBSize) {
@@ -254,19 +217,6 @@ void cPM::SetMarks(int32_t markedId) {
         it->item.mark = markedId > 0 && it->id == markedId ? 1 : 0;
         index = it->next;
     }
-}
-
-bool cPM::FindPlaylistRow(int32_t number, PlaylistRow* out) {
-    library_.LockShared();
-    int32_t index = -1;
-    StoreItem* e = store_->ListFind(&shared_->playlistList, number, &index);
-    const bool found = e && index >= 0;
-    if (found) {
-        const wchar_t* name = store_->GetString(e->text);
-        *out = {e->id, e->text2, name ? name : L""};
-    }
-    library_.UnlockShared();
-    return found;
 }
 
 void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "PlaylistManager.h"
+#include "PmLog.h"
 #include "ReadyHandshake.h"
 #include "UIEngineApi.h"
 #include "cBaseThread.h"
@@ -24,12 +25,11 @@ class cStore;
 class cUIScript;
 class cUIThumbs;
 class UIThumbPage;
+struct PmScriptCall;
 struct EngineSharedBlock;
 struct PathList;
 
 namespace pm {
-constexpr int kLogSource = 10;
-
 // Messages of the manager's own thread; lParam carries the job record.
 constexpr UINT MSG_PM_ADD_PICKED = 0x8065;
 constexpr UINT MSG_PM_ADD_TREE_ROOTS = 0x8066;
@@ -145,7 +145,14 @@ private:
     int32_t AddPickedZips(PathList* list);
     int32_t AddPickedEntries(PathList* list, uint8_t kindMask, bool zip);
 
-    // Script calls that live in the dispatcher.
+    // The script calls by concern, each true for a row it answers: the
+    // playlist list, the current playlist's items, the folder tree, the
+    // menus, playback.
+    bool ListScriptCall(PmScriptCall& call);
+    bool ItemScriptCall(PmScriptCall& call);
+    bool TreeScriptCall(PmScriptCall& call);
+    bool MenuScriptCall(PmScriptCall& call);
+    bool PlaybackScriptCall(PmScriptCall& call);
     void SaveView(int32_t a, int32_t b);
     void ChangeShuffle(bool on);
     void TreeRebuild(int32_t kindMask);

@@ -12,8 +12,9 @@
 #include "cPM.h"
 #include "cStore.h"
 
+using pm::Log;
+
 namespace {
-void Log(int code, const char* text = nullptr) { LogEvent(pm::kLogSource, code, text); }
 constexpr Result kCancelled = res::kCancelled;
 }  // namespace
 

@@ -131,7 +131,9 @@ struct UIEngineApi {
     UIResult(ORVN_CALL* ValueCopy)(UIValue* target, const UIValue* source);
     UIResult(ORVN_CALL* ValueType)(const UIValue* value, uint32_t* type, uint32_t* units);
     UIResult(ORVN_CALL* ValueIntData)(const UIValue* value, int32_t* data);  // kUIWrongType unless kUIInt or kUIBool
-    UIResult(ORVN_CALL* ValueIntDataSet)(UIValue* value, int32_t data, uint32_t type);  // kUIInt or kUIBool
+    // kUIInt or kUIBool; kUIArray makes an array of `data` undefined elements
+    // (0: an empty array).
+    UIResult(ORVN_CALL* ValueIntDataSet)(UIValue* value, int32_t data, uint32_t type);
     UIResult(ORVN_CALL* ValueFloatData)(const UIValue* value, double* data);  // kUIFloat or kUIInt
     UIResult(ORVN_CALL* ValueFloatDataSet)(UIValue* value, double data);
     // The characters stay valid while the value holds them.

@@ -45,7 +45,7 @@ void cSrcUI::StopManager() {
     LogEvent(10, 31, nullptr);
     pm->StopThumbnails();
     LogEvent(10, 32, nullptr);
-    delete pm;
+    pm->Delete();
     pm = nullptr;
 }
 

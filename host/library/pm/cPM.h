@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "PickRequest.h"
 #include "PlaylistManager.h"
 #include "PmLog.h"
 #include "ReadyHandshake.h"
@@ -21,8 +22,10 @@
 #include "cLibrary.h"
 #include "cTimerThread.h"
 
+class FilePicker;
 class cStore;
 class cUIScript;
+struct PickRequest;
 class cUIThumbs;
 class UIThumbPage;
 struct PmScriptCall;
@@ -54,6 +57,11 @@ constexpr const wchar_t* kKeyImportProgress = L"Pr_Import";
 // Events beyond those of the manager's life (source 10).
 constexpr int kEvNote = 0;              // short texts: rows, selection, rejected input
 constexpr int kEvJobStale = 153;        // a job met another playlist than it was posted for
+
+enum class PickPurpose;
+
+// The UI state byte of the event log: 3 while the page goes away.
+bool PageGoingAway();
 }  // namespace pm
 
 class cPM : public cBaseThread, public cBaseWindow, public iPlaylistManager {
@@ -70,10 +78,16 @@ public:
                uint32_t blobBSize) override;
     void Stop() override;
     void StopThumbnails() override;
+    void Delete() override;
 
     uint32_t Run() override;
 
     void OnStatusTimer();
+    // Runs the file dialog for the current playlist (files, folders and
+    // zipped folders for an item playlist, root folders for a folder tree)
+    // and hands the pick to the own thread; a boolean: true when a job was
+    // posted. False with no dialog for other types or while a pick is open.
+    UIValue PickItems();
     // The text that stands for the current item; empty when there is none.
     bool GetCurrentItemText(std::wstring* text);
 
@@ -123,6 +137,30 @@ public:
     int32_t replacementPlaylist() const { return replacementPlaylist_; }
 
 private:
+    // Held by every call that comes in from the page: a Delete that arrives
+    // while one is on the stack (the page reloaded or went from inside the
+    // file dialog's modal loop) is carried out when the outermost returns.
+    class Entry {
+    public:
+        explicit Entry(cPM* pm) : pm_(pm) { ++pm_->entries_; }
+        ~Entry() {
+            if (--pm_->entries_ == 0 && pm_->deletePending_) delete pm_;
+        }
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+
+    private:
+        cPM* pm_;
+    };
+
+    // The picker for one request, on the UI thread. False with nothing run
+    // while another pick is open, and false when the manager was stopped
+    // while the dialog was open: the store and the page may be gone then,
+    // and the caller touches neither. Otherwise the dialog's last folder is
+    // kept in the shared block.
+    bool RunPicker(PickMode mode, pm::PickPurpose purpose, PickRequest* request);
+    void ReleaseStoreState();
+
     // Under the read lock: the rows of the playlist list and the position
     // of the current playlist among them.
     std::vector<PlaylistRow> CollectRows(int* currentPosition);
@@ -190,6 +228,10 @@ private:
     int32_t snapPlayerStatus_ = -1, snapPlaylistState_ = -1, snapType_ = -1, snapCount_ = -1;
     bool threadStarted_ = false;
     bool stopped_ = false;
+    FilePicker* picker_ = nullptr;   // while a file dialog is open
+    int entries_ = 0;
+    bool deletePending_ = false;
+    bool storeReleased_ = false;
 };
 
 // The factory the UI host uses to make the manager.

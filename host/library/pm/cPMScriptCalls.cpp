@@ -67,6 +67,7 @@ void Answer(pmcalls::Answer kind, const PmScriptCall& c, UIValue* result) {
 
 bool cPM::OnScriptCall(UIElement element, const char* name, uint32_t argc, const UIValue* argv, UIValue* result) {
     (void)element;
+    Entry entry(this);
     const pmcalls::Kinds* row = pmcalls::Find(name, argc);
     if (!row) return false;
     PmScriptCall c;

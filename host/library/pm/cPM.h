@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,11 @@ public:
     // and hands the pick to the own thread; a boolean: true when a job was
     // posted. False with no dialog for other types or while a pick is open.
     UIValue PickItems();
+
+    // New playlists, each under its own write hold, the page's row after it;
+    // the number, or 0 when nothing was made.
+    int32_t NewFolderPlaylist(const wchar_t* folderPath, bool zip);
+    int32_t NewYouTubePlaylist(const wchar_t* link);
     // The text that stands for the current item; empty when there is none.
     bool GetCurrentItemText(std::wstring* text);
 
@@ -159,6 +165,22 @@ private:
     // and the caller touches neither. Otherwise the dialog's last folder is
     // kept in the shared block.
     bool RunPicker(PickMode mode, pm::PickPurpose purpose, PickRequest* request);
+
+    // Adding and renaming playlists (the script calls and their parts).
+    void AddNewPlaylist(uint8_t type);
+    UIValue AddNewPickedPlaylist(PickMode mode);
+    UIValue AddNewLinkPlaylist(const UIValue* argv);
+    UIValue RenamePlaylist(const UIValue* argv);
+    std::wstring DefaultPlaylistName();
+    // Under the write hold: the entry appended to the playlist list; 0, with
+    // nothing kept, when its number, record or name could not be had.
+    int32_t RegisterPlaylist(const std::wstring& name, uint8_t type);
+    void UnregisterLastPlaylist();
+    // Registers, writes the file through `writeFile` and, when both came
+    // through, adds and selects the page's row once the hold is released.
+    int32_t NewPlaylist(const std::wstring& name, uint8_t type, int registeredEvent,
+                        const std::function<bool(int32_t number)>& writeFile);
+    void LogCount(int code, const char* format);
     void ReleaseStoreState();
 
     // Under the read lock: the rows of the playlist list and the position

@@ -191,6 +191,8 @@ TEST_F(NewPlaylists, AFolderOrZipPickedInTheDialogBecomesAPlaylistNamedAfterIt) 
     CreateDirectoryW(clips.c_str(), nullptr);
     const std::wstring other = dir_.File(L"other");
     CreateDirectoryW(other.c_str(), nullptr);
+    const std::wstring cjk = dir_.File(L"\u6620\u753b\u306e\u591c");  // a folder named in Japanese
+    ASSERT_TRUE(CreateDirectoryW(cjk.c_str(), nullptr));
     struct Case {
         const char* what;
         const char* call;
@@ -200,6 +202,7 @@ TEST_F(NewPlaylists, AFolderOrZipPickedInTheDialogBecomesAPlaylistNamedAfterIt) 
     } cases[] = {
         {"a folder", "TIS_LPL_AddNew_Folder", {Path(clips)}, PLT_FOLDER, L"clips", clips},
         {"a trailing backslash", "TIS_LPL_AddNew_Folder", {Path(clips + L"\\")}, PLT_FOLDER, L"clips", clips + L"\\"},
+        {"a Japanese name", "TIS_LPL_AddNew_Folder", {Path(cjk)}, PLT_FOLDER, L"\u6620\u753b\u306e\u591c", cjk},
         {"two folders", "TIS_LPL_AddNew_Folder", {Path(clips), Path(other)}, 0, L"", L""},
         {"cancelled", "TIS_LPL_AddNew_Folder", {}, 0, L"", L""},
         {"a zip", "TIS_LPL_AddNew_ZippedFolder", {Path(L"D:\\x\\my.pack.ZIP")}, PLT_ZIP, L"my.pack",
@@ -239,9 +242,9 @@ TEST_F(NewPlaylists, AFolderOrZipPickedInTheDialogBecomesAPlaylistNamedAfterIt) 
         EXPECT_EQ(file.header.type, c.type);
     }
     // Each call's two events come also when nothing was made.
-    EXPECT_EQ(Texts(282).size(), 8u);
+    EXPECT_EQ(Texts(282).size(), 10u);
     EXPECT_EQ(Texts(283).size(), 4u);
-    EXPECT_EQ(Records(10, 285).size(), 2u);
+    EXPECT_EQ(Records(10, 285).size(), 3u);
     EXPECT_EQ(Records(10, 286).size(), 1u);
 }
 
@@ -276,6 +279,27 @@ TEST_F(NewPlaylists, WhileAPickIsOpenAFolderOrZipPlaylistOpensNoSecondDialog) {
     const std::vector<Entry> entries = Entries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1].type, PLT_FOLDER);
+}
+
+// The page goes while the folder dialog is open: the dialog closes and the
+// manager is deleted once the script call has returned.
+TEST_F(NewPlaylists, AStopWhileTheFolderDialogIsOpenDeletesTheManagerAfterTheCall) {
+    Begin();
+    bool deletedInside = true;
+    script_.steps = {fake::Run([&] {
+                         Destroy();
+                         deletedInside = !Records(10, 30).empty();
+                     }),
+                     fake::Select({Path(dir_.path())}), fake::Click()};
+    {
+        fake::Installed installed(&script_);
+        Call("TIS_LPL_AddNew_Folder");
+    }
+    EXPECT_FALSE(deletedInside);
+    EXPECT_EQ(Records(10, 30).size(), 1u);
+    EXPECT_EQ(script_.closedWith, HRESULT_FROM_WIN32(ERROR_CANCELLED));
+    EXPECT_EQ(Entries().size(), 1u);
+    EXPECT_EQ(Texts(282), (std::vector<std::string>{"cnt:1"})) << "nothing after the store may have gone";
 }
 
 TEST_F(NewPlaylists, OnlineListsAreCheckedAndAddedByLink) {
@@ -328,6 +352,7 @@ TEST_F(NewPlaylists, RenamingStoresTheNameAndRewritesTheFilesHead) {
         {"another playlist", other, L"Holiday", L"Holiday"},
         {"the current one", first_, L"Films", L"Films"},
         {"a long name", other, longName, longName.substr(0, 260)},
+        {"a Chinese name", other, L"\u590f\u5929\u7684\u65c5\u884c", L"\u590f\u5929\u7684\u65c5\u884c"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

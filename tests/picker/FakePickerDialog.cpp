@@ -136,37 +136,33 @@ private:
 picker::SelectedItem Path(const std::wstring& path) { return {true, path}; }
 picker::SelectedItem NoPath() { return {false, L""}; }
 
-Step Select(std::vector<picker::SelectedItem> items) {
+namespace {
+Step Of(Step::Kind kind) {
     Step s;
-    s.kind = Step::kSelect;
+    s.kind = kind;
+    return s;
+}
+}  // namespace
+
+Step Select(std::vector<picker::SelectedItem> items) {
+    Step s = Of(Step::kSelect);
     s.items = std::move(items);
     return s;
 }
 Step ChooseFilter(UINT filter) {
-    Step s;
-    s.kind = Step::kChooseFilter;
+    Step s = Of(Step::kChooseFilter);
     s.filter = filter;
     return s;
 }
-Step SelectionChange() {
-    Step s;
-    s.kind = Step::kSelectionChange;
-    return s;
-}
+Step SelectionChange() { return Of(Step::kSelectionChange); }
 Step Click(DWORD control) {
-    Step s;
-    s.kind = Step::kClick;
+    Step s = Of(Step::kClick);
     s.control = control;
     return s;
 }
-Step Ok() {
-    Step s;
-    s.kind = Step::kOk;
-    return s;
-}
+Step Ok() { return Of(Step::kOk); }
 Step Run(std::function<void()> body) {
-    Step s;
-    s.kind = Step::kRun;
+    Step s = Of(Step::kRun);
     s.run = std::move(body);
     return s;
 }
@@ -176,6 +172,14 @@ Step Late(Step step) {
 }
 
 void Use(Script* script) { g_script = script; }
+
+std::vector<WPARAM> TakePickerMessages(HWND owner) {
+    std::vector<WPARAM> out;
+    MSG m;
+    while (PeekMessageW(&m, owner, picker::MSG_CALLER_PICKER, picker::MSG_CALLER_PICKER, PM_REMOVE))
+        out.push_back(m.wParam);
+    return out;
+}
 
 std::unique_ptr<picker::iPickerDialog> Create() {
     if (!g_script || g_script->failCreate) return nullptr;

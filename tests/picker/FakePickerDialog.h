@@ -75,6 +75,10 @@ struct Script {
     IFileDialogEvents* sink = nullptr;
 };
 
+// The wParams of the MSG_CALLER_PICKER messages waiting for `owner`, in
+// order, taken from its queue.
+std::vector<WPARAM> TakePickerMessages(HWND owner);
+
 // The script the factory's dialogs play; null makes no dialog.
 void Use(Script* script);
 // The factory to hand to picker::SetDialogFactory.

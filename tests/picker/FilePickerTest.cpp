@@ -43,13 +43,7 @@ protected:
         picker_.Run(mode, &request_);
     }
     // The wParams of every MSG_CALLER_PICKER the owner got, in order.
-    std::vector<WPARAM> OwnerMessages() {
-        std::vector<WPARAM> out;
-        MSG m;
-        while (PeekMessageW(&m, owner_, picker::MSG_CALLER_PICKER, picker::MSG_CALLER_PICKER, PM_REMOVE))
-            out.push_back(m.wParam);
-        return out;
-    }
+    std::vector<WPARAM> OwnerMessages() { return fake::TakePickerMessages(owner_); }
     void ExpectUntouched() {
         EXPECT_EQ(request_.folders, nullptr);
         EXPECT_EQ(request_.zips, nullptr);

@@ -68,13 +68,7 @@ protected:
             if (!text || r.text == text) return true;
         return false;
     }
-    std::vector<WPARAM> PickerMessages() {
-        std::vector<WPARAM> out;
-        MSG m;
-        while (PeekMessageW(&m, pageWindow_, picker::MSG_CALLER_PICKER, picker::MSG_CALLER_PICKER, PM_REMOVE))
-            out.push_back(m.wParam);
-        return out;
-    }
+    std::vector<WPARAM> PickerMessages() { return fake::TakePickerMessages(pageWindow_); }
 
     std::wstring folder_;
     fake::Script script_;

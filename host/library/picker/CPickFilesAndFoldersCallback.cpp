@@ -21,30 +21,21 @@ IFACEMETHODIMP CPickFilesAndFoldersCallback::QueryInterface(REFIID riid, void** 
     return S_OK;
 }
 
-IFACEMETHODIMP CPickFilesAndFoldersCallback::OnSelectionChange(IFileDialog*) {
+HRESULT CPickFilesAndFoldersCallback::Guarded(void (FilePicker::*event)()) {
     try {
-        picker_->OnSelectionChange();
+        (picker_->*event)();
     } catch (...) {
         return E_OUTOFMEMORY;
     }
     return S_OK;
 }
 
-IFACEMETHODIMP CPickFilesAndFoldersCallback::OnFileOk(IFileDialog*) {
-    try {
-        picker_->Collect();
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
-    return S_OK;
+IFACEMETHODIMP CPickFilesAndFoldersCallback::OnSelectionChange(IFileDialog*) {
+    return Guarded(&FilePicker::OnSelectionChange);
 }
+
+IFACEMETHODIMP CPickFilesAndFoldersCallback::OnFileOk(IFileDialog*) { return Guarded(&FilePicker::Collect); }
 
 IFACEMETHODIMP CPickFilesAndFoldersCallback::OnButtonClicked(IFileDialogCustomize*, DWORD id) {
-    if (id != addButtonId_) return S_OK;
-    try {
-        picker_->Collect();
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
-    return S_OK;
+    return id == addButtonId_ ? Guarded(&FilePicker::Collect) : S_OK;
 }

@@ -40,6 +40,9 @@ public:
     IFACEMETHODIMP OnControlActivating(IFileDialogCustomize*, DWORD) override { return E_NOTIMPL; }
 
 private:
+    // The picker's event, with no exception let out into the shell.
+    HRESULT Guarded(void (FilePicker::*event)());
+
     FilePicker* picker_;
     DWORD addButtonId_;
     PickMode mode_;

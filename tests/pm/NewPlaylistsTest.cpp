@@ -21,10 +21,10 @@ using fake::Path;
 constexpr const wchar_t* kListLink = L"https://www.youtube.com/playlist?list=PLabcdef";
 constexpr const wchar_t* kVideoLink = L"https://www.youtube.com/watch?v=abcdefghijk";
 
-class NewPlaylists : public PM {
+class NewPlaylists : public pmtest::PM {
 protected:
     void SetUp() override {
-        PM::SetUp();
+        pmtest::PM::SetUp();
         first_ = AddPlaylist(L"First", PLT_ITEMS);
         ASSERT_TRUE(engineLib_.CreateItemsPlaylistFile(first_, L"First"));
         MakeCurrent(first_, PLT_ITEMS, 0);

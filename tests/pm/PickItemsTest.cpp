@@ -16,16 +16,16 @@ namespace {
 
 using fake::Path;
 
-class Pick : public PM {
+class Pick : public pmtest::PM {
 protected:
     void SetUp() override {
-        PM::SetUp();
+        pmtest::PM::SetUp();
         folder_ = dir_.File(L"clips");
         CreateDirectoryW(folder_.c_str(), nullptr);
         for (const wchar_t* name : {L"\\one.mp4", L"\\two.mp4", L"\\notes.txt"}) Touch(folder_ + name);
     }
     void TearDown() override {
-        PM::TearDown();
+        pmtest::PM::TearDown();
         // The engine's messages (this thread is its thread) stay with this test.
         MSG m;
         while (PeekMessageW(&m, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE)) {

@@ -1,6 +1,7 @@
 // cPM in this process behind a UI host over the stand-in UI engine, with
-// this thread as the engine thread: start-up, notifications, WM_COPYDATA
-// imports, the status poll, its script calls and the page's playlist list.
+// this thread as the engine thread: start-up, WM_COPYDATA imports, jobs, the
+// status poll, its script calls and the page's playlist list (the engine's
+// notifications and the tree jobs are in PmMessagesTest.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,10 +9,10 @@
 #include "ImportPairs.h"
 #include "PathList.h"
 #include "PmFixture.h"
-#include "StoreLock.h"
 
 namespace {
 
+using pmtest::PM;
 
 TEST_F(PM, FirstStartMakesTheDemoPlaylistsSavesTheListAndSelectsTheFirst) {
     StartManager();

@@ -1,7 +1,6 @@
 // cPM in this process behind a UI host over the stand-in UI engine, with
-// this thread as the engine thread: its library in a folder of the test's
-// own, playlists made and made current as the engine would, and what the
-// page and the engine were told.
+// the test's thread as the engine thread: the fixture the manager's tests
+// share.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +13,8 @@
 #include "UIHostFixture.h"
 #include "cLibrary.h"
 #include "cPM.h"
+
+namespace pmtest {
 
 class PM : public UIHostFixture {
 protected:
@@ -86,3 +87,5 @@ protected:
     cLibrary engineLib_;
     cPM* pm_ = nullptr;
 };
+
+}  // namespace pmtest

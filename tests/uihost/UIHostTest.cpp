@@ -39,15 +39,18 @@ TEST_F(UIHost, BuildFramesTheLibraryAndStartsThePage) {
         EXPECT_EQ(params().uiModule, GetModuleHandleW(nullptr)) << "this code's own module";
         EXPECT_EQ(shared_->uiModule, params().uiModule);
         EXPECT_NE(ui_->samplesText.data, nullptr) << "\"smpls\" is in archive 281";
+        EXPECT_NE(ui_->sampleBlobA.data, nullptr) << "\"smplyv\" is in archive 281";
+        EXPECT_NE(ui_->sampleBlobB.data, nullptr) << "\"smplyl\" is in archive 281";
         Destroy();
         engineStore_.Destroy();
         NewCallerPage();
     }
-    const std::vector<int> expected = {27, 28, 296, 297, 29, 55, 39, 82, 82, 56};
+    // Every sample entry is in the archives: no event 82 for a missing one.
+    const std::vector<int> expected = {27, 28, 296, 297, 29, 55, 39, 56};
     std::vector<int> codes = Codes(17);
     codes.resize(expected.size());
     EXPECT_EQ(codes, expected);
-    EXPECT_EQ(Records(17, 82)[0].text, " e- smplyv");
+    EXPECT_TRUE(Records(17, 82).empty());
 }
 
 TEST_F(UIHost, ThePageAndEveryFileItNamesComeFromTheArchives) {

@@ -23,6 +23,7 @@ UIResult ORVN_CALL GetRootElement(HWND window, UIElement* root) {
 
 UIResult ORVN_CALL ElementHold(UIElement h) {
     Guard g;
+    CheckLockWatch();
     if (!Alive(ELEMENT(h))) return kUIInvalidArgument;
     Hold(ELEMENT(h));
     return kUIOk;
@@ -30,6 +31,7 @@ UIResult ORVN_CALL ElementHold(UIElement h) {
 
 UIResult ORVN_CALL ElementRelease(UIElement h) {
     Guard g;
+    CheckLockWatch();
     if (!Alive(ELEMENT(h)) || ELEMENT(h)->refs <= 0) return kUIInvalidArgument;
     Release(ELEMENT(h));
     return kUIOk;
@@ -80,6 +82,7 @@ UIResult ORVN_CALL GetParent(UIElement h, UIElement* parent) {
     if (!parent) return kUIInvalidArgument;
     *parent = nullptr;
     Guard g;
+    CheckLockWatch();
     Element* e = ELEMENT(h);
     if (!Alive(e)) return kUIInvalidArgument;
     if (!e->parent) return kUINotFound;
@@ -131,6 +134,7 @@ UIResult ORVN_CALL SetAttributeEntry(UIElement h, const char* name, const wchar_
 UIResult ORVN_CALL CreateElement(const char* tag, const wchar_t* text, UIElement* element) {
     if (!tag || !*tag || !element) return kUIInvalidArgument;
     Guard g;
+    CheckLockWatch();
     Element* e = NewElement(tag);
     if (text) e->text = text;
     Hold(e);
@@ -189,7 +193,6 @@ UIResult RunFunction(Document* d, const char* name, const UIValue* argv, uint32_
     call.name = name;
     call.viaElement = viaElement;
     call.onOwnThread = GetWindowThreadProcessId(d->window, nullptr) == GetCurrentThreadId();
-    if (Count().watchedWord && (*Count().watchedWord & 1)) ++Count().watchedCalls;
     for (uint32_t i = 0; i < argc; ++i) {
         UIValue copy;
         ValueInit(&copy);

@@ -99,8 +99,9 @@ struct Counters {
     int payloads = 0;
     int images = 0;
     int threadViolations = 0;
-    // Page functions run while the watched word had its bit 0 set (a store
-    // lock held by a writer): a page that called back would spin for ever.
+    // Page functions run and element operations made while this process
+    // held the watched store lock, as a reader or as the writer: a page
+    // that called back into a call that takes the lock would spin for ever.
     const volatile int32_t* watchedWord = nullptr;
     int watchedCalls = 0;
 };
@@ -115,6 +116,11 @@ void Insert(Element* e, Element* parent, uint32_t index);
 bool Alive(const Element* e);  // a live element of this engine
 Document* DocumentOf(const Element* e);
 // Counts a violation when `e` belongs to a window of another thread.
+bool OnElementThread(const Element* e);
+bool OnWindowThread(HWND window);
+// Counts a watched call when this process holds the watched store lock.
+void CheckLockWatch();
+// An element operation or page call: both counts above.
 bool CheckThread(const Element* e);
 bool CheckWindowThread(HWND window);
 const std::wstring* FindAttribute(const Element* e, const std::string& name);

@@ -121,7 +121,8 @@ UIResult ORVN_CALL MemInvokeScriptCall(UIElement element, const char* name, cons
         Unlock();
         return kUIInvalidArgument;
     }
-    if (!CheckThread(e)) {
+    // The page calling in: no operation of the native side, so no watch.
+    if (!OnElementThread(e)) {
         Unlock();
         return kUIFailed;
     }

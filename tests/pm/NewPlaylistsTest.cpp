@@ -88,11 +88,9 @@ protected:
 
 TEST_F(NewPlaylists, ItemPlaylistsAndTreesGetConsecutiveNumbersNamesFilesAndSelectedRows) {
     Begin();
-    engine_.WatchLockWord(&shared_->storeLock);
     EXPECT_EQ(Call("TIS_LPL_AddNew_Items"), "undefined");
     EXPECT_EQ(Call("TIS_LPL_AddNew_FolderTree"), "undefined");
     EXPECT_EQ(engine_.WatchedCalls(), 0) << "no page function under the write hold";
-    engine_.WatchLockWord(nullptr);
     const std::vector<Entry> entries = Entries();
     ASSERT_EQ(entries.size(), 3u);
     const int32_t a = entries[1].number, b = entries[2].number;
@@ -358,11 +356,9 @@ TEST_F(NewPlaylists, RenamingStoresTheNameAndRewritesTheFilesHead) {
         SCOPED_TRACE(c.what);
         engine_.ClearCalls(pageWindow_);
         shared_->playlistDirty = 0;
-        engine_.WatchLockWord(&shared_->storeLock);
-        EXPECT_EQ(Call("TIS_LPL_Rename", {uivalue::Int(c.number), uivalue::Text(c.name.c_str())}), "undefined");
+            EXPECT_EQ(Call("TIS_LPL_Rename", {uivalue::Int(c.number), uivalue::Text(c.name.c_str())}), "undefined");
         EXPECT_EQ(engine_.WatchedCalls(), 0);
-        engine_.WatchLockWord(nullptr);
-        for (const Entry& e : Entries())
+            for (const Entry& e : Entries())
             if (e.number == c.number) EXPECT_EQ(e.name, c.name);
         bool read = false;
         EXPECT_EQ(std::wstring(Head(c.number, &read).name), c.head);

@@ -54,6 +54,11 @@ protected:
     // Pumps this thread's messages (the jobs report to the UI window) until
     // `done` holds; false after a bound that only ends a hang.
     bool PumpUntil(const std::function<bool()>& done) {
+        // The job holds the write lock on the manager's thread while this
+        // thread pumps the status poll's page calls: to the watch those are
+        // holds of this process, but no hazard (the job's thread never waits
+        // for this one), so the watch is off from here on.
+        engine_.WatchLockWord(nullptr);
         const DWORD deadline = GetTickCount() + 30000;
         MSG m;
         while (!done()) {

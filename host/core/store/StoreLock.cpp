@@ -129,6 +129,16 @@ void LockExclusive(EngineSharedBlock* b) {
 
 void UnlockExclusive(EngineSharedBlock* b) { InterlockedExchange(Word(&b->storeLock), 0); }
 
+bool LockExclusiveUnless(EngineSharedBlock* b, StopSignal stop) {
+    const int field = OwnField(b);
+    bool stopped = false;
+    Wait(b, [&] {
+        stopped = stop.Raised();
+        return stopped || TryExclusiveAs(&b->storeLock, field);
+    });
+    return !stopped;
+}
+
 bool TryLockShared(EngineSharedBlock* b) { return TrySharedAs(&b->storeLock, OwnField(b)); }
 
 void LockShared(EngineSharedBlock* b) {

@@ -19,6 +19,7 @@
 
 #include "EngineSharedBlock.h"
 #include "SpinLock.h"
+#include "StopSignal.h"
 
 namespace storelock {
 
@@ -52,6 +53,9 @@ void UnlockExclusive(EngineSharedBlock* block);
 bool TryLockShared(EngineSharedBlock* block);
 void LockShared(EngineSharedBlock* block);
 void UnlockShared(EngineSharedBlock* block);
+// LockExclusive that gives up once `stop` is raised (looked at before every
+// try); false then, with nothing held.
+bool LockExclusiveUnless(EngineSharedBlock* block, StopSignal stop);
 
 // Takes back the writer bit and the reader holds of processes of the
 // holder table that have ended (logged); the number of holders undone.

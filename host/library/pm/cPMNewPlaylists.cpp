@@ -199,6 +199,7 @@ UIValue cPM::RenamePlaylist(const UIValue* argv) {
     const char* why = nullptr;
     std::wstring oldName;
     bool current = false;
+    CurrentLine line;
     library_.LockExclusive();
     int32_t index = -1;
     StoreItem* entry = store_->ListFind(&shared_->playlistList, number, &index);
@@ -223,6 +224,7 @@ UIValue cPM::RenamePlaylist(const UIValue* argv) {
             if (current) {
                 CopyName(shared_->playlistHeader.name, name);
                 shared_->playlistDirty = 1;
+                line = CollectCurrentLine();
             }
             outcome = kRenamed;
         } else {
@@ -232,7 +234,7 @@ UIValue cPM::RenamePlaylist(const UIValue* argv) {
         }
     }
     library_.UnlockExclusive();
-    if (outcome == kRenamed && current) ShowCurrentPlaylist();
+    if (outcome == kRenamed && current) ShowCurrentPlaylist(line);
     if (outcome == kRefused) {
         Log(kEvRename, why);
         // The page renamed its row in place: it shows the kept name again.

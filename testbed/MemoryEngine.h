@@ -30,6 +30,7 @@ public:
     MemRenderValueFn RenderValueRaw = nullptr;
     MemRenderElementFn RenderElementRaw = nullptr;
     MemHandlerCountFn HandlerCount = nullptr;
+    MemElementStateFn ElementState = nullptr;
     MemLiveCountsFn LiveCountsRaw = nullptr;
     MemThreadViolationsFn ThreadViolations = nullptr;
     MemWatchWordFn WatchWord = nullptr;

@@ -88,7 +88,8 @@ int wmain() {
     HWND page = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     instance.block()->pageWindow = page;
     engine.CreateDocument(page, kCallerPage);
-    for (const char* f : page::kPageFunctions) engine.DefineRecord(page, f);
+    for (const page::PageFunction& f : page::kPageFunctions) engine.DefineRecord(page, f.name);
+    for (const page::PageFunction& f : page::kCallerFunctions) engine.DefineRecord(page, f.name);
     tb::EngineParamsBuilder builder;
     builder.Index(0).DataFolder(folder).Instance(instance.block());
     strcpy(builder.params().scriptCallerName, "#lib");

@@ -39,6 +39,9 @@ typedef int32_t(ORVN_CALL* MemRenderValueFn)(const UIValue* value, char* buffer,
 // The element and everything below it as markup.
 typedef int32_t(ORVN_CALL* MemRenderElementFn)(UIElement element, char* buffer, uint32_t capacity);
 typedef int32_t(ORVN_CALL* MemHandlerCountFn)(UIElement element);
+// The element's kUIState* bits and how many state changes asked for a
+// redraw; -1 for no element.
+typedef int32_t(ORVN_CALL* MemElementStateFn)(UIElement element, int32_t* redraws);
 typedef void(ORVN_CALL* MemLiveCountsFn)(int32_t* elements, int32_t* values, int32_t* images);
 // Element operations and calls made off the thread of their window.
 typedef int32_t(ORVN_CALL* MemThreadViolationsFn)();

@@ -98,7 +98,8 @@ TS_CHILD(page_process) {
     page.window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     if (!page.window) return 6;
     if (page.engine.CreateDocument(page.window, kCallerPage) != 0) return 7;
-    for (const char* f : page::kPageFunctions) page.engine.DefineRecord(page.window, f);
+    for (const page::PageFunction& f : page::kPageFunctions) page.engine.DefineRecord(page.window, f.name);
+    for (const page::PageFunction& f : page::kCallerFunctions) page.engine.DefineRecord(page.window, f.name);
     instance.block()->pageWindow = page.window;
     tb::EngineParamsBuilder builder;
     builder.Index(0).Instance(instance.block());
@@ -192,16 +193,7 @@ protected:
         return out;
     }
     std::vector<int32_t> Numbers() {
-        std::vector<int32_t> out;
-        storelock::SharedGuard hold(shared());
-        StoreList* list = &shared()->playlistList;
-        int32_t index = list->first;
-        for (int i = 0; i < list->count && index >= 0; ++i) {
-            StoreItem* e = opener_.store().GetItem(index);
-            out.push_back(e->id);
-            index = e->next;
-        }
-        return out;
+        return opener_.PlaylistNumbers();
     }
 
     PrefixLibrary prefixLibrary_;  // emptied before and after: the engine makes its demos there

@@ -438,3 +438,32 @@ TEST_F(Memory, AFrameLoadsItsPageAndEveryFileThePageNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// The element-state entry: clear, then set; a redraw is counted.
+TEST_F(Memory, ElementStatesAreClearedThenSet) {
+    Document("<html><body><div id=a></div></body></html>");
+    UIElement a = Find("#a");
+    ASSERT_NE(a, nullptr);
+    struct Case {
+        uint32_t set, clear;
+        int32_t redraw;
+        int32_t state, redraws;
+    } const cases[] = {
+        {kUIStateExpanded | kUIStateCurrent, 0, 0, kUIStateExpanded | kUIStateCurrent, 0},
+        {kUIStateCollapsed, kUIStateExpanded, 1, kUIStateCollapsed | kUIStateCurrent, 1},
+        {kUIStateCurrent, kUIStateCurrent, 1, kUIStateCollapsed | kUIStateCurrent, 2},  // cleared, then set
+        {0, 0xFFFFFFFFu, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(api_->ElementSetState(a, c.set, c.clear, c.redraw), kUIOk);
+        int32_t redraws = -1;
+        EXPECT_EQ(engine_.ElementState(a, &redraws), c.state) << c.set << "/" << c.clear;
+        EXPECT_EQ(redraws, c.redraws);
+    }
+    EXPECT_EQ(api_->ElementSetState(nullptr, 1, 0, 0), kUIInvalidArgument);
+    api_->ElementRelease(a);
+}
+
+}  // namespace

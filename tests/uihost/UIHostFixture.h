@@ -103,7 +103,8 @@ protected:
     void NewCallerPage() {
         engine_.DestroyDocument(pageWindow_);
         ASSERT_EQ(engine_.CreateDocument(pageWindow_, kCallerPage), 0);
-        for (const char* f : page::kPageFunctions) engine_.DefineRecord(pageWindow_, f);
+        for (const page::PageFunction& f : page::kPageFunctions) engine_.DefineRecord(pageWindow_, f.name);
+        for (const page::PageFunction& f : page::kCallerFunctions) engine_.DefineRecord(pageWindow_, f.name);
     }
     void Destroy() {
         uihost::DestroyUI(ui_);

@@ -120,6 +120,8 @@ int OwnField(EngineSharedBlock* b) {
     return 0;
 }
 
+bool HeldByThisProcess(EngineSharedBlock* b) { return FieldInUse(Read(&b->storeLock), FindOwn(b)); }
+
 bool TryLockExclusive(EngineSharedBlock* b) { return TryExclusiveAs(&b->storeLock, OwnField(b)); }
 
 void LockExclusive(EngineSharedBlock* b) {

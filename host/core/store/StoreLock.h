@@ -65,6 +65,11 @@ int RecoverDeadHolders(EngineSharedBlock* block);
 // the table is full of live processes.
 int OwnField(EngineSharedBlock* block);
 
+// Whether this process holds the block's lock now, in either form. A
+// process with no entry in the holder table counts the holds of field 0 as
+// its own.
+bool HeldByThisProcess(EngineSharedBlock* block);
+
 // Scope guards for code that holds the lock over one block.
 template <class Word, void (*Take)(Word), void (*Release)(Word)>
 class Guard {

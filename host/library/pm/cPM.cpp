@@ -63,7 +63,7 @@ cPM::cPM(int instanceIndex, HWND uiWindow, cUIScript* script, cStore* store, Eng
     shared_ = store ? store->shared() : nullptr;
     if (shared_) shared_->uiSeenPlayerStatus = -1;
     thumbs_ = new cUIThumbs(params, instance, &library_, store, shared_, uiWindow);
-    thumbPage_ = new UIThumbPage(script ? script->pageWindow() : nullptr);
+    thumbPage_ = new UIThumbPage(script);
     if (!thumbs_->Start()) Log(27, "thumbs!");
     Log(27);
 }

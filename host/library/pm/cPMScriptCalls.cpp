@@ -73,6 +73,7 @@ void Answer(pmcalls::Answer kind, const PmScriptCall& c, UIValue* result) {
 // memory answers nothing, logged, and never keeps the store lock.
 bool cPM::OnScriptCall(UIElement element, const char* name, uint32_t argc, const UIValue* argv, UIValue* result) try {
     (void)element;
+    Entry entry(this);
     int index = -1;
     const pmcalls::Kinds* row = pmcalls::Find(name, argc, &index);
     if (!row) return false;

@@ -35,7 +35,8 @@ bool MemoryEngine::Load() {
            Resolve(m, "MemRenderValue", RenderValueRaw) && Resolve(m, "MemRenderElement", RenderElementRaw) &&
            Resolve(m, "MemHandlerCount", HandlerCount) && Resolve(m, "MemLiveCounts", LiveCountsRaw) &&
            Resolve(m, "MemThreadViolations", ThreadViolations) &&
-           Resolve(m, "MemWatchWord", WatchWord) && Resolve(m, "MemWatchedCalls", WatchedCallsRaw) && Resolve(m, "MemImageInfo", ImageInfo) &&
+           Resolve(m, "MemWatchWord", WatchWord) &&
+           Resolve(m, "MemWatchWordBits", WatchWordBits) && Resolve(m, "MemWatchedCalls", WatchedCallsRaw) && Resolve(m, "MemImageInfo", ImageInfo) &&
            Resolve(m, "MemLoadFrame", LoadFrame);
 }
 

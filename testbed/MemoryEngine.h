@@ -33,6 +33,7 @@ public:
     MemLiveCountsFn LiveCountsRaw = nullptr;
     MemThreadViolationsFn ThreadViolations = nullptr;
     MemWatchWordFn WatchWord = nullptr;
+    MemWatchWordBitsFn WatchWordBits = nullptr;
     MemWatchedCallsFn WatchedCallsRaw = nullptr;
     MemImageInfoFn ImageInfo = nullptr;
     MemLoadFrameFn LoadFrame = nullptr;
@@ -50,6 +51,8 @@ public:
     Live LiveCounts() const;
     // Page functions run while a writer held the store lock at `word`.
     void WatchLockWord(const volatile int32_t* word) const { WatchWord(word); }
+    // Page functions run while anyone, writer or reader, held it.
+    void WatchAnyHold(const volatile int32_t* word) const { WatchWordBits(word, 0x7FFFFFFF); }
     int WatchedCalls() const { return WatchedCallsRaw(); }
     // The first element below the window's root that matches, held; null when none.
     UIElement Find(HWND window, const char* selector) const;

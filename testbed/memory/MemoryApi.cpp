@@ -189,7 +189,7 @@ UIResult RunFunction(Document* d, const char* name, const UIValue* argv, uint32_
     call.name = name;
     call.viaElement = viaElement;
     call.onOwnThread = GetWindowThreadProcessId(d->window, nullptr) == GetCurrentThreadId();
-    if (Count().watchedWord && (*Count().watchedWord & 1)) ++Count().watchedCalls;
+    if (Count().watchedWord && (*Count().watchedWord & Count().watchedBits)) ++Count().watchedCalls;
     for (uint32_t i = 0; i < argc; ++i) {
         UIValue copy;
         ValueInit(&copy);

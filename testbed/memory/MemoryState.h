@@ -99,9 +99,11 @@ struct Counters {
     int payloads = 0;
     int images = 0;
     int threadViolations = 0;
-    // Page functions run while the watched word had its bit 0 set (a store
-    // lock held by a writer): a page that called back would spin for ever.
+    // Page functions run while the watched word had one of the watched bits
+    // set (bit 0: a store lock held by a writer; every bit: any hold): a page
+    // that called back would spin for ever.
     const volatile int32_t* watchedWord = nullptr;
+    int32_t watchedBits = 1;
     int watchedCalls = 0;
 };
 Counters& Count();

@@ -45,6 +45,8 @@ typedef int32_t(ORVN_CALL* MemThreadViolationsFn)();
 // Counts page functions run while bit 0 of `word` is set (null: none);
 // setting it clears the count.
 typedef void(ORVN_CALL* MemWatchWordFn)(const volatile int32_t* word);
+// The same for any of `bits` (all bits but the sign: any hold of the lock).
+typedef void(ORVN_CALL* MemWatchWordBitsFn)(const volatile int32_t* word, int32_t bits);
 typedef int32_t(ORVN_CALL* MemWatchedCallsFn)();
 typedef int32_t(ORVN_CALL* MemImageInfoFn)(const UIValue* value, uint32_t* width, uint32_t* height, int32_t* alpha,
                                            uint8_t* pixels, uint32_t capacity);

@@ -178,11 +178,14 @@ void ORVN_CALL MemLiveCounts(int32_t* elements, int32_t* values, int32_t* images
     if (images) *images = Count().images;
 }
 
-void ORVN_CALL MemWatchWord(const volatile int32_t* word) {
+void ORVN_CALL MemWatchWordBits(const volatile int32_t* word, int32_t bits) {
     Guard g;
     Count().watchedWord = word;
+    Count().watchedBits = bits;
     Count().watchedCalls = 0;
 }
+
+void ORVN_CALL MemWatchWord(const volatile int32_t* word) { MemWatchWordBits(word, 1); }
 
 int32_t ORVN_CALL MemWatchedCalls() {
     Guard g;

@@ -27,12 +27,13 @@ bool cPM::ItemScriptCall(PmScriptCall& c) {
     case Call::GetIX:
         c.integer = ItemPosition(c.args[0].integer);
         return true;
+    case Call::PME:
+    case Call::Drop:
+        return EditScriptCall(c);
     case Call::GetPLItem:
     case Call::GetTI:
     case Call::PMS:
     case Call::PMC:
-    case Call::PME:
-    case Call::Drop:
     case Call::PL_PrepareSelected:
         // The page's item rows and their editing: an empty value until built.
         return true;

@@ -30,10 +30,10 @@ public:
     MemRenderValueFn RenderValueRaw = nullptr;
     MemRenderElementFn RenderElementRaw = nullptr;
     MemHandlerCountFn HandlerCount = nullptr;
+    MemElementStateFn ElementState = nullptr;
     MemLiveCountsFn LiveCountsRaw = nullptr;
     MemThreadViolationsFn ThreadViolations = nullptr;
     MemWatchWordFn WatchWord = nullptr;
-    MemWatchWordBitsFn WatchWordBits = nullptr;
     MemWatchedCallsFn WatchedCallsRaw = nullptr;
     MemImageInfoFn ImageInfo = nullptr;
     MemLoadFrameFn LoadFrame = nullptr;
@@ -49,10 +49,9 @@ public:
         }
     };
     Live LiveCounts() const;
-    // Page functions run while a writer held the store lock at `word`.
+    // Page functions run and element operations made while this process
+    // held the store lock at `word` (the start of its shared block).
     void WatchLockWord(const volatile int32_t* word) const { WatchWord(word); }
-    // Page functions run while anyone, writer or reader, held it.
-    void WatchAnyHold(const volatile int32_t* word) const { WatchWordBits(word, 0x7FFFFFFF); }
     int WatchedCalls() const { return WatchedCallsRaw(); }
     // The first element below the window's root that matches, held; null when none.
     UIElement Find(HWND window, const char* selector) const;

@@ -8,14 +8,6 @@ namespace {
 
 using namespace mem;
 
-int32_t CopyText(const std::string& text, char* buffer, uint32_t capacity) {
-    if (!buffer || capacity == 0) return static_cast<int32_t>(text.size());
-    const size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
-    memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return static_cast<int32_t>(text.size());
-}
-
 void ClearCalls(Document* d) {
     for (Call& c : d->calls)
         for (UIValue& v : c.args) ValueClear(&v);
@@ -121,7 +113,8 @@ UIResult ORVN_CALL MemInvokeScriptCall(UIElement element, const char* name, cons
         Unlock();
         return kUIInvalidArgument;
     }
-    if (!CheckThread(e)) {
+    // The page calling in: no operation of the native side, so no watch.
+    if (!OnElementThread(e)) {
         Unlock();
         return kUIFailed;
     }
@@ -171,6 +164,14 @@ int32_t ORVN_CALL MemHandlerCount(UIElement element) {
     return Alive(e) ? static_cast<int32_t>(e->handlers.size()) : -1;
 }
 
+int32_t ORVN_CALL MemElementState(UIElement element, int32_t* redraws) {
+    Guard g;
+    auto* e = reinterpret_cast<Element*>(element);
+    if (!Alive(e)) return -1;
+    if (redraws) *redraws = e->redraws;
+    return static_cast<int32_t>(e->state);
+}
+
 void ORVN_CALL MemLiveCounts(int32_t* elements, int32_t* values, int32_t* images) {
     Guard g;
     if (elements) *elements = Count().elements;
@@ -178,14 +179,11 @@ void ORVN_CALL MemLiveCounts(int32_t* elements, int32_t* values, int32_t* images
     if (images) *images = Count().images;
 }
 
-void ORVN_CALL MemWatchWordBits(const volatile int32_t* word, int32_t bits) {
+void ORVN_CALL MemWatchWord(const volatile int32_t* word) {
     Guard g;
     Count().watchedWord = word;
-    Count().watchedBits = bits;
     Count().watchedCalls = 0;
 }
-
-void ORVN_CALL MemWatchWord(const volatile int32_t* word) { MemWatchWordBits(word, 1); }
 
 int32_t ORVN_CALL MemWatchedCalls() {
     Guard g;

@@ -40,6 +40,11 @@ protected:
         return Call("TIS_PME", Args({uivalue::Int(operation), value}));
     }
     std::string Drop(int32_t mode, UIValue data) { return Call("TIS_Drop", Args({uivalue::Int(mode), data})); }
+    // The drop's jobs hold the write lock on the manager's thread while this
+    // thread pumps the status poll's page calls: holds of this process to
+    // the lock watch, but no hazard (the job's thread never waits for this
+    // one), so the watch is off while jobs may run.
+    void JobsMayRun() { engine_.WatchLockWord(nullptr); }
     // An array of texts, as the page hands dropped paths over.
     UIValue Array(std::initializer_list<UIValue> elements) {
         UIValue a = uivalue::Empty();
@@ -127,11 +132,10 @@ TEST_F(PmEdit, ALinkIsAddedOnlyToAnItemPlaylistAndReportedWithNoLockHeld) {
         Reset(c.type, c.items);
         shared_->playlistState = c.items ? 2 : 0;
         shared_->playlistDirty = 0;
-        engine_.WatchAnyHold(&shared_->storeLock);
+        engine_.WatchLockWord(&shared_->storeLock);
         const std::string answer =
             c.viaDrop ? Drop(0, uivalue::Text(c.text.c_str())) : Pme(2, uivalue::Text(c.text.c_str()));
         EXPECT_EQ(engine_.WatchedCalls(), 0) << "no page function under a store hold";
-        engine_.WatchLockWord(nullptr);
         EXPECT_EQ(answer, "undefined");
         EXPECT_EQ(shared_->itemList.count, c.items + (c.added ? 1 : 0));
         EXPECT_EQ(CallsOf(page::kItemsAdded), c.added ? std::vector<std::string>{"nc_ItemsAdded(1)"}
@@ -277,6 +281,7 @@ TEST_F(PmEdit, PathsDroppedOnAnItemPlaylistBecomeItems) {
     for (const wchar_t* f : {L"\\b.mp4", L"\\a.jpg", L"\\c.mp3", L"\\readme.txt"})
         std::ofstream((folder + f).c_str()) << "x";
     Start(PLT_ITEMS, 1);
+    JobsMayRun();
     const std::string answer = Drop(2, Array({uivalue::Text(folder.c_str()), uivalue::Text(L"D:\\far\\x.mkv"),
                                               uivalue::Text(L"D:\\far\\list.txt")}));
     EXPECT_EQ(answer, "true");
@@ -311,6 +316,7 @@ TEST_F(PmEdit, FoldersDroppedOnAFolderTreeBecomeRootFolders) {
     CreateDirectoryW(folder.c_str(), nullptr);
     std::ofstream((folder + L"\\a.mp4").c_str()) << "x";
     Start(PLT_TREE, 0);
+    JobsMayRun();
     EXPECT_EQ(Drop(3, Array({uivalue::Text(L"D:\\x.mp4"), uivalue::Text(L"D:\\y.zip")})), "undefined")
         << "only files";
     EXPECT_EQ(Drop(3, Array({uivalue::Text(folder.c_str()), uivalue::Text(L"D:\\x.mp4")})), "true");

@@ -66,11 +66,13 @@ protected:
         storelock::ExclusiveGuard hold(shared_);
         return engineLib_.AddPlaylistEntry(name, type);
     }
-    // The current playlist: `type`, with `items` items of ids 1..items.
+    // The current playlist, loaded as the engine leaves it: `type`, with
+    // `items` items of ids 1..items.
     void MakeCurrent(int32_t number, uint8_t type, int items) {
         storelock::ExclusiveGuard hold(shared_);
         shared_->currentPlaylist = number;
         shared_->playlistHeader.type = type;
+        shared_->playlistLoaded = 1;
         for (int i = 1; i <= items; ++i) {
             int32_t index = -1;
             StoreItem* it = engineStore_.AllocItem(&index);

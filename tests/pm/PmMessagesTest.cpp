@@ -165,6 +165,11 @@ protected:
         StartManager();
         TakeAll(MSG_ENG_SELECT_PLAYLIST);
         engine_.ClearCalls(pageWindow_);
+        // The jobs hold the write lock on the manager's thread while this
+        // thread pumps the status poll's page calls: to the watch those are
+        // holds of this process, but no hazard (the job's thread never waits
+        // for this one), so the watch is off while the jobs may run.
+        engine_.WatchLockWord(nullptr);
     }
     void Touch(const wchar_t* name) {
         std::ofstream((root_ + L"\\" + name).c_str(), std::ios::binary) << "x";

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <cstdio>
 #include <string>
 
@@ -348,5 +349,37 @@ TEST_P(BrokenStoreLock, DISABLED_IsCaughtByTheContest) {
 INSTANTIATE_TEST_SUITE_P(Locks, BrokenStoreLock,
                          testing::Values(L"block-noexchange", L"block-readerignoreswriter", L"bare-noexchange",
                                          L"bare-readerignoreswriter"));
+
+}  // namespace
+
+namespace {
+
+// Whether this process holds the block's lock: its own holds in either
+// form count, another process's do not.
+TEST(StoreLock, TellsWhetherThisProcessHoldsTheBlock) {
+    std::unique_ptr<EngineSharedBlock> block(new EngineSharedBlock());
+    EngineSharedBlock* b = block.get();
+    EXPECT_FALSE(storelock::HeldByThisProcess(b));
+    storelock::LockShared(b);
+    EXPECT_TRUE(storelock::HeldByThisProcess(b));
+    storelock::LockShared(b);
+    storelock::UnlockShared(b);
+    EXPECT_TRUE(storelock::HeldByThisProcess(b)) << "one of two holds is left";
+    storelock::UnlockShared(b);
+    EXPECT_FALSE(storelock::HeldByThisProcess(b));
+    storelock::LockExclusive(b);
+    EXPECT_TRUE(storelock::HeldByThisProcess(b));
+    storelock::UnlockExclusive(b);
+    // Another process's reader hold and writer hold, in a field of its own.
+    const int own = storelock::OwnField(b);
+    const int other = own == 1 ? 2 : 1;
+    b->lockHolders[other - 1].process = int64_t(0x1234) | (int64_t(1) << 32);
+    b->storeLock = storelock::Step(other);
+    EXPECT_FALSE(storelock::HeldByThisProcess(b));
+    b->storeLock = storelock::WriterWord(other);
+    EXPECT_FALSE(storelock::HeldByThisProcess(b));
+    b->storeLock = storelock::WriterWord(own);
+    EXPECT_TRUE(storelock::HeldByThisProcess(b));
+}
 
 }  // namespace

@@ -30,13 +30,6 @@ bool cPM::ItemScriptCall(PmScriptCall& c) {
     case Call::PME:
     case Call::Drop:
         return EditScriptCall(c);
-    case Call::GetPLItem:
-    case Call::GetTI:
-    case Call::PMS:
-    case Call::PMC:
-    case Call::PL_PrepareSelected:
-        // The page's item rows and their editing: an empty value until built.
-        return true;
     default:
         return false;
     }

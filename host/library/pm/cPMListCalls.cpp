@@ -24,13 +24,25 @@ bool cPM::ListScriptCall(PmScriptCall& c) {
         return true;
     case Call::LPL_OnPreChange:
         Log(0, "oprc");
+        // Busy until the engine loads the selection; the state before is
+        // kept for a selection that selects nothing.
+        if (preChangeState_ < 0) preChangeState_ = shared_->playlistState;
         shared_->playlistState = 1;
         return true;
     case Call::LPL_OnChange: {
         Log(237);
-        // A number that names no playlist of the list selects nothing.
+        // A number that names no playlist of the list selects nothing, and
+        // the busy state of the change before it goes again.
+        library_.LockShared();
         PlaylistRow row;
-        if (FindPlaylistRow(c.args[0].integer, &row)) PostToEngine(MSG_ENG_SELECT_PLAYLIST, c.args[0].integer, 0);
+        const bool listed = PlaylistRowOf(c.args[0].integer, &row);
+        library_.UnlockShared();
+        if (listed) {
+            PostToEngine(MSG_ENG_SELECT_PLAYLIST, c.args[0].integer, 0);
+        } else if (preChangeState_ >= 0) {
+            InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&shared_->playlistState), preChangeState_, 1);
+        }
+        preChangeState_ = -1;
         return true;
     }
     case Call::LPL_Delete:
@@ -44,14 +56,6 @@ bool cPM::ListScriptCall(PmScriptCall& c) {
         return true;
     case Call::LPLC:
         // Nothing to do: the arguments are only copied and released.
-        return true;
-    case Call::LPL_AddNew_Items:
-    case Call::LPL_AddNew_FolderTree:
-    case Call::LPL_AddNew_Folder:
-    case Call::LPL_AddNew_ZippedFolder:
-    case Call::LPL_AddNew_Youtube:
-    case Call::LPL_Rename:
-        // Adding and renaming playlists: an empty value until built.
         return true;
     default:
         return false;
@@ -78,34 +82,46 @@ std::vector<cPM::PlaylistRow> cPM::CollectRows(int* currentPosition) {
     return rows;
 }
 
+cPM::CurrentLine cPM::CollectCurrentLine() {
+    CurrentLine line;
+    line.listed = PlaylistRowOf(shared_->currentPlaylist, &line.row);
+    line.shuffle = shared_->viewState.shuffle;
+    line.kindMask = shared_->treeKindMask;
+    return line;
+}
+
+cPM::CurrentLine cPM::ReadCurrentLine() {
+    library_.LockShared();
+    CurrentLine line = CollectCurrentLine();
+    library_.UnlockShared();
+    return line;
+}
+
 // Page functions are called with no store lock held: a page that calls back
 // into a script call that takes the lock would otherwise spin for ever.
 void cPM::FillSequence() {
     int current = 0;
     library_.LockShared();
     std::vector<PlaylistRow> rows = CollectRows(&current);
+    const CurrentLine line = CollectCurrentLine();
     library_.UnlockShared();
-    FillPlaylistList(rows, current);
+    FillPlaylistList(rows, current, line);
 }
 
-void cPM::FillPlaylistList(const std::vector<PlaylistRow>& rows, int currentPosition) {
+void cPM::FillPlaylistList(const std::vector<PlaylistRow>& rows, int currentPosition, const CurrentLine& line) {
     for (const PlaylistRow& row : rows) AddPlaylistRow(row);
     SelectPlaylistRow(currentPosition);
-    ShowCurrentPlaylist();
+    ShowCurrentPlaylist(line);
     InterlockedExchange(&listFilled_, 1);
 }
 
-bool cPM::FindPlaylistRow(int32_t number, PlaylistRow* out) {
-    library_.LockShared();
+bool cPM::PlaylistRowOf(int32_t number, PlaylistRow* out) {
     int32_t index = -1;
     StoreItem* e = store_->ListFind(&shared_->playlistList, number, &index);
-    const bool found = e && index >= 0;
-    if (found) {
-        const wchar_t* name = store_->GetString(e->text);
-        *out = {e->id, e->text2, name ? name : L""};
-    }
-    library_.UnlockShared();
-    return found;
+    if (!e || index < 0) return false;
+    const wchar_t* name = store_->GetString(e->text);
+    *out = {e->id, e->text2, name ? name : L""};
+    return true;
 }
 
 void cPM::AddPlaylistRow(const PlaylistRow& row) {
@@ -125,19 +141,17 @@ void cPM::SelectPlaylistRow(int position) {
     uivalue::Clear(r);
 }
 
-void cPM::ShowCurrentPlaylist() {
-    PlaylistRow row;
-    if (!FindPlaylistRow(shared_->currentPlaylist, &row) || !script_) return;
-    UIValue r = script_->Call4(page::kShowCurrentPlaylist, uivalue::Int(row.type), uivalue::Text(row.name.c_str()),
-                               uivalue::Int(shared_->viewState.shuffle), uivalue::Int(shared_->treeKindMask));
+void cPM::ShowCurrentPlaylist(const CurrentLine& line) {
+    if (!line.listed || !script_) return;
+    UIValue r = script_->Call4(page::kShowCurrentPlaylist, uivalue::Int(line.row.type),
+                               uivalue::Text(line.row.name.c_str()), uivalue::Int(line.shuffle),
+                               uivalue::Int(line.kindMask));
     uivalue::Clear(r);
 }
 
-void cPM::AnnouncePlaylistType() {
-    PlaylistRow row;
-    const int32_t type = FindPlaylistRow(shared_->currentPlaylist, &row) ? row.type : 1;
+void cPM::AnnouncePlaylistType(const CurrentLine& line) {
     if (!script_) return;
-    UIValue r = script_->Call1(page::kAnnounceType, uivalue::Int(type));
+    UIValue r = script_->Call1(page::kAnnounceType, uivalue::Int(line.listed ? line.row.type : 1));
     uivalue::Clear(r);
 }
 
@@ -183,6 +197,13 @@ UIValue cPM::DeletePlaylist(const UIValue* argv) {
 UIValue cPM::OnListEmpty() {
     Log(238);
     library_.LockExclusive();
+    // The page's word is not enough: only a list that is empty under the
+    // lock gets the demo playlists (rows of its own are not sent again).
+    if (shared_->playlistList.count != 0) {
+        LogEventFormat(ActiveEventLog, pm::kLogSource, 238, "n:%d", shared_->playlistList.count);
+        library_.UnlockExclusive();
+        return uivalue::Empty();
+    }
     shared_->currentPlaylist = -1;
     const int32_t first = library_.CreateDemoPlaylists();
     int current = 0;

@@ -3,6 +3,7 @@
 // concern, and the answer the row gives. The handlers live by concern:
 // the playlist list, the current playlist's items, the folder tree, the
 // menus and playback.
+#include "EventRecorder.h"
 #include "PmCallKinds.h"
 #include "PmScriptCall.h"
 #include "UIEngineBinding.h"
@@ -67,7 +68,8 @@ void Answer(pmcalls::Answer kind, const PmScriptCall& c, UIValue* result) {
 
 bool cPM::OnScriptCall(UIElement element, const char* name, uint32_t argc, const UIValue* argv, UIValue* result) {
     (void)element;
-    const pmcalls::Kinds* row = pmcalls::Find(name, argc);
+    int index = -1;
+    const pmcalls::Kinds* row = pmcalls::Find(name, argc, &index);
     if (!row) return false;
     PmScriptCall c;
     c.call = row->call;
@@ -75,9 +77,14 @@ bool cPM::OnScriptCall(UIElement element, const char* name, uint32_t argc, const
     c.argv = argv;
     for (uint32_t i = 0; i < argc && i < 4; ++i) Convert(row->args[i], argv[i], &c.args[i]);
     // Each concern answers its own rows; a row none has built yet gets the
-    // row's answer with nothing done (an empty value to the page).
-    (void)(ListScriptCall(c) || ItemScriptCall(c) || TreeScriptCall(c) || MenuScriptCall(c) ||
-           PlaybackScriptCall(c));
+    // row's answer with nothing done (an empty value to the page), and a
+    // note the first time its name comes.
+    const bool answered = ListScriptCall(c) || ItemScriptCall(c) || TreeScriptCall(c) || MenuScriptCall(c) ||
+                          PlaybackScriptCall(c);
+    if (!answered && !unbuiltNoted_.test(index)) {
+        unbuiltNoted_.set(index);
+        LogEventFormat(ActiveEventLog, pm::kLogSource, pm::kEvNote, "unbuilt:%s", name);
+    }
     for (uint32_t i = 0; i < argc && i < 4; ++i) uivalue::Clear(c.args[i].value);
     Answer(row->answer, c, result);
     uivalue::Clear(c.answer);

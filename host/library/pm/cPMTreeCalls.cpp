@@ -13,14 +13,6 @@ bool cPM::TreeScriptCall(PmScriptCall& c) {
     case Call::TreeRebuild:
         TreeRebuild(c.args[0].integer);
         return true;
-    case Call::OnGetTreeItem:
-    case Call::OnGetTreeFolder:
-    case Call::OnFillTreeSubFolder:
-    case Call::TreePrepareSelected:
-    case Call::TreeExpand:
-    case Call::TreeRS:
-        // The page's tree rows: an empty value until built.
-        return true;
     default:
         return false;
     }

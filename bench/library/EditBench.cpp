@@ -16,7 +16,7 @@
 #include "BenchTimer.h"
 #include "EngineParams.h"
 #include "EngineSharedBlock.h"
-#include "HeapStore.h"
+#include "HeapLibrary.h"
 #include "NameOrder.h"
 #include "PathKinds.h"
 #include "cLibrary.h"
@@ -88,13 +88,10 @@ std::vector<std::wstring> DroppedPaths() {
 
 int wmain() {
     const std::wstring folder = bench::TempFolder(L"orvn-bench-edit");
-    auto params = std::make_unique<EngineParams>();
-    auto instance = std::make_unique<InstanceBlock>();
-    wcscpy(params->dataFolder, folder.c_str());
-    HeapStore store;
-    cLibrary lib;
-    lib.Attach(&store, params.get(), instance.get(), folder.c_str());
-    EngineSharedBlock* shared = store.block();
+    bench::HeapLibrary bed(folder);
+    HeapStore& store = bed.store;
+    cLibrary& lib = bed.lib;
+    EngineSharedBlock* shared = bed.shared();
 
     int marked = 0;
     const double walk = Best([&] { FillList(store, lib); }, [&] { marked = WalkMarks(store); });

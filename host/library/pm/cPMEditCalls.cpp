@@ -3,6 +3,7 @@
 // step) and "TIS_Drop" (links and paths dropped onto the page). Store
 // changes hold the write lock; every page function runs after it is
 // released, and the drop's lists go to the own thread inside their job.
+#include <algorithm>
 #include <exception>
 
 #include "EngineSharedBlock.h"
@@ -93,6 +94,7 @@ UIValue cPM::EditItems(const UIValue* argv) {
     case kSelect:              // and the selections of the current list:
     case kSelectAfterRemoval:  // an empty value until they are built
     default:
+        LogEventFormat(ActiveEventLog, pm::kLogSource, pm::kEvNote, "unbuilt:TIS_PME %d", static_cast<int>(operation));
         return uivalue::Empty();
     }
 }
@@ -163,7 +165,8 @@ void cPM::MoveMarkedItems(int32_t direction) {
 
 UIValue cPM::DropOnPage(const UIValue* argv) {
     Log(kEvDrop);
-    switch (IntOr(argv[0], 1)) {
+    const int32_t mode = IntOr(argv[0], 1);
+    switch (mode) {
     case kDropLink: {
         const std::wstring text = uivalue::ReadText(argv[1]);
         MediaKind kind;
@@ -186,9 +189,13 @@ UIValue cPM::DropOnPage(const UIValue* argv) {
         return PostDroppedPaths(pm::MSG_PM_ADD_TREE_ROOTS, PLT_TREE, std::move(lists), 0) ? uivalue::Bool(true)
                                                                                          : uivalue::Empty();
     }
-    case kDropLinkAsPlaylist:     // new playlists, from a link or from
-    case kDropPathsAsPlaylists:   // folders and zipped folders: with the
-    default:                      // adding of playlists
+    case kDropLinkAsPlaylist:
+    case kDropPathsAsPlaylists:
+        // New playlists from a link or from folders and zipped folders: with
+        // the adding of playlists.
+        LogEventFormat(ActiveEventLog, pm::kLogSource, pm::kEvNote, "unbuilt:TIS_Drop %d", static_cast<int>(mode));
+        return uivalue::Empty();
+    default:
         return uivalue::Empty();
     }
 }
@@ -210,7 +217,8 @@ PathKinds cPM::ParseDroppedPaths(const UIValue& data) {
     int32_t count = 0, skipped = 0;
     const UIEngineApi* api = GetUIEngineApi();
     if (uivalue::TypeOf(data) == kUIArray && api->ValueElementCount(&data, &count) == kUIOk) {
-        paths.reserve(count > 0 ? static_cast<size_t>(count) : 0);
+        // The count is the page's: room is made as the texts come.
+        paths.reserve(static_cast<size_t>(count > 0 ? std::min<int32_t>(count, 4096) : 0));
         for (int32_t i = 0; i < count; ++i) {
             cUIValue element;
             uint32_t units = 0;

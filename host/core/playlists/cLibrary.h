@@ -149,6 +149,9 @@ public:
     void ValidatePlaylists();
     int32_t NewPlaylistNumber();
     void ResetNameCounter();
+    // The next number of the default playlist names ("pln"); a counter that
+    // would give 0 or less starts again.
+    int32_t NextNameNumber();
     int32_t AddPlaylistEntry(const wchar_t* name, uint8_t type);
     void LoadSamples(const void* text, uint32_t size);
     const wchar_t* sampleText(int i) const { return samples_[i]; }

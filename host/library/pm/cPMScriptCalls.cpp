@@ -68,6 +68,7 @@ void Answer(pmcalls::Answer kind, const PmScriptCall& c, UIValue* result) {
 
 bool cPM::OnScriptCall(UIElement element, const char* name, uint32_t argc, const UIValue* argv, UIValue* result) {
     (void)element;
+    Entry entry(this);
     int index = -1;
     const pmcalls::Kinds* row = pmcalls::Find(name, argc, &index);
     if (!row) return false;

@@ -1,15 +1,13 @@
 // The page's edits of a 100,000-item list: removing its 10,000 marked items
 // and moving them a step up and down, each beside one walk of the same list
-// reading the marks; and the name order of 20,000 dropped paths beside
-// std::stable_sort with the same comparator on the same strings. All in the
-// same run.
+// reading the marks, in the same run. (A drop's paths are sorted as a pick's
+// are: bench_picker times that sort.)
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,15 +15,12 @@
 #include "EngineParams.h"
 #include "EngineSharedBlock.h"
 #include "HeapLibrary.h"
-#include "NameOrder.h"
-#include "PathKinds.h"
 #include "cLibrary.h"
 
 namespace {
 
 constexpr int kItems = 100000;
 constexpr int kMarkEvery = 10;  // 10,000 marked
-constexpr int kPaths = 20000;
 
 // Best of five timings of `body`, each after `prepare` (not timed).
 double Best(const std::function<void()>& prepare, const std::function<void()>& body) {
@@ -70,20 +65,6 @@ int WalkMarks(HeapStore& store) {
     return marked;
 }
 
-std::vector<std::wstring> DroppedPaths() {
-    const wchar_t* folders[] = {L"C:\\Users\\Jo\\Videos\\Trip", L"D:\\Media\\clips", L"E:\\\u65e5\u672c\\\u52d5\u753b",
-                                L"C:\\Users\\Jo\\Pictures\\\u00c9t\u00e9"};
-    const wchar_t* names[] = {L"Clip_%05d.MP4", L"clip %05d.mkv", L"IMG_%05d.jpg", L"\u5199\u771f%05d.png"};
-    std::mt19937 rng(5);
-    std::vector<std::wstring> paths;
-    for (int i = 0; i < kPaths; ++i) {
-        wchar_t name[64];
-        swprintf(name, 64, names[rng() % 4], static_cast<int>(rng() % 30000));
-        paths.push_back(std::wstring(folders[rng() % 4]) + L"\\" + name);
-    }
-    return paths;
-}
-
 }  // namespace
 
 int wmain() {
@@ -93,40 +74,21 @@ int wmain() {
     cLibrary& lib = bed.lib;
     EngineSharedBlock* shared = bed.shared();
 
+    // The walk is timed before and after the edits; the better time counts.
     int marked = 0;
-    const double walk = Best([&] { FillList(store, lib); }, [&] { marked = WalkMarks(store); });
+    double walk = Best([&] { FillList(store, lib); }, [&] { marked = WalkMarks(store); });
     int32_t left = 0;
     const double remove = Best([&] { FillList(store, lib); }, [&] { left = lib.RemoveMarkedItems(); });
-    printf("marked %d of %d, %d left after the removal\n", marked, kItems, left);
-    bench::Report("remove 10,000 marked of 100,000 / one walk", remove, walk, 3.0);
-
     FillList(store, lib);
     int32_t direction = -1;
     const double move = Best([&] { direction = -direction; }, [&] { lib.MoveMarkedItems(direction); });
+    walk = std::min(walk, Best([] {}, [&] { marked = WalkMarks(store); }));
+    printf("marked %d of %d, %d left after the removal\n", marked, kItems, left);
+    bench::Report("remove 10,000 marked of 100,000 / one walk", remove, walk, 3.0);
     bench::Report("move 10,000 marked of 100,000 a step / one walk", move, walk, 3.0);
     if (shared->itemList.count != kItems) printf("the moves lost items: %d\n", shared->itemList.count);
 
-    const std::vector<std::wstring> paths = DroppedPaths();
-    std::vector<std::wstring> work;
-    size_t sink = 0;
-    PathList* list = nullptr;
-    const double sorted = Best(
-        [&] {
-            DeletePathList(list);
-            work = paths;
-        },
-        [&] {
-            list = pathkinds::NameOrderedList(std::move(work));
-            sink += list->count;
-        });
-    DeletePathList(list);
-    const double stable = Best([&] { work = paths; }, [&] {
-        std::stable_sort(work.begin(), work.end(), nameorder::Less);
-        sink += work.size();
-    });
-    bench::Report("name order of 20,000 dropped paths / stable_sort", sorted, stable, 1.5);
-
     lib.UnloadPlaylist();
     bench::RemoveTree(folder);
-    return sink == 0 ? 1 : 0;
+    return 0;
 }

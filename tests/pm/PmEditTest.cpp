@@ -237,36 +237,44 @@ TEST_F(PmEdit, OperationsOutsideTheTableAnswerUndefinedAndRecordNothing) {
     EXPECT_EQ(Ids(), (std::vector<int32_t>{1, 2}));
 }
 
-// The Part's drop: two folders, a zipped folder with its extension in upper
-// case and a text file give two sorted folders, one zipped folder and one
-// file; texts too long and elements that are no text are left out.
+// Two folders, a zipped folder with its extension in upper case and a text
+// file give two sorted folders, one zipped folder and one file. A folder is
+// told by the disk (whatever its name; a path that cannot be read is none),
+// a zipped folder by its name; texts too long and elements that are no text
+// are left out.
 TEST_F(PmEdit, DroppedPathsAreSortedByKindAndNameAndBadElementsLeftOut) {
     Start(PLT_ITEMS, 0);
     const std::wstring base = dir_.path();
     for (const wchar_t* f : {L"\\Winter", L"\\autumn"}) CreateDirectoryW((base + f).c_str(), nullptr);
     std::ofstream((base + L"\\Photos.ZIP").c_str()) << "z";
     std::ofstream((base + L"\\notes.txt").c_str()) << "t";
+    CreateDirectoryW((base + L"\\old.ZIP").c_str(), nullptr);
     const std::wstring longest(32766, L'n');
     UIValue drop = Array({uivalue::Text((base + L"\\Winter").c_str()), uivalue::Int(7),
                           uivalue::Text((base + L"\\notes.txt").c_str()), uivalue::Text((base + L"\\Photos.ZIP").c_str()),
                           uivalue::Text(std::wstring(32767, L'x').c_str()), uivalue::Bool(true),
-                          uivalue::Text(longest.c_str()), uivalue::Text((base + L"\\autumn").c_str())});
-    PathKinds kinds = pm_->ParseDroppedPaths(drop);
+                          uivalue::Text(longest.c_str()), uivalue::Text((base + L"\\autumn").c_str()),
+                          uivalue::Text((base + L"\\old.ZIP").c_str()), uivalue::Text((base + L"\\gone").c_str()),
+                          uivalue::Text((base + L"\\missing.Zip").c_str()),
+                          uivalue::Text((base + L"\\gone.zip.txt").c_str())});
+    DroppedPaths kinds = pm_->ParseDroppedPaths(drop);
     uivalue::Clear(drop);
     auto texts = [](const PathList* l) {
         std::vector<std::wstring> out;
         for (const PathNode* n = l ? l->first : nullptr; n; n = n->next) out.push_back(n->text);
         return out;
     };
-    EXPECT_EQ(texts(kinds.folders), (std::vector<std::wstring>{base + L"\\autumn", base + L"\\Winter"}));
-    EXPECT_EQ(texts(kinds.zips), (std::vector<std::wstring>{base + L"\\Photos.ZIP"}));
-    EXPECT_EQ(texts(kinds.files), (std::vector<std::wstring>{base + L"\\notes.txt", longest}))
+    EXPECT_EQ(texts(kinds.folders),
+              (std::vector<std::wstring>{base + L"\\autumn", base + L"\\old.ZIP", base + L"\\Winter"}));
+    EXPECT_EQ(texts(kinds.zips), (std::vector<std::wstring>{base + L"\\missing.Zip", base + L"\\Photos.ZIP"}));
+    EXPECT_EQ(texts(kinds.files), (std::vector<std::wstring>{base + L"\\gone", base + L"\\gone.zip.txt",
+                                                            base + L"\\notes.txt", longest}))
         << "32,766 units are a path still";
     EXPECT_EQ(Logged(pm::kEvNote, "drop!3"), 1);
 
     // Anything but an array gives nothing.
     for (UIValue v : {uivalue::Text((base + L"\\Winter").c_str()), uivalue::Int(1), uivalue::Empty()}) {
-        PathKinds none = pm_->ParseDroppedPaths(v);
+        DroppedPaths none = pm_->ParseDroppedPaths(v);
         EXPECT_TRUE(none.empty());
         uivalue::Clear(v);
     }

@@ -84,11 +84,6 @@ const wchar_t* FindExtension(const wchar_t* path) {
     return nullptr;
 }
 
-bool HasZipExtension(const wchar_t* path) {
-    const wchar_t* dot = FindExtension(path);
-    return dot && lstrcmpiW(dot, L".zip") == 0;
-}
-
 uint8_t MediaOfExtensionLocale(const wchar_t* extension) {
     for (int i = 0; i < kExtensionTableSize; ++i)
         if (lstrcmpiW(extension, kExtensionTable[i].extension) == 0) return kExtensionTable[i].media;

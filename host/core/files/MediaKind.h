@@ -40,8 +40,6 @@ void ClassifyMedia(MediaKind* kind, const wchar_t* text, bool skipCheck);
 
 // The extension's dot (extensions of 2 to 4 characters), or null.
 const wchar_t* FindExtension(const wchar_t* path);
-// The name ends in the zipped-folder extension ".zip", in any case.
-bool HasZipExtension(const wchar_t* path);
 // The media of an extension (the text after the dot), 0 when unknown;
 // compared without regard to case.
 uint8_t MediaOfExtension(const wchar_t* extension);

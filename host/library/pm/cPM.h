@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "PathKinds.h"
+#include "DroppedPaths.h"
 #include "PickRequest.h"
 #include "PlaylistManager.h"
 #include "PmCallKinds.h"
@@ -163,7 +163,7 @@ public:
     // order; texts of kDropTextLimit units or more and elements that are no
     // text are left out, and anything but an array gives no path.
     static constexpr size_t kDropTextLimit = 32767;
-    PathKinds ParseDroppedPaths(const UIValue& data);
+    DroppedPaths ParseDroppedPaths(const UIValue& data);
 
     cLibrary& library() { return library_; }
     cUIThumbs* thumbs() { return thumbs_; }
@@ -262,7 +262,7 @@ private:
     void MoveMarkedItems(int32_t direction);
     // Hands the lists to the own thread as a job of `kind` while the current
     // playlist has `type`, checked under the lock; false when nothing went.
-    bool PostDroppedPaths(UINT kind, uint8_t type, PathKinds lists, uint8_t kindMask);
+    bool PostDroppedPaths(UINT kind, uint8_t type, DroppedPaths lists, uint8_t kindMask);
     void SaveView(int32_t a, int32_t b);
     void ChangeShuffle(bool on);
     void TreeRebuild(int32_t kindMask);

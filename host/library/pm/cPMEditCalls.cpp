@@ -3,12 +3,12 @@
 // step) and "TIS_Drop" (links and paths dropped onto the page). Store
 // changes hold the write lock; every page function runs after it is
 // released, and the drop's lists go to the own thread inside their job.
-#include <algorithm>
 #include <exception>
 
 #include "EngineSharedBlock.h"
 #include "EventRecorder.h"
 #include "MediaKind.h"
+#include "PickedPaths.h"
 #include "PmScriptCall.h"
 #include "StoreLock.h"
 #include "UIEngineBinding.h"
@@ -183,9 +183,9 @@ UIValue cPM::DropOnPage(const UIValue* argv) {
                    : uivalue::Empty();
     case kDropTreeRoots: {
         if (shared_->playlistHeader.type != PLT_TREE) return uivalue::Empty();
-        PathKinds lists = ParseDroppedPaths(argv[1]);
-        PathKinds::Drop(lists.zips);
-        PathKinds::Drop(lists.files);
+        DroppedPaths lists = ParseDroppedPaths(argv[1]);
+        DroppedPaths::Drop(lists.zips);
+        DroppedPaths::Drop(lists.files);
         return PostDroppedPaths(pm::MSG_PM_ADD_TREE_ROOTS, PLT_TREE, std::move(lists), 0) ? uivalue::Bool(true)
                                                                                          : uivalue::Empty();
     }
@@ -200,7 +200,7 @@ UIValue cPM::DropOnPage(const UIValue* argv) {
     }
 }
 
-bool cPM::PostDroppedPaths(UINT kind, uint8_t type, PathKinds lists, uint8_t kindMask) {
+bool cPM::PostDroppedPaths(UINT kind, uint8_t type, DroppedPaths lists, uint8_t kindMask) {
     if (lists.empty()) return false;
     std::unique_ptr<Job> job;
     {
@@ -212,13 +212,12 @@ bool cPM::PostDroppedPaths(UINT kind, uint8_t type, PathKinds lists, uint8_t kin
     return PostJob(std::move(job));
 }
 
-PathKinds cPM::ParseDroppedPaths(const UIValue& data) {
-    std::vector<std::wstring> paths;
+DroppedPaths cPM::ParseDroppedPaths(const UIValue& data) {
+    // By kind and in name order, as a pick is.
+    picker::PickedPaths picked;
     int32_t count = 0, skipped = 0;
     const UIEngineApi* api = GetUIEngineApi();
     if (uivalue::TypeOf(data) == kUIArray && api->ValueElementCount(&data, &count) == kUIOk) {
-        // The count is the page's: room is made as the texts come.
-        paths.reserve(static_cast<size_t>(count > 0 ? std::min<int32_t>(count, 4096) : 0));
         for (int32_t i = 0; i < count; ++i) {
             cUIValue element;
             uint32_t units = 0;
@@ -232,11 +231,16 @@ PathKinds cPM::ParseDroppedPaths(const UIValue& data) {
                 ++skipped;
                 continue;
             }
-            paths.push_back(std::move(text));
+            const bool folder = picker::IsFolderPath(text.c_str());
+            picked.Add(std::move(text), folder);
         }
     } else {
         ++skipped;
     }
     if (skipped) LogEventFormat(ActiveEventLog, pm::kLogSource, pm::kEvNote, "drop!%d", static_cast<int>(skipped));
-    return pathkinds::SortByKind(std::move(paths));
+    DroppedPaths out;
+    out.folders = picked.TakeFolders();
+    out.zips = picked.TakeZips();
+    out.files = picked.TakeFiles();
+    return out;
 }

@@ -301,12 +301,25 @@ StoreItem* cLibrary::FindEntry(int32_t entryId, int32_t* index) {
 
 void cLibrary::RemoveItem(int32_t itemId) {
     const int32_t index = store_->ListRemove(&shared_->itemList, itemId);
-    if (index < 0) {
-        shared_->playlistDirty = 1;
-        return;
+    if (index >= 0) {
+        SetAtomic(&shared_->shuffleValid, 0);
+        StoreItem* item = store_->GetItem(index);
+        int32_t entryIndex = store::kNone;
+        const int32_t entryId = DisposeRemovedItem(index, item, FindEntry(item->item.parentEntry, &entryIndex));
+        if (entryId > 0) {
+            bool used = false;
+            for (int32_t i = shared_->itemList.first, n = shared_->itemList.count; i >= 0 && n > 0 && !used; --n) {
+                const StoreItem* other = store_->GetItem(i);
+                used = other->item.parentEntry == entryId;
+                i = other->next;
+            }
+            if (!used) DropEntry(entryId);
+        }
     }
-    SetAtomic(&shared_->shuffleValid, 0);
-    StoreItem* item = store_->GetItem(index);
+    shared_->playlistDirty = 1;
+}
+
+int32_t cLibrary::DisposeRemovedItem(int32_t index, StoreItem* item, StoreItem* entry) {
     MediaKind kind;
     memcpy(&kind, item->item.mediaKind, sizeof kind);
     if (kind.source == SRC_URL && !IsWebVideo(kind) && instance_ && item->text >= 0 && ioEnabled_) {
@@ -320,9 +333,6 @@ void cLibrary::RemoveItem(int32_t itemId) {
     }
     if (item->text2 >= 0) store_->FreeString(item->text2);
     item->text2 = store::kNone;
-
-    int32_t entryIndex = store::kNone;
-    StoreItem* entry = FindEntry(item->item.parentEntry, &entryIndex);
     if (entry) {
         if (entry->text2 < 0) {
             int32_t link = store::kNone;
@@ -330,27 +340,21 @@ void cLibrary::RemoveItem(int32_t itemId) {
                 // No list for the removed name: the item still goes, freed once.
                 if (item->text >= 0) store_->FreeString(item->text);
                 store_->FreeItem(index);
-                shared_->playlistDirty = 1;
-                return;
+                return 0;
             }
             entry->text2 = link;
         }
         // Its path becomes a removed name, so expanding the entry skips it.
         item->next = store::kNone;
         store_->ListAppend(store_->GetLink(entry->text2), item, index);
-        for (int32_t i = shared_->itemList.first, n = shared_->itemList.count; i >= 0 && n > 0; --n) {
-            const StoreItem* other = store_->GetItem(i);
-            if (other->item.parentEntry == item->item.parentEntry) {
-                shared_->playlistDirty = 1;
-                return;
-            }
-            i = other->next;
-        }
-        store_->ListRemove(&shared_->entryList, entry->id);
-        RemoveEntry(entryIndex);
-    } else {
-        if (item->text >= 0) store_->FreeString(item->text);
-        store_->FreeItem(index);
+        return entry->id;
     }
-    shared_->playlistDirty = 1;
+    if (item->text >= 0) store_->FreeString(item->text);
+    store_->FreeItem(index);
+    return 0;
+}
+
+void cLibrary::DropEntry(int32_t entryId) {
+    const int32_t entryIndex = store_->ListRemove(&shared_->entryList, entryId);
+    if (entryIndex >= 0) RemoveEntry(entryIndex);
 }

@@ -95,6 +95,15 @@ public:
     int32_t RemoveEntry(int32_t entryIndex);
     void RemoveItem(int32_t itemId);
 
+    // Editing the current list (cLibraryEdit.cpp), one walk each.
+    // Removes every marked item with RemoveItem's bookkeeping; an entry that
+    // no item left uses goes too. Returns the count of items left.
+    int32_t RemoveMarkedItems();
+    // Moves every block of marked items one step up (direction below 0) or
+    // down, past its unmarked neighbour; a block at the edge stays. False,
+    // with nothing changed, when the list has fewer than 2 items.
+    bool MoveMarkedItems(int32_t direction);
+
     // Navigation.
     int32_t SetCurrentItem(int32_t itemId);
     StoreItem* GetItemAt(int position);
@@ -208,6 +217,13 @@ private:
     bool WriteNewFile(const wchar_t* path, const std::vector<uint8_t>& bytes);
     Result FillFromPlaylist(const itemfile::PlaylistView& p);
     StoreItem* FindEntry(int32_t entryId, int32_t* index);
+    // The bookkeeping of an item already unlinked from itemList: its cached
+    // copy and title go; with its entry (null: none) its path becomes a
+    // removed name, else it is freed. The entry's id when the entry may now
+    // be unused, else 0.
+    int32_t DisposeRemovedItem(int32_t index, StoreItem* item, StoreItem* entry);
+    // Unlinks and frees the entry with this id.
+    void DropEntry(int32_t entryId);
     uint8_t CurrentType() const;
     const uint8_t* FolderStateOf(StoreItem* item);
     // The item's entry path and its path joined into `out`; `joined` false

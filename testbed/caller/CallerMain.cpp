@@ -35,6 +35,7 @@
 #include "EventNames.h"
 #include "LibraryPage.h"
 #include "PickScript.h"
+#include "Utf8Text.h"
 #include "ZipMaker.h"
 #include "KnownFolders.h"
 #include "ScreenShot.h"
@@ -112,15 +113,6 @@ std::wstring ExeFolder() {
     return p.substr(0, p.find_last_of(L"\\/") + 1);
 }
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
-
 // A user adds a playlist of each kind through the page and renames the new
 // item playlist in place; the folder and the zip come from the dialog.
 void AddThroughThePage(const tb::LibraryPage& page, tb::PickScript& pick, const tb::DemoLibrary& library) {
@@ -133,7 +125,7 @@ void AddThroughThePage(const tb::LibraryPage& page, tb::PickScript& pick, const 
         PumpFor(600, 0, [](DWORD) {});
     };
     auto picks = [&](const std::wstring& path) {
-        pick.Set({{"steps", {{{"select", {Utf8(path)}}}, {{"change", true}}, {{"click", picker::kAddButtonId}}}}});
+        pick.Set({{"steps", {{{"select", {tb::Utf8(path)}}}, {{"change", true}}, {{"click", picker::kAddButtonId}}}}});
     };
     act("#add-items", "click");
     act("#add-tree", "click");

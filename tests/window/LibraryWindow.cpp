@@ -5,6 +5,7 @@
 #include "DomEngine.h"
 #include "LibraryPage.h"
 #include "PickScript.h"
+#include "Utf8Text.h"
 #include "StandInPlayer.h"
 #include "StoreLock.h"
 
@@ -280,13 +281,7 @@ bool LibraryWindow::Until(const std::function<bool()>& done) {
 
 std::vector<int32_t> LibraryWindow::Numbers() { return opener_.PlaylistNumbers(); }
 
-std::string LibraryWindow::Utf8(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
+std::string LibraryWindow::Utf8(const std::wstring& text) { return tb::Utf8(text); }
 
 bool LibraryWindow::SaveDocument(const std::string& html, const wchar_t* variable, const wchar_t* file) {
     wchar_t path[MAX_PATH] = {};

@@ -200,7 +200,10 @@ TEST_F(ListWindow, TheLongListAsThePageShowsItIsSavedForItsPicture) {
                            [](const ShownRow& r) { return !tb::LongPlaylistOnline(r.pos) || r.pictured; });
     })) << "thumbnails of the rows in view";
     EXPECT_EQ(MarkedIds(), (std::vector<int32_t>{50001, 50003, 50005}));
-    const std::string html = SaveDocument(L"ORVN_LIVE_LIST_DOCUMENT", L"library-live-list.html");
+    const json document = Request({{"op", "serialize"}});
+    ASSERT_TRUE(document.is_string());
+    const std::string html = document.get<std::string>();
+    ASSERT_TRUE(SaveDocument(html, L"ORVN_LIVE_LIST_DOCUMENT", L"library-live-list.html"));
     EXPECT_NE(html.find("100,000 items"), std::string::npos);
     EXPECT_NE(html.find(Utf8(tb::LongPlaylistTitle(50000))), std::string::npos);
     EXPECT_NE(html.find("data-scroll-top"), std::string::npos) << "the list's place goes with it";

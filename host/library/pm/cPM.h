@@ -9,10 +9,13 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "DroppedPaths.h"
+#include "PickRequest.h"
 #include "PlaylistManager.h"
 #include "PmCallKinds.h"
 #include "PmLog.h"
@@ -25,8 +28,10 @@
 #include "MenuTarget.h"
 #include "cTimerThread.h"
 
+class FilePicker;
 class cStore;
 class cUIScript;
+struct PickRequest;
 class cUIThumbs;
 class UIThumbPage;
 struct PmScriptCall;
@@ -71,6 +76,11 @@ constexpr int kImportReserveStringBlocks = 16;
 // Events beyond those of the manager's life (source 10).
 constexpr int kEvNote = 0;              // short texts: rows, selection, rejected input
 constexpr int kEvJobStale = 153;        // a job met another playlist than it was posted for
+
+enum class PickPurpose;
+
+// The UI state byte of the event log: 3 while the page goes away.
+bool PageGoingAway();
 }  // namespace pm
 
 class cPM : public cBaseThread, public cBaseWindow, public iPlaylistManager {
@@ -87,10 +97,21 @@ public:
                uint32_t blobBSize) override;
     bool Stop() override;
     void StopThumbnails() override;
+    void Delete() override;
 
     uint32_t Run() override;
 
     void OnStatusTimer();
+    // Runs the file dialog for the current playlist (files, folders and
+    // zipped folders for an item playlist, root folders for a folder tree)
+    // and hands the pick to the own thread; a boolean: true when a job was
+    // posted. False with no dialog for other types or while a pick is open.
+    UIValue PickItems();
+
+    // New playlists, each under its own write hold, the page's row after it;
+    // the number, or 0 when nothing was made.
+    int32_t NewFolderPlaylist(const wchar_t* folderPath, bool zip);
+    int32_t NewYouTubePlaylist(const wchar_t* link);
     // The text that stands for the current item; empty when there is none.
     bool GetCurrentItemText(std::wstring* text);
 
@@ -174,6 +195,13 @@ public:
     // The job for the current playlist, with these lists (taken over).
     std::unique_ptr<Job> MakeJob(UINT kind, PathList* folders, PathList* zips, PathList* files, uint8_t kindMask);
 
+    // Editing the current playlist's items and drops onto the page
+    // (cPMEditCalls.cpp). The dropped paths by kind, each list in name
+    // order; texts of kDropTextLimit units or more and elements that are no
+    // text are left out, and anything but an array gives no path.
+    static constexpr size_t kDropTextLimit = 32767;
+    DroppedPaths ParseDroppedPaths(const UIValue& data);
+
     cLibrary& library() { return library_; }
     cUIThumbs* thumbs() { return thumbs_; }
     int32_t listFilled() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&listFilled_), 0, 0); }
@@ -182,6 +210,46 @@ public:
     void SetThreadStopBound(DWORD ms) { threadStopMs_ = ms; }
 
 private:
+    // Held by every call that comes in from the page: a Delete that arrives
+    // while one is on the stack (the page reloaded or went from inside the
+    // file dialog's modal loop) is carried out when the outermost returns.
+    class Entry {
+    public:
+        explicit Entry(cPM* pm) : pm_(pm) { ++pm_->entries_; }
+        ~Entry() {
+            if (--pm_->entries_ == 0 && pm_->deletePending_) delete pm_;
+        }
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+
+    private:
+        cPM* pm_;
+    };
+
+    // The picker for one request, on the UI thread. False with nothing run
+    // while another pick is open, and false when the manager was stopped
+    // while the dialog was open: the store and the page may be gone then,
+    // and the caller touches neither. Otherwise the dialog's last folder is
+    // kept in the shared block.
+    bool RunPicker(PickMode mode, pm::PickPurpose purpose, PickRequest* request);
+
+    // Adding and renaming playlists (the script calls and their parts).
+    void AddNewPlaylist(uint8_t type);
+    UIValue AddNewPickedPlaylist(PickMode mode);
+    UIValue AddNewLinkPlaylist(const UIValue* argv);
+    UIValue RenamePlaylist(const UIValue* argv);
+    std::wstring DefaultPlaylistName();
+    // Under the write hold: the entry appended to the playlist list; 0, with
+    // nothing kept, when its number, record or name could not be had.
+    int32_t RegisterPlaylist(const std::wstring& name, uint8_t type);
+    void UnregisterLastPlaylist();
+    // Registers, writes the file through `writeFile` and, when both came
+    // through, adds and selects the page's row once the hold is released.
+    int32_t NewPlaylist(const std::wstring& name, uint8_t type, int registeredEvent,
+                        const std::function<bool(int32_t number)>& writeFile);
+    void LogCount(int code, const char* format);
+    void ReleaseStoreState();
+
     // Under the read lock: the rows of the playlist list and the position
     // of the current playlist among them.
     std::vector<PlaylistRow> CollectRows(int* currentPosition);
@@ -220,6 +288,18 @@ private:
     bool TreeScriptCall(PmScriptCall& call);
     bool MenuScriptCall(PmScriptCall& call);
     bool PlaybackScriptCall(PmScriptCall& call);
+    // "TIS_PME" and "TIS_Drop", which the items' concern hands on.
+    bool EditScriptCall(PmScriptCall& call);
+    UIValue EditItems(const UIValue* argv);
+    UIValue DropOnPage(const UIValue* argv);
+    int32_t CheckLink(const std::wstring& link);
+    void AddLinkItem(const std::wstring& link);
+    UIValue RemoveOneItem(const UIValue& value);
+    int32_t RemoveMarkedItems();
+    void MoveMarkedItems(int32_t direction);
+    // Hands the lists to the own thread as a job of `kind` while the current
+    // playlist has `type`, checked under the lock; false when nothing went.
+    bool PostDroppedPaths(UINT kind, uint8_t type, DroppedPaths lists, uint8_t kindMask);
     void SaveView(int32_t a, int32_t b);
     void ChangeShuffle(bool on);
     void TreeRebuild(int32_t kindMask);
@@ -285,6 +365,10 @@ private:
     int32_t snapPlayerStatus_ = -1, snapPlaylistState_ = -1, snapType_ = -1, snapCount_ = -1;
     bool threadStarted_ = false;
     bool stopped_ = false;
+    FilePicker* picker_ = nullptr;   // while a file dialog is open
+    int entries_ = 0;
+    bool deletePending_ = false;
+    bool storeReleased_ = false;
     bool threadsEnded_ = true;
     DWORD threadStopMs_ = pm::kThreadStopMs;
     // Raised by Stop: the jobs' scans, expansions and lock waits end at it.

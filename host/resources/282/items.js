@@ -199,6 +199,7 @@ function showItemCount() {
   $("current-count").textContent = Items.type === 4 ? "" : n === 1 ? "1 item" : n.toLocaleString("en") + " items";
   $("current-marked").textContent = Items.type !== 4 && Items.marked > 1 ? Items.marked.toLocaleString("en") + " marked" : "";
   show("items-empty", Items.type !== 4 && n === 0 && !!Page.current);
+  itemsView().classList.toggle("none", n === 0);
 }
 
 function countMarked() {

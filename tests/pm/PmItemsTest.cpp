@@ -81,14 +81,6 @@ protected:
         storelock::ExclusiveGuard hold(shared_);
         for (int32_t id : ids) engineLib_.FindItem(id)->item.mark = 1;
     }
-    std::vector<int32_t> Marked() {
-        std::vector<int32_t> out;
-        storelock::SharedGuard hold(shared_);
-        for (int i = 0; i < shared_->itemList.count; ++i)
-            if (StoreItem* it = engineStore_.ListAt(&shared_->itemList, i, nullptr))
-                if (it->item.mark) out.push_back(it->id);
-        return out;
-    }
     int Logged(int code) { return static_cast<int>(Records(pm::kLogSource, code).size()); }
     std::string Pmc(int op, int a = 0, int b = 0) {
         return Call("TIS_PMC", Args({uivalue::Int(op), uivalue::Int(a), uivalue::Int(b)}));

@@ -51,14 +51,6 @@ protected:
         for (const tb::LogRecord& r : Records(pm::kLogSource, code)) n += !text || r.text == text;
         return n;
     }
-    std::vector<int32_t> Marked() {
-        std::vector<int32_t> out;
-        storelock::SharedGuard hold(shared_);
-        for (int i = 0; i < shared_->itemList.count; ++i)
-            if (StoreItem* it = engineStore_.ListAt(&shared_->itemList, i, nullptr))
-                if (it->item.mark) out.push_back(it->id);
-        return out;
-    }
     int32_t playlist_ = 0;
 };
 

@@ -17,7 +17,7 @@ using pmtest::PM;
 std::vector<UIValue> Args(std::initializer_list<UIValue> values) { return std::vector<UIValue>(values); }
 std::string Quoted(const char* utf8) { return std::string("\"") + utf8 + "\""; }
 
-struct ItemSpec {
+struct NewItem {
     uint8_t source, media;
     const wchar_t* path;
     const wchar_t* title;
@@ -28,7 +28,7 @@ struct ItemSpec {
 class PmItems : public PM {
 protected:
     // An item playlist of these items, ids 1..n, current `current`.
-    void StartWith(const std::vector<ItemSpec>& items, int32_t current = 1) {
+    void StartWith(const std::vector<NewItem>& items, int32_t current = 1) {
         playlist_ = AddPlaylist(L"A", PLT_ITEMS);
         MakeCurrent(playlist_, PLT_ITEMS, 0);
         Refill(items, current);
@@ -44,30 +44,30 @@ protected:
             if (StoreItem* it = engineStore_.ListAt(&shared_->itemList, i, nullptr)) it->item.mark = 0;
     }
     // The list's items replaced by these, as the engine would load them.
-    void Refill(const std::vector<ItemSpec>& items, int32_t current = 1) {
+    void Refill(const std::vector<NewItem>& items, int32_t current = 1) {
         storelock::ExclusiveGuard hold(shared_);
         engineLib_.ClearList(&shared_->itemList);
         int32_t id = 0;
-        for (const ItemSpec& spec : items) {
+        for (const NewItem& item : items) {
             int32_t index = -1;
             StoreItem* it = engineStore_.AllocItem(&index);
             it->id = ++id;
-            it->text = engineStore_.AddString(spec.path);
-            it->text2 = engineStore_.AddString(spec.title);
-            it->item.mediaKind[0] = spec.source;
-            it->item.mediaKind[1] = spec.media;
-            it->item.flags = spec.flags;
-            it->item.parentEntry = spec.parentEntry;
+            it->text = engineStore_.AddString(item.path);
+            it->text2 = engineStore_.AddString(item.title);
+            it->item.mediaKind[0] = item.source;
+            it->item.mediaKind[1] = item.media;
+            it->item.flags = item.flags;
+            it->item.parentEntry = item.parentEntry;
             for (int b = 0; b < 16; ++b) it->item.settings[b] = static_cast<uint8_t>(id * 16 + b);
             engineStore_.ListAppend(&shared_->itemList, it, index);
         }
         shared_->lastItemId = id;
         engineLib_.SetCurrentItem(current);
     }
-    static std::vector<ItemSpec> Videos(int count) {
+    static std::vector<NewItem> Videos(int count) {
         static std::vector<std::wstring> names;
         while (static_cast<int>(names.size()) < count) names.push_back(L"#" + std::to_wstring(names.size()));
-        std::vector<ItemSpec> items;
+        std::vector<NewItem> items;
         for (int i = 0; i < count; ++i) items.push_back({SRC_FILE, MEDIA_VIDEO, L"C:\\v\\a.mp4", names[i].c_str()});
         return items;
     }
@@ -379,7 +379,7 @@ TEST_F(PmItems, TheEditingOperationKeepsTheNeighboursOfTheCurrentItem) {
 TEST_F(PmItems, OneMarkedItemIsTheMenusTargetWithItsSettingsAndName) {
     struct Case {
         const char* what;
-        ItemSpec item;
+        NewItem item;
         std::string answer;
         uint8_t menu::MenuTarget::*kind;
     } const cases[] = {

@@ -24,7 +24,8 @@
 // host.dll, which --library loads: testbed/HostHooks.h) and renames one in
 // place: library-live-add.html. Last the library's playlist of 100,000
 // items is chosen, scrolled to its middle and a row played:
-// library-live-list.html.
+// library-live-list.html. Then the renamed item playlist is edited through
+// the page (drops, marks, a move, a removal): library-live-edit.html.
 #include <windows.h>
 
 #include <cstdio>
@@ -116,17 +117,31 @@ std::wstring ExeFolder() {
     return p.substr(0, p.find_last_of(L"\\/") + 1);
 }
 
+// A user's action on the page: a DOM event at `selector` (its value set
+// first, `data` a drop's paths and links), then a moment for what follows.
+void Act(const tb::LibraryPage& page, const std::string& selector, const char* type, nlohmann::json value = nullptr,
+         nlohmann::json init = nlohmann::json::object(), nlohmann::json data = nullptr) {
+    nlohmann::json request = {{"op", "dispatch"}, {"sel", selector}, {"type", type}, {"init", init}};
+    if (!value.is_null()) request["value"] = value;
+    if (!data.is_null()) request["data"] = data;
+    const nlohmann::json r = page.Request(request);
+    if (!r.contains("v") || !r["v"].is_object()) fprintf(stderr, "the page has no %s\n", selector.c_str());
+    PumpFor(600, 0, [](DWORD) {});
+}
+
+// Pumps until the page shows `text` at `selector`, at most `ms`.
+void WaitForText(const tb::LibraryPage& page, const char* selector, const std::string& text, DWORD ms) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms &&
+           page.Request({{"op", "read"}, {"sel", selector}, {"what", "text"}}).value("v", nlohmann::json()) != text)
+        PumpFor(100, 0, [](DWORD) {});
+}
+
 // A user adds a playlist of each kind through the page and renames the new
 // item playlist in place; the folder and the zip come from the dialog.
 void AddThroughThePage(const tb::LibraryPage& page, tb::PickScript& pick, const tb::DemoLibrary& library) {
     auto act = [&](const std::string& selector, const char* type, nlohmann::json value = nullptr,
-                   nlohmann::json init = nlohmann::json::object()) {
-        nlohmann::json request = {{"op", "dispatch"}, {"sel", selector}, {"type", type}, {"init", init}};
-        if (!value.is_null()) request["value"] = value;
-        const nlohmann::json r = page.Request(request);
-        if (!r.contains("v") || !r["v"].is_object()) fprintf(stderr, "the page has no %s\n", selector.c_str());
-        PumpFor(600, 0, [](DWORD) {});
-    };
+                   nlohmann::json init = nlohmann::json::object()) { Act(page, selector, type, value, init); };
     auto picks = [&](const std::wstring& path) {
         pick.Set({{"steps", {{{"select", {tb::Utf8(path)}}}, {{"change", true}}, {{"click", picker::kAddButtonId}}}}});
     };
@@ -145,6 +160,34 @@ void AddThroughThePage(const tb::LibraryPage& page, tb::PickScript& pick, const 
     act("#add-online", "click");
     act("#online-link", "input", "https://www.youtube.com/playlist?list=PLorvnDemo");
     act("#online-form", "submit");
+}
+
+// A user edits the item playlist made and renamed above through the page:
+// drops the demonstration's pictures and clips and a link onto it, plays a
+// row, marks two more, moves them a step down and removes the link again.
+void EditThroughThePage(const tb::LibraryPage& page, const tb::DemoLibrary& library) {
+    const std::string name = "\u79c1\u306e\u304a\u6c17\u306b\u5165\u308a (favourites)";
+    Act(page, "#playlists li[title='" + name + "']", "click");
+    WaitForText(page, "#current-name", name, 30000);
+    nlohmann::json paths = nlohmann::json::array();
+    for (const std::wstring& item : library.items) paths.push_back(tb::Utf8(item));
+    Act(page, "#items", "drop", nullptr, nlohmann::json::object(), {{"paths", paths}});
+    const std::string link = "https://media.example.org/\u6620\u753b/trailer.webm";
+    Act(page, "#items", "drop", nullptr, nlohmann::json::object(), {{"links", {link}}});
+    const std::string count = std::to_string(library.items.size() + 1) + " items";
+    WaitForText(page, "#current-count", count, 30000);
+    Act(page, "#items li[data-pos='1']", "click");
+    for (const char* row : {"#items li[data-pos='2']", "#items li[data-pos='3']"})
+        Act(page, row, "click", nullptr, {{"ctrlKey", true}});
+    Act(page, "#edit-down", "click");
+    // The link, last, with nothing else marked: the key removes the row
+    // the keyboard is on; then the two are marked again for the picture.
+    Act(page, "#items", "keydown", nullptr, {{"key", "Escape"}});
+    Act(page, "#items", "keydown", nullptr, {{"key", "End"}});
+    Act(page, "#items", "keydown", nullptr, {{"key", "Delete"}});
+    for (const char* row : {"#items li[data-pos='3']", "#items li[data-pos='4']"})
+        Act(page, row, "click", nullptr, {{"ctrlKey", true}});
+    PumpFor(2000, 0, [](DWORD) {});
 }
 
 bool WriteFileText(const std::wstring& path, const std::string& text) {
@@ -287,6 +330,10 @@ int wmain(int argc, wchar_t** argv) {
         const std::string list = page.Serialize();
         if (list.empty() || !WriteFileText(o.demo + L"\\library-live-list.html", list))
             fprintf(stderr, "the long list's document could not be saved\n");
+        EditThroughThePage(page, library);
+        const std::string edited = page.Serialize();
+        if (edited.empty() || !WriteFileText(o.demo + L"\\library-live-edit.html", edited))
+            fprintf(stderr, "the edited list's document could not be saved\n");
         const std::string faults = dom.Faults();
         if (!faults.empty()) fprintf(stderr, "the page saw faults:\n%s", faults.c_str());
         page.Close();

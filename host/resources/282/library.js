@@ -13,6 +13,7 @@ var Page = {
   currentId: 0,
   seeking: false,    // the user holds the seek slider
   renaming: null,    // the open name editor: {number, input}
+  holdSelection: false, heldSelection: -1,  // a row the native side selected while held
   menuRows: {}
 };
 
@@ -113,6 +114,11 @@ function nc_AddPlaylistRow(number, type, name) {
 // list, and a new playlist's row once it added it. A new one becomes the
 // chosen playlist, so the engine loads it and its items can be added.
 function nc_SelectPlaylistRow(position) {
+  // A drop that makes several playlists chooses only the last (edit.js).
+  if (Page.holdSelection) {
+    Page.heldSelection = position;
+    return;
+  }
   var row = Page.rows[position];
   if (!row) return;
   if (!Page.current || row.number === Page.current) {

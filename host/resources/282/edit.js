@@ -76,17 +76,8 @@ function pickItems() {
 // The page's own field: the address is checked first (operation 1) and
 // added (operation 2) only when it is a link that is no online list.
 
-function openLinkForm() {
-  $("link-error").textContent = "";
-  $("link-text").value = "";
-  show("link-form", true);
-  $("link-text").focus();
-}
-
-function closeLinkForm() {
-  show("link-form", false);
-  $("edit-link").focus();
-}
+function openLinkForm() { openField("link", "link-text"); }
+function closeLinkForm() { closeField("link", "edit-link"); }
 
 function submitLinkForm(e) {
   if (e) e.preventDefault();

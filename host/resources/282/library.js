@@ -376,17 +376,22 @@ function nc_MenuRowState(rowId, flag) { Page.menuRows["state" + rowId] = flag; }
 // The page's own field: the address is checked first (link, 1) and added
 // (link, 0) only when the native side takes it for an online list.
 
-function openOnlineForm() {
-  $("online-error").textContent = "";
-  $("online-link").value = "";
-  show("online-form", true);
-  $("online-link").focus();
+// A field of the page's own (`name`-form, its input, `name`-error), opened
+// empty with the keyboard in it; closed, the keyboard goes back to `back`.
+function openField(name, input) {
+  $(name + "-error").textContent = "";
+  $(input).value = "";
+  show(name + "-form", true);
+  $(input).focus();
 }
 
-function closeOnlineForm() {
-  show("online-form", false);
-  $("add-online").focus();
+function closeField(name, back) {
+  show(name + "-form", false);
+  $(back).focus();
 }
+
+function openOnlineForm() { openField("online", "online-link"); }
+function closeOnlineForm() { closeField("online", "add-online"); }
 
 function submitOnlineForm(e) {
   if (e) e.preventDefault();

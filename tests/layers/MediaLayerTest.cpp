@@ -138,7 +138,7 @@ protected:
         ui_.Stop();
         shell_.Stop();
         SetEnvironmentVariableW(tbplayer::kLogVariable, nullptr);
-        log_.block()->ringLock = 0;
+        ForceReleaseRingLock(log_.log());
         ActiveEventLog = nullptr;
     }
 
@@ -303,8 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"Unknown", "status 80040999", overlay::kFallbackText},
                     // Dies before it reports: the frame tick finds the process gone.
                     FailureCase{"DiesUnreported", "die\nup\n", overlay::kFallbackText},
-                    // Dies holding the event ring's lock: every writer's bounded
-                    // wait takes it over, so the layer still logs and moves on.
+                    // Dies holding the event ring's lock: writers find its holder
+                    // ended and take it over, so the layer still logs and moves on.
                     FailureCase{"DiesHoldingTheRingLock", "lockdie\n", overlay::kFallbackText}),
     [](const auto& info) { return info.param.name; });
 
@@ -334,8 +334,9 @@ TEST_F(MediaLayers, AStartThatFailsEndsInTheMessageOverlay) {
 }
 
 // The player's lock is taken and it hangs: the layer's own records wait a
-// bounded while and take the lock over; after the kill at the end both of
-// the log's locks are free.
+// bounded while and are dropped, never written inside the live hold; after
+// the kill at the end both of the log's locks are free and the layer's last
+// records are written again.
 TEST_F(MediaLayers, APlayerHangingOnTheRingLockIsEndedAndTheLockFreed) {
     cMediaLayer* layer = Make("lockhang\n");
     ASSERT_TRUE(WaitFor([&] { return log_.block()->ringLock == 1; }));

@@ -3,14 +3,10 @@
 #include <process.h>
 
 #include "Deadline.h"
-#include "EventRecorder.h"
-#include "Handles.h"
 
 namespace {
 // Interval at which a stopper repeats WM_QUIT while the thread lives.
 constexpr DWORD kRepostMs = 20;
-// After a forced end, how long to let the system tear the thread down.
-constexpr DWORD kTerminateSettleMs = 100;
 }
 
 namespace basethread {
@@ -33,16 +29,6 @@ bool Stop(HANDLE& thread, DWORD threadId, DWORD timeoutMs) {
     CloseHandle(thread);
     thread = nullptr;
     return true;
-}
-
-bool StopOrEnd(HANDLE& thread, DWORD threadId, DWORD timeoutMs) {
-    if (Stop(thread, threadId, timeoutMs)) return true;
-    UniqueHandle ended(thread);
-    thread = nullptr;
-    TerminateThread(ended.get(), 0);
-    WaitForSingleObject(ended.get(), kTerminateSettleMs);
-    RecoverLogLocks(ActiveEventLog);
-    return false;
 }
 
 void MakeQueue() {

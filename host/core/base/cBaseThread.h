@@ -17,12 +17,6 @@ HANDLE Start(unsigned(__stdcall* entry)(void*), void* arg);
 // Returns whether the thread ended.
 bool Stop(HANDLE& thread, DWORD threadId, DWORD timeoutMs);
 
-// Stop with a bound; a thread that does not end in time (a hung window it
-// waits on) is ended by force, and the event log's locks, which it may have
-// died holding, are freed so no later record waits on them for ever.
-// Returns whether the thread ended by itself.
-bool StopOrEnd(HANDLE& thread, DWORD threadId, DWORD timeoutMs);
-
 // First step of every thread body: creates the thread's message queue.
 void MakeQueue();
 }  // namespace basethread

@@ -283,6 +283,28 @@ void cLayerBase::UpdateProgress() {
         position > 10.0f && duration - position > 10.0f ? static_cast<int32_t>(view->resumeMark) : 0;
 }
 
+namespace {
+
+// Adds `seconds` to the usage table's entry of `key`, appended when missing
+// while the table has room. A table lock that cannot be had costs these
+// seconds, never a hang.
+void AddToUsageTable(uint32_t key, int32_t seconds) {
+    constexpr int kEntries = 8191;
+    EventLogBlock* log = ActiveEventLog->block;
+    if (!LockJournal(ActiveEventLog)) return;
+    const int count = log->usageCount < 0 ? 0 : std::min(log->usageCount, kEntries);
+    int i = 0;
+    while (i < count && log->usage[i].key != key) ++i;
+    if (i == count && count < kEntries) {
+        log->usage[i] = {key, 0};
+        log->usageCount = count + 1;
+    }
+    if (i < kEntries) InterlockedExchangeAdd(reinterpret_cast<volatile LONG*>(&log->usage[i].seconds), seconds);
+    UnlockJournal(ActiveEventLog);
+}
+
+}  // namespace
+
 void cLayerBase::AccountUsage() {
     const int32_t s = static_cast<int32_t>(PlaySeconds());
     const int32_t d = s - usageSeconds;
@@ -297,19 +319,7 @@ void cLayerBase::AccountUsage() {
         auto* counter = reinterpret_cast<volatile LONG*>(reinterpret_cast<uint8_t*>(log) + offset);
         InterlockedExchangeAdd(counter, d);
     };
-    if (to.usageTable) {
-        const uint32_t key = static_cast<uint32_t>(view->usageKeyHigh) << 16 | view->usageKeyLow;
-        LockJournal(ActiveEventLog);
-        int i = 0;
-        const int count = log->usageCount < 0 ? 0 : std::min(log->usageCount, 8191);
-        while (i < count && log->usage[i].key != key) ++i;
-        if (i == count && count < 8191) {
-            log->usage[i] = {key, 0};
-            log->usageCount = count + 1;
-        }
-        if (i < 8191) InterlockedExchangeAdd(reinterpret_cast<volatile LONG*>(&log->usage[i].seconds), d);
-        UnlockJournal(ActiveEventLog);
-    }
+    if (to.usageTable) AddToUsageTable(static_cast<uint32_t>(view->usageKeyHigh) << 16 | view->usageKeyLow, d);
     add(to.counterA);
     add(to.counterB);
     if (to.total && params && params->countUsage && !paused && instance)

@@ -76,8 +76,8 @@ public:
         ReleaseSRWLockShared(&lock_);
         return n;
     }
-    bool WaitFor(UINT message, int count = 1) {
-        return ::WaitFor([&] { return Count(message) >= count; });
+    bool WaitFor(UINT message, int count = 1, DWORD ms = kWaitMs) {
+        return ::WaitFor([&] { return Count(message) >= count; }, ms);
     }
 
 private:
@@ -278,35 +278,64 @@ struct FailureCase {
     const char* name;
     const char* script;
     const wchar_t* text;  // what the message overlay shows
+    int overlaySlot;      // 0 when the player never came up, else the next slot
 };
 
 class MediaLayerFailures : public MediaLayers, public testing::WithParamInterface<FailureCase> {};
 
 // Each way a player fails ends in the message overlay, which the layer fades
-// in like a player's window; playerStatus 6 says a message is shown.
+// in like a player's window; playerStatus 6 says a message is shown. A
+// player that reported its failure is told to stop, and its slot stays its
+// own: the message takes the next one.
 TEST_P(MediaLayerFailures, EndInTheMessageOverlay) {
-    cMediaLayer* layer = Make(GetParam().script);
+    const FailureCase& c = GetParam();
+    cMediaLayer* layer = Make(c.script);
     ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; })) << "the overlay is shown";
     ASSERT_TRUE(layer->HasMessage());
-    EXPECT_STREQ(layer->messageOverlay->shownText(), GetParam().text);
+    EXPECT_STREQ(layer->messageOverlay->shownText(), c.text);
     EXPECT_EQ(sb_->playerStatus, 6);
-    EXPECT_EQ(layer->view->displayWindow[0], layer->messageOverlay->hwnd);
+    EXPECT_EQ(layer->currentChild, c.overlaySlot);
+    EXPECT_EQ(layer->view->displayWindow[c.overlaySlot], layer->messageOverlay->hwnd);
+    if (c.overlaySlot != 0) {
+        EXPECT_NE(layer->view->displayWindow[0], layer->messageOverlay->hwnd) << "the player's slot was taken";
+        EXPECT_TRUE(WaitFor([&] { return Logged(tbplayer::kLogTag, tbplayer::kStopRequest) +
+                                             Logged(tbplayer::kLogTag, tbplayer::kQuit) > 0; }))
+            << "the failed player is told to stop";
+    }
     layer->RequestStop();
     ASSERT_TRUE(Ended(layer));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, MediaLayerFailures,
-    testing::Values(FailureCase{"OwnText", "status 80040819 No codec here", L"No codec here"},
-                    FailureCase{"CannotDecode", "status 80040841", L"This file cannot be decoded"},
-                    FailureCase{"CannotOpen", "status 80040842", L"This file cannot be opened"},
-                    FailureCase{"Unknown", "status 80040999", overlay::kFallbackText},
+    testing::Values(FailureCase{"OwnText", "up\nstatus 80040819 No codec here", L"No codec here", 1},
+                    FailureCase{"CannotDecode", "up\nstatus 80040841", L"This file cannot be decoded", 1},
+                    FailureCase{"CannotOpen", "status 80040842", L"This file cannot be opened", 1},
+                    FailureCase{"Unknown", "status 80040999", overlay::kFallbackText, 1},
                     // Dies before it reports: the frame tick finds the process gone.
-                    FailureCase{"DiesUnreported", "die\nup\n", overlay::kFallbackText},
+                    FailureCase{"DiesUnreported", "die\nup\n", overlay::kFallbackText, 0},
                     // Dies holding the event ring's lock: writers find its holder
                     // ended and take it over, so the layer still logs and moves on.
-                    FailureCase{"DiesHoldingTheRingLock", "lockdie\n", overlay::kFallbackText}),
+                    FailureCase{"DiesHoldingTheRingLock", "lockdie\n", overlay::kFallbackText, 0}),
     [](const auto& info) { return info.param.name; });
+
+// A player that dies while its untimed item plays (its position no longer
+// moves): the next tick finds it gone, the failure's message comes up in a
+// slot of its own, and after the message's play time the layer moves on to
+// the next item, as after a failed start.
+TEST_F(MediaLayers, APlayerThatDiesWhilePlayingEndsInTheFailureAndTheNextItem) {
+    cMediaLayer* layer = Make("up\nduration 600\nwait 300\ndie\n");
+    ASSERT_TRUE(WaitFor([&] { return Logged(15, layer::kEvChildGone) == 1; })) << "the dead player is noticed";
+    ASSERT_TRUE(WaitFor([&] { return layer->HasMessage() && layer->state == cLayerBase::kPlaying; }));
+    EXPECT_EQ(layer->view->status, layer::kStatusPlayerGone);
+    EXPECT_EQ(sb_->playerStatus, 6);
+    EXPECT_EQ(layer->currentChild, 1) << "the player's slot stays the player's";
+    EXPECT_EQ(layer->view->displayWindow[1], layer->messageOverlay->hwnd);
+    EXPECT_EQ(layer->children[0].process.get(), nullptr) << "the dead player is reaped";
+    // The message's 15 s and the 2 s fade, with a bound against a hang.
+    ASSERT_TRUE(engine_.WaitFor(MSG_ENG_LAYER_2, 1, 60000)) << "the layer never moved on";
+    ASSERT_TRUE(Ended(layer));
+}
 
 TEST_F(MediaLayers, AStartThatFailsEndsInTheMessageOverlay) {
     auto* layer = new cMediaLayer();
@@ -345,6 +374,27 @@ TEST_F(MediaLayers, APlayerHangingOnTheRingLockIsEndedAndTheLockFreed) {
     EXPECT_EQ(log_.block()->ringLock, 0);
     EXPECT_EQ(log_.block()->journalLock, 0);
     EXPECT_EQ(Logged(15, 46), 1) << "the layer's last record is written";
+}
+
+// The message overlay's window cannot go while the parent's thread hangs:
+// the layer still ends in time, leaving the overlay's thread running, and
+// the layer with its block is kept (not released) until that thread ends.
+TEST_F(MediaLayers, AnOverlayHeldUpByAHungParentKeepsTheLayerAndItsBlock) {
+    cMediaLayer* layer = Make("status 80040841\n");
+    ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying && layer->HasMessage(); }));
+    ASSERT_TRUE(shell_.Hang());
+    layer->RequestStop();
+    const bool ended = Ended(layer);
+    const bool hung = shell_.Hung();
+    const bool released = ended && layer->Destroy(0);
+    LayerBlock* const view = layer->view;
+    shell_.Unhang();
+    ASSERT_TRUE(ended) << "the layer's thread waited with the hung parent";
+    EXPECT_TRUE(hung);
+    EXPECT_FALSE(released) << "released while its overlay's thread still ran";
+    EXPECT_NE(view, nullptr) << "the block the overlay reads was unmapped";
+    EXPECT_TRUE(WaitFor([&] { return layer->Destroy(0); })) << "released once the overlay has ended";
+    EXPECT_EQ(layer->view, nullptr);
 }
 
 // A retired layer stays retired: a child report after the fade-out was asked
@@ -462,13 +512,19 @@ TEST_F(MediaLayers, AStopEndsALayerWaitingForTheStoreLock) {
 // A second failure report replaces the message overlay: one window remains,
 // with the newer text.
 TEST_F(MediaLayers, ASecondFailureReplacesTheMessageOverlay) {
-    cMediaLayer* layer = Make("status 80040841\nwait 300\nstatus 80040842\n");
+    cMediaLayer* layer = Make("status 80040841\n");
+    ASSERT_TRUE(WaitFor([&] { return layer->HasMessage() && layer->messageOverlay->hwnd; }));
+    const int slot = layer->messageOverlay->slot;
+    // A second report, as a player still running would send it.
+    layer->view->status = static_cast<int32_t>(0x80040842);
+    PostMessageW(layer->view->layerWindow, MSG_LAYER_STATUS, 0x80040842, 0);
     ASSERT_TRUE(WaitFor([&] {
         return layer->HasMessage() && wcscmp(layer->messageOverlay->shownText(), L"This file cannot be opened") == 0;
     }));
     ASSERT_TRUE(WaitFor([&] { return Logged(0, 46) == 1; })) << "the first overlay's thread ended";
     cLayerMsg* second = layer->messageOverlay.get();
     ASSERT_TRUE(second->ready.WaitReady(second->thread));
+    EXPECT_EQ(second->slot, slot) << "the second message takes the first one's slot";
     EXPECT_EQ(tb::ChildWindowCount(shell_.parent()), 1) << "one overlay window";
     layer->RequestStop();
     ASSERT_TRUE(Ended(layer));

@@ -269,6 +269,41 @@ TEST_F(Overlays, LoadingBandIsDrawnOnlyInTheMiddleQuarter) {
     EXPECT_EQ(LitIn(rows, band.top + band.height, kH), 0);
 }
 
+// A parent whose thread hangs holds up the destruction of a shown overlay
+// window over it: each overlay's stop gives up after its bound instead of
+// waiting with the hang, and says so; its thread ends by itself once the
+// parent answers again. One overlay at a time, each alone over the parent.
+TEST_F(Overlays, AStopHeldUpByAHungParentIsBounded) {
+    block_->status = layerblock::kStatusMissingFile;
+    for (int kind = 0; kind < 2; ++kind) {
+        std::unique_ptr<cLayerMsg> message;
+        std::unique_ptr<cLayerLoading> loading;
+        if (kind == 0) {
+            message = MakeMessage();
+            SetLayeredWindowAttributes(message->hwnd, 0, 255, LWA_ALPHA);  // shown, as the layer fades it in
+        } else {
+            loading = MakeLoading(0.0);
+        }
+        const auto stop = [&](DWORD ms) {
+            return message ? message->Stop(std::min(ms, cLayerMsg::kStopWaitMs))
+                           : loading->Stop(std::min(ms, cLayerLoading::kStopWaitMs));
+        };
+        ASSERT_TRUE(shell_.Hang());
+        std::atomic<int> ended{-1};
+        UniqueHandle stopper(ts::StartThread([&] { ended = stop(INFINITE) ? 1 : 0; }));
+        // A bound against waiting with the hang (which lasts until released).
+        const DWORD stopped = WaitForSingleObject(stopper.get(), 30000);
+        const bool stillHung = shell_.Hung();
+        shell_.Unhang();
+        ASSERT_EQ(stopped, WAIT_OBJECT_0) << "the stop waited with the hung parent, overlay " << kind;
+        EXPECT_TRUE(stillHung);
+        EXPECT_EQ(ended.load(), 0) << "the hang held nothing up, so the case shows nothing; overlay " << kind;
+        // Once the parent answers the thread ends and the object can go.
+        ASSERT_TRUE(WaitFor([&] { return stop(0); }, 60000)) << "overlay " << kind;
+        EXPECT_EQ(tb::ChildWindowCount(shell_.parent()), 0);
+    }
+}
+
 // A stop right after creation must end the thread and its window, never
 // wait for ever; every round starts behind one go-event.
 TEST_F(Overlays, StopRightAfterCreationIsNeverLost) {

@@ -6,9 +6,11 @@
 // that lock in their handlers, so waiting for one under it would deadlock.
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 
+#include "Deadline.h"
 #include "ChildCommandLine.h"
 #include "LayerBlockMapping.h"
 #include "EngineMessages.h"
@@ -214,9 +216,17 @@ cMediaLayer* cSrcHost::CreateResumeLayer(bool quickMode) {
 
 // ------------------------------------------------------------ retiring
 
-void cSrcHost::FreeLayer(cMediaLayer* layer) {
-    // A layer whose thread outlived its bound must outlive the thread.
-    if (layer && !cMediaLayer::Free(layer)) leaked_.push_back(layer);
+void cSrcHost::FreeLayer(cMediaLayer* layer, DWORD waitMs) {
+    // A layer whose thread (or an overlay's) outlived its bound must outlive
+    // the thread.
+    if (layer && !cMediaLayer::Free(layer, std::min(waitMs, layer->destroyWaitMs))) leaked_.push_back(layer);
+}
+
+bool cSrcHost::KeptLayersEnded() {
+    std::vector<cMediaLayer*> kept;
+    kept.swap(leaked_);
+    for (cMediaLayer* layer : kept) FreeLayer(layer, 0);
+    return leaked_.empty();
 }
 
 void cSrcHost::RetireLayer(cMediaLayer* layer) {
@@ -292,12 +302,20 @@ void cSrcHost::GoToItem(int32_t itemId, bool quickMode) {
 
 void cSrcHost::DestroyRetiredLayers() {
     LogEvent(logTag, 318, nullptr);
+    // Every layer is told to end first and then all are waited for within
+    // one bound, so 32 fading layers take the time of one (the engine's own
+    // end is waited for only so long). Layers kept earlier get a new chance.
+    std::vector<cMediaLayer*> going;
+    going.swap(evicted_);
+    going.insert(going.end(), leaked_.begin(), leaked_.end());
+    leaked_.clear();
     for (auto& layer : retired) {
-        cMediaLayer* gone = layer;
+        if (layer) going.push_back(layer);
         layer = nullptr;
-        FreeLayer(gone);
     }
-    DestroyEvicted();
+    for (cMediaLayer* layer : going) layer->BeginDestroy();
+    const Deadline deadline(layer::kDestroyWaitMs);
+    for (cMediaLayer* layer : going) FreeLayer(layer, deadline.Remaining());
     LogEvent(logTag, 319, nullptr);
 }
 

@@ -20,7 +20,7 @@
 #include "cStoreCore.h"
 
 namespace {
-constexpr int kPeriodFade = 25;
+constexpr int kPeriodFade = 25, kPeriodIdle = 100;
 constexpr float kMessagePlaySeconds = 15.0f;
 constexpr float kShortClipSeconds = 60.0f;
 }  // namespace
@@ -33,8 +33,11 @@ bool cLayerBase::ReportsCurrentSlot(int slot, const char* badText) {
 
 void cLayerBase::TellToStop(int slot) {
     slot &= 3;
+    // A reaped slot is left as it is: a stop request there would end the
+    // next child the slot starts.
+    if (!children[slot].process) return;
     layerblock::SetByte(&view->stopRequest[slot], 1);
-    if (children[slot].process) PostThreadMessageW(children[slot].threadId, WM_QUIT, 0, 0);
+    PostThreadMessageW(children[slot].threadId, WM_QUIT, 0, 0);
 }
 
 void cLayerBase::RaiseDisplay() {
@@ -211,10 +214,29 @@ void cLayerBase::OnResume() {
     }
 }
 
+int cLayerBase::SlotForMessage() {
+    // A second message takes the first one's place.
+    if (messageOverlay) return messageOverlay->slot;
+    ChildSlot& player = children[currentChild];
+    if (!player.process && !view->displayWindow[currentChild]) return currentChild;
+    // The player's slot stays the player's (it may still write its windows
+    // there): the message takes the next slot, as a restart would, and the
+    // player is told to stop.
+    TellToStop(currentChild);
+    if (state == kCrossFading) TellToStop(previousChild);
+    previousChild = currentChild;
+    currentChild = (currentChild + 1) & 3;
+    if (children[currentChild].process) StopChild(currentChild, 1);
+    view->displayWindow[currentChild] = nullptr;
+    view->controlWindow[currentChild] = nullptr;
+    return currentChild;
+}
+
 void cLayerBase::ShowMessage() {
+    const int slot = SlotForMessage();
     // A second failure replaces the first overlay: its thread and window end.
-    messageOverlay.reset();
-    messageOverlay = std::make_unique<cLayerMsg>(view, shared, sourceText.text(), currentChild);
+    StopOverlay(messageOverlay, 0);
+    messageOverlay = std::make_unique<cLayerMsg>(view, shared, sourceText.text(), slot);
 }
 
 void cLayerBase::ShowFailure() {
@@ -222,21 +244,27 @@ void cLayerBase::ShowFailure() {
     ShowMessage();
 }
 
-bool cLayerBase::ChildDiedUnreported() {
+bool cLayerBase::CurrentChildDied() {
     ChildSlot& c = children[currentChild];
     if (!c.process || WaitForSingleObject(c.process.get(), 0) == WAIT_TIMEOUT) return false;
+    // Ended after it said it has finished: the next slot takes over.
+    if (layerblock::ReadByte(&view->childState[currentChild]) == layerblock::kChildFinished) return false;
     // A report it posted before it died is still to come.
     MSG pending;
     if (PeekMessageW(&pending, hwnd, MSG_LAYER_CHILD_1, MSG_LAYER_WINDOW_READY, PM_NOREMOVE)) return false;
     LogEventFormat(ActiveEventLog, logTag, layer::kEvChildGone, "u%x", layerNumber);
     StopChild(currentChild, 0);
-    if (!messageOverlay) ShowFailure();
+    // As after a failed start: the failure's message comes up in its own
+    // time, and the layer then shows it for its play time and moves on.
+    state = kWaiting;
+    periodMs = kPeriodIdle;
+    fadeClock.Start();
+    ShowFailure();
     return true;
 }
 
 void cLayerBase::DropLoading() {
-    if (loadingOverlay) LogEvent(logTag, 330, nullptr);
-    loadingOverlay.reset();
+    if (loadingOverlay) StopOverlay(loadingOverlay, 330);
 }
 
 bool cLayerBase::LockStore(bool exclusive) {

@@ -356,6 +356,48 @@ INSTANTIATE_TEST_SUITE_P(Orders, EnginePromotion,
                          testing::Values(PromotionCase{"ReadyThenEnded", true}, PromotionCase{"EndedThenReady", false}),
                          [](const auto& info) { return info.param.name; });
 
+// The next item is missing when the current layer asks for its successor
+// (here: no current id to step from): the engine prepares an empty layer
+// instead, held like any prepared layer so that it is promoted once ready
+// and the current one has ended, and it leaves the current item's state
+// alone until then.
+TEST_F(EngineLayers, AMissingNextItemGivesAHeldEmptyLayerThatIsPromoted) {
+    StartWithItems();
+    Post(MSG_ENG_SET_QUICK, 1);
+    current_ = host_->currentLayer;
+    ASSERT_NE(current_, nullptr);
+    Settle();
+    const int32_t status = shared()->playerStatus;
+    const int32_t viewItem = shared()->viewState.currentItemId;
+    ASSERT_NE(viewItem, 0);
+    int32_t id = 0;
+    {
+        storelock::ExclusiveGuard lock(shared());
+        id = shared()->currentItemId;
+        shared()->currentItemId = 0;
+    }
+    Post(MSG_ENG_LAYER_5, 0, current_->layerNumber);
+    Settle();
+    {
+        storelock::ExclusiveGuard lock(shared());
+        shared()->currentItemId = id;
+    }
+    next_ = host_->nextLayer;
+    ASSERT_NE(next_, nullptr);
+    EXPECT_EQ(next_->empty, 1);
+    EXPECT_EQ(next_->block()->held, 1) << "not held, it would fade in at once and never report ready";
+    EXPECT_EQ(shared()->playerStatus, status) << "the current item's status was taken";
+    EXPECT_EQ(shared()->viewState.currentItemId, viewItem) << "the current item's view state was cleared";
+
+    Post(MSG_ENG_LAYER_3, 0, next_->layerNumber);
+    Post(MSG_ENG_LAYER_6, 0, current_->layerNumber);
+    ASSERT_TRUE(ui_.WaitFor(MSG_UI_CURRENT_ITEM));
+    Settle();
+    EXPECT_EQ(host_->currentLayer, next_);
+    EXPECT_EQ(host_->nextLayer, nullptr);
+    EXPECT_EQ(shared()->playerStatus, 6) << "a message instead of media";
+}
+
 TEST_F(EngineLayers, AnEndedLayerWithoutSuccessorGivesTheNextItem) {
     StartWithItems();
     cMediaLayer* old = host_->currentLayer;

@@ -105,6 +105,8 @@ struct LayerOptions {
     bool chosen = true;   // a short fade-in
     bool held = false;
     float playTime = 0.0f;
+    bool empty = false;   // a layer for no item
+    bool still = false;   // a still image
 };
 
 class MediaLayers : public testing::Test {
@@ -168,6 +170,7 @@ protected:
         layer->chosen = o.chosen;
         layer->startLayer = 0;
         layer->playTime = o.playTime;
+        layer->empty = o.empty;
         const std::wstring item = dir_.File((L"item" + std::to_wstring(counter_) + L".mp4").c_str());
         std::ofstream(item.c_str(), std::ios::binary) << script;
         layer->sourceText.Assign(item.c_str());
@@ -179,6 +182,7 @@ protected:
         b->desktopHeight = kH;
         b->layerNumber = layer->layerNumber;
         b->held = o.held;
+        b->still = o.still;
         wcscpy(b->itemPath, item.c_str());
         for (int i = 0; i < layerblock::kSlots; ++i) {
             ChildSlot& c = layer->children[i];
@@ -335,6 +339,23 @@ TEST_F(MediaLayers, APlayerThatDiesWhilePlayingEndsInTheFailureAndTheNextItem) {
     // The message's 15 s and the 2 s fade, with a bound against a hang.
     ASSERT_TRUE(engine_.WaitFor(MSG_ENG_LAYER_2, 1, 60000)) << "the layer never moved on";
     ASSERT_TRUE(Ended(layer));
+}
+
+// A layer for no item prepared as the next one: its message comes up held,
+// it reports ready like a held player and fades in only when resumed.
+TEST_F(MediaLayers, AHeldEmptyLayerReportsReadyAndWaitsToBeResumed) {
+    LayerOptions o;
+    o.empty = true;
+    o.held = true;
+    o.quick = true;
+    cMediaLayer* layer = Make("", o);
+    ASSERT_TRUE(engine_.WaitFor(MSG_ENG_LAYER_3)) << "never reported ready: it would never be promoted";
+    EXPECT_EQ(layer->state, cLayerBase::kHeld);
+    EXPECT_EQ(layer->view->status, layerblock::kStatusNoItem);
+    EXPECT_EQ(Logged(15, 67), 0) << "no player for no item";
+    PostThreadMessageW(layer->threadId, MSG_LAYER_RESUME, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; }));
+    EXPECT_EQ(engine_.Count(MSG_ENG_LAYER_1), 1) << "full opacity is reported";
 }
 
 TEST_F(MediaLayers, AStartThatFailsEndsInTheMessageOverlay) {
@@ -607,6 +628,99 @@ INSTANTIATE_TEST_SUITE_P(
                     ItemUpdateCase{"TheSameNumberLoadedAgain", true, false, false, "Hello", false, false},
                     ItemUpdateCase{"NotTheStartedLayer", true, true, true, "Hello", false, false},
                     ItemUpdateCase{"EmptyTitle", true, true, false, "", false, true}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+struct RefreshCase {
+    const char* name;
+    uint8_t media;
+    const char* script;   // what the item's player does
+    int field;            // what changes: 0 the item's mode byte, 1 its second mode byte, 2 its own play time
+    uint32_t value;
+    // What the layer and the view state hold afterwards.
+    uint8_t imageMode, option, modeByte;
+    float playTime;
+    int settingsMessages;  // MSG_PLAYER_SETTINGS the player receives
+};
+
+class MediaLayerRefresh : public MediaLayers, public testing::WithParamInterface<RefreshCase> {
+protected:
+    void SetUp() override {
+        MediaLayers::SetUp();
+        library_.Attach(&store_, params_.get(), instance_.get(), dir_.path().c_str());
+        EngineSharedBlock* b = store_.block();
+        b->currentPlaylist = 3;
+        b->playlistLoaded = 1;
+        int32_t index = -1;
+        StoreItem* item = store_.AllocItem(&index);
+        ASSERT_NE(item, nullptr);
+        item->id = kItem;
+        item->text = store_.AddString(L"C:\\clip");
+        item->item.mediaKind[0] = SRC_FILE;
+        item->item.mediaKind[1] = GetParam().media;
+        store_.ListAppend(&b->itemList, item, index);
+        UseShared(b);
+    }
+    void TearDown() override {
+        MediaLayers::TearDown();
+        library_.ReleaseTexts();
+    }
+    static constexpr int32_t kItem = 9;
+    HeapStore store_;
+    cLibrary library_;
+};
+
+// Settings changed while the item plays reach its layer and the view state;
+// a still image's player is told; a message shown instead of the item keeps
+// its own 15 s, whatever the item's play time becomes.
+TEST_P(MediaLayerRefresh, ChangedSettingsReachThePlayingLayer) {
+    const RefreshCase& c = GetParam();
+    LayerOptions o;
+    o.still = c.media == MEDIA_IMAGE;
+    o.playTime = 300.0f;
+    cMediaLayer* layer = Make(c.script, o, &store_, &library_, kItem);
+    ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; }));
+    const float before = layer->playTime;
+    bool restarted = true;
+    {
+        storelock::ExclusiveGuard lock(store_.block());
+        StoreItem* item = store_.ListFind(&store_.block()->itemList, kItem, nullptr);
+        ASSERT_NE(item, nullptr);
+        if (c.field == 0) item->item.settings[0] = static_cast<uint8_t>(c.value);
+        if (c.field == 1) item->item.settings[1] = static_cast<uint8_t>(c.value);
+        if (c.field == 2) memcpy(&item->item.settings[8], &c.value, sizeof c.value);
+        restarted = layer->RefreshSettings();
+    }
+    EXPECT_FALSE(restarted) << "no child restarts for these";
+    const LayerBlock* b = layer->view;
+    const ViewState& v = store_.block()->viewState;
+    EXPECT_EQ(b->itemModes[2], c.imageMode);
+    EXPECT_EQ(v.layerSettings[2], c.imageMode);
+    EXPECT_EQ(b->option, c.option);
+    EXPECT_EQ(v.layerSettings[6], c.option);
+    EXPECT_EQ(b->modeByte, c.modeByte);
+    EXPECT_EQ(v.layerSettings[4], c.modeByte);
+    EXPECT_FLOAT_EQ(layer->playTime, c.playTime);
+    EXPECT_FLOAT_EQ(v.playTime, c.playTime == before ? 0.0f : c.playTime) << "written back only when changed";
+    const int code = tbplayer::ReceivedCode(MSG_PLAYER_SETTINGS);
+    if (c.settingsMessages) ASSERT_TRUE(WaitFor([&] { return Logged(tbplayer::kLogTag, code) >= c.settingsMessages; }));
+    layer->RequestStop();
+    ASSERT_TRUE(Ended(layer));
+    EXPECT_EQ(Logged(tbplayer::kLogTag, code), c.settingsMessages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MediaLayerRefresh,
+    testing::Values(
+        // Mode 3 with the option on (0x20): all modes but the animations' 3.
+        RefreshCase{"ImageModeAndOption", MEDIA_IMAGE, "up\nduration 60\n", 0, 0x23, 3, 1, 0, 300.0f, 1},
+        RefreshCase{"ImageSecondModeByte", MEDIA_IMAGE, "up\nduration 60\n", 1, 4, 0, 0, 4, 300.0f, 1},
+        RefreshCase{"VideoSecondModeByte", MEDIA_VIDEO, "up\nduration 60\n", 1, 4, 0, 0, 4, 300.0f, 0},
+        RefreshCase{"VideoPlayTime", MEDIA_VIDEO, "up\nduration 60\n", 2, 42, 0, 0, 0, 42.0f, 0},
+        RefreshCase{"PlayTimeUnderAMessage", MEDIA_VIDEO, "status 80040841\n", 2, 42, 0, 0, 0, 15.0f, 0}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -125,7 +125,7 @@ public:
     // by the caller where they read the store.
     cMediaLayer* CreateItemLayer(StoreItem* item, int32_t position, bool held, bool quickMode, bool chosen,
                                  bool startLayer);
-    cMediaLayer* CreateEmptyLayer(bool quickMode, bool startLayer);
+    cMediaLayer* CreateEmptyLayer(bool quickMode, bool startLayer, bool held = false);
     cMediaLayer* CreateResumeLayer(bool quickMode);
     void RetireLayer(cMediaLayer* layer);
     // Retire a slot's layer at once, or with a fade of `kind`; the slot is cleared.

@@ -119,7 +119,7 @@ cMediaLayer* cSrcHost::StartLayer(cMediaLayer* layer) {
 
 cMediaLayer* cSrcHost::CreateItemLayer(StoreItem* item, int32_t position, bool held, bool quickMode, bool chosen,
                                        bool startLayer) {
-    if (!item) return CreateEmptyLayer(quickMode, startLayer);
+    if (!item) return CreateEmptyLayer(quickMode, startLayer, held);
     cMediaLayer* layer = BeginLayer(167, quickMode, chosen, startLayer);
     if (!layer) return nullptr;
     LayerBlock* b = layer->block();
@@ -174,15 +174,20 @@ cMediaLayer* cSrcHost::CreateItemLayer(StoreItem* item, int32_t position, bool h
     return StartLayer(layer);
 }
 
-cMediaLayer* cSrcHost::CreateEmptyLayer(bool quickMode, bool startLayer) {
+cMediaLayer* cSrcHost::CreateEmptyLayer(bool quickMode, bool startLayer, bool held) {
     cMediaLayer* layer = BeginLayer(168, quickMode, false, startLayer);
     if (!layer) return nullptr;
     layer->empty = 1;
-    FillCommon(layer, 0, false);
-    library.SetCurrentItemText(L"");
-    memset(&shared_->viewState, 0, sizeof shared_->viewState);
-    shared_->playlistState = 0;
-    shared_->playerStatus = 6;
+    // Prepared as the next layer (its item went missing), it is held like an
+    // item layer: it reports ready once its message is up and waits to be
+    // promoted, and the current item's state stays the current layer's.
+    FillCommon(layer, 0, held);
+    if (!held) {
+        library.SetCurrentItemText(L"");
+        memset(&shared_->viewState, 0, sizeof shared_->viewState);
+        shared_->playlistState = 0;
+        shared_->playerStatus = 6;
+    }
     return StartLayer(layer);
 }
 

@@ -127,7 +127,9 @@ public:
     bool PlayerInfo0() const { return view && view->playerInfo0; }
     void SetLayerValue(int32_t value) { if (view) view->layerValue = value; }
     void SetVolume(float volume) { if (view) view->volume = volume; }
-    bool HasMessage() const { return messageOverlay != nullptr; }
+    // Set by the layer thread once a message is shown instead of media; read
+    // by the engine thread.
+    bool HasMessage() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&showsMessage_), 0, 0) != 0; }
 
     int logTag = layer::kLogTag;
     uint32_t layerNumber = 0;
@@ -224,6 +226,7 @@ private:
     double PlaySeconds() const;
     void PostEngine(UINT message, WPARAM wParam);
 
+    volatile LONG showsMessage_ = 0;
     SRWLOCK readyLock_ = SRWLOCK_INIT;
     uint8_t ready_ = 0;
     // Set once a fade-out or stop was taken up: child reports no longer

@@ -237,6 +237,7 @@ void cLayerBase::ShowMessage() {
     // A second failure replaces the first overlay: its thread and window end.
     StopOverlay(messageOverlay, 0);
     messageOverlay = std::make_unique<cLayerMsg>(view, shared, sourceText.text(), slot);
+    InterlockedExchange(&showsMessage_, 1);
 }
 
 void cLayerBase::ShowFailure() {

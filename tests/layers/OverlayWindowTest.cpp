@@ -233,6 +233,29 @@ TEST_F(Overlays, MessageDrawsTheSourceAboveTheTextUnlessSingleLine) {
     }
 }
 
+// A path far wider than the window is drawn over several lines above the
+// main text, broken at its separators (GDI+ under Wine adds only a text's
+// first line to a path, so unbroken it showed as a few glyphs).
+TEST_F(Overlays, ALongSourcePathIsDrawnWholeOverSeveralLines) {
+    std::wstring path = L"C:\\";
+    while (path.size() < 240) path += L"Folder with a long name\\";
+    path += L"clip.mp4";
+    block_->status = layerblock::kStatusMissingFile;
+    auto overlay = MakeMessage(0, path.c_str());
+    SetLayeredWindowAttributes(overlay->hwnd, 0, 255, LWA_ALPHA);
+    InvalidateRect(overlay->hwnd, nullptr, FALSE);
+    // The main text (em 25.3) begins at y 227; the source lines (em 12, about
+    // 14 rows each) end there, so three or more reach above y 190.
+    std::vector<int> rows;
+    ASSERT_TRUE(WaitFor([&] {
+        rows = LitPerRow(tb::ReadWindowPixels(overlay->hwnd, 0, 0, kW, kH), kW, kH);
+        return LitIn(rows, 228, 262) > 0;
+    }));
+    EXPECT_GT(LitIn(rows, 210, 224), 0) << "the last line, just above the main text";
+    EXPECT_GT(LitIn(rows, 150, 196), 0) << "only the first line of the path was drawn";
+    EXPECT_EQ(LitIn(rows, 300, kH), 0);
+}
+
 TEST_F(Overlays, LoadingTellsTheEngineWhenFullyShownAndAsksToBeDropped) {
     auto loading = MakeLoading(6.0);
     EXPECT_EQ(params_.scriptFlag, 1);

@@ -97,5 +97,5 @@ void cLayerMsg::DrawText(Gdiplus::GpGraphics* graphics, int w, int h) {
     const float y = fh / 2.0f - em / 2.0f;
     overlay::FillText(graphics, text, em, Gdiplus::RectF(0.0f, y, fw, fh / 2.0f), 0, kWhite);
     overlay::FillText(graphics, sourceText.text(), overlay::kSourceEm * scale, Gdiplus::RectF(0.0f, 0.0f, fw, y), 2,
-                      kWhite, true);
+                      kWhite);
 }

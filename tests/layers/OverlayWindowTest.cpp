@@ -238,7 +238,7 @@ TEST_F(Overlays, MessageDrawsTheSourceAboveTheTextUnlessSingleLine) {
 // first line to a path, so unbroken it showed as a few glyphs).
 TEST_F(Overlays, ALongSourcePathIsDrawnWholeOverSeveralLines) {
     std::wstring path = L"C:\\";
-    while (path.size() < 240) path += L"Folder with a long name\\";
+    while (path.size() < 240) path += L"Folder_with_a_long_name\\";
     path += L"clip.mp4";
     block_->status = layerblock::kStatusMissingFile;
     auto overlay = MakeMessage(0, path.c_str());

@@ -183,24 +183,32 @@ INSTANTIATE_TEST_SUITE_P(Periods, TimerRate,
                          testing::Values(TimerCase{100, 5, 5 * 100 - 20, 30000}, TimerCase{25, 20, 20 * 25 - 20, 30000},
                                          TimerCase{1, 150, 0, 10000}, TimerCase{-5, 150, 0, 10000}));
 
-// The thread looks for WM_QUIT between the two halves of a period: stopped
-// right after a tick, it ends after half the period, not a whole one.
+// The thread looks at its queue between the two halves of a period, one
+// message each time, and sees WM_QUIT only once the queue holds nothing
+// else. Two messages and WM_QUIT queued right after a tick therefore end it
+// after one more tick; a thread that looked once a period would post two
+// more, one that only looked after its sleeps never ends. No clock is read.
 TEST(TimerThread, QuitEndsItWithinHalfAPeriod) {
     TickCounter w;
     ASSERT_EQ(w.Create(GetModuleHandleW(nullptr)), 0);
     cTimerThread timer;
     ASSERT_EQ(timer.Start(w.hwnd), 0);
-    timer.periodMs = 6000;
-    w.ticks = 0;
+    timer.periodMs = 3000;
     Pump(100);  // the first tick, of the default period
+    const DWORD hang = GetTickCount() + 60000;
+    const int first = w.ticks;
+    while (w.ticks == first && static_cast<int>(hang - GetTickCount()) > 0) Pump(5);  // a tick of the long period
+    ASSERT_GT(w.ticks, first);
     const int seen = w.ticks;
-    const DWORD deadline = GetTickCount() + 30000;
-    while (w.ticks == seen && static_cast<int>(deadline - GetTickCount()) > 0) Pump(5);  // the first long period
-    ASSERT_GT(w.ticks, seen);
-    const DWORD t0 = GetTickCount();
-    EXPECT_TRUE(timer.Stop(30000));
-    // Half the period is 3 s; a whole one would be 6 s.
-    EXPECT_LT(GetTickCount() - t0, 5500u);
+    ASSERT_TRUE(PostThreadMessageW(timer.threadId, WM_USER + 1, 0, 0));
+    ASSERT_TRUE(PostThreadMessageW(timer.threadId, WM_USER + 2, 0, 0));
+    ASSERT_TRUE(PostThreadMessageW(timer.threadId, WM_QUIT, 0, 0));
+    while (WaitForSingleObject(timer.thread, 0) == WAIT_TIMEOUT && static_cast<int>(hang - GetTickCount()) > 0)
+        Pump(5);
+    ASSERT_EQ(WaitForSingleObject(timer.thread, 0), WAIT_OBJECT_0) << "the thread never saw WM_QUIT";
+    Pump(20);  // the ticks it posted before it ended
+    EXPECT_EQ(w.ticks - seen, 1);
+    EXPECT_TRUE(timer.Stop(0));
     EXPECT_EQ(timer.thread, nullptr);
     DestroyWindow(w.hwnd);
 }

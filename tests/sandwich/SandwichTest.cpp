@@ -287,6 +287,14 @@ TEST_F(SandwichTest, FadeOutRisesInStepsThenPaintsTheImageOntoTheParent) {
     const double took = Seconds() - t0;
     watching = false;
     WaitForSingleObject(watcher.get(), INFINITE);
+    // The watcher may stop before it sees the last step: read it once more.
+    {
+        BYTE alpha = 0;
+        DWORD flags = 0;
+        if (GetLayeredWindowAttributes(fade, nullptr, &alpha, &flags) && (flags & LWA_ALPHA) &&
+            (alphas.empty() || alphas.back() != alpha))
+            alphas.push_back(alpha);
+    }
 
     EXPECT_GE(took, 0.98);
     EXPECT_FALSE(Logged(316)) << "the fade ended on its own, not by the wait's time-out";

@@ -107,6 +107,8 @@ struct LayerOptions {
     float playTime = 0.0f;
     bool empty = false;   // a layer for no item
     bool still = false;   // a still image
+    bool webVideo = false;
+    uint8_t optionA = 0, optionB = 0;
 };
 
 class MediaLayers : public testing::Test {
@@ -183,6 +185,10 @@ protected:
         b->layerNumber = layer->layerNumber;
         b->held = o.held;
         b->still = o.still;
+        b->webVideo = o.webVideo;
+        b->optionA = o.optionA;
+        b->optionB = o.optionB;
+        if (o.webVideo) b->sourceForm = layerblock::kUrl;
         wcscpy(b->itemPath, item.c_str());
         for (int i = 0; i < layerblock::kSlots; ++i) {
             ChildSlot& c = layer->children[i];
@@ -721,6 +727,61 @@ INSTANTIATE_TEST_SUITE_P(
         RefreshCase{"VideoSecondModeByte", MEDIA_VIDEO, "up\nduration 60\n", 1, 4, 0, 0, 4, 300.0f, 0},
         RefreshCase{"VideoPlayTime", MEDIA_VIDEO, "up\nduration 60\n", 2, 42, 0, 0, 0, 42.0f, 0},
         RefreshCase{"PlayTimeUnderAMessage", MEDIA_VIDEO, "status 80040841\n", 2, 42, 0, 0, 0, 15.0f, 0}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+struct OptionCase {
+    const char* name;
+    bool webVideo;
+    uint8_t optionA, optionB;
+    uint8_t info2, info3, info4;  // what the player reports
+    int event;                    // 326, 327, 328 or 0
+    uint8_t optionAAfter, optionBAfter;
+};
+
+class MediaLayerOptions : public MediaLayers, public testing::WithParamInterface<OptionCase> {};
+
+// When its player is up, a web video's layer looks at what the player
+// offers: an option offered and not refused is taken once for the instance
+// (its flag set, the layer's option cleared, an event logged); the player's
+// report goes to the shared block in its order.
+TEST_P(MediaLayerOptions, AnOfferedOptionIsTakenOnceForTheInstance) {
+    const OptionCase& c = GetParam();
+    LayerOptions o;
+    o.webVideo = c.webVideo;
+    o.optionA = c.optionA;
+    o.optionB = c.optionB;
+    char script[128];
+    snprintf(script, sizeof script, "info0 1\ninfo1 2\ninfo2 %d\ninfo3 %d\ninfo4 %d\nup\nduration 60\n", c.info2,
+             c.info3, c.info4);
+    cMediaLayer* layer = Make(script, o);
+    ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; }));
+    const uint8_t* report = sb_->playerReport;
+    EXPECT_EQ(report[0], 1);
+    EXPECT_EQ(report[1], 2);
+    EXPECT_EQ(report[2], c.info3);
+    EXPECT_EQ(report[3], c.info4);
+    EXPECT_EQ(report[4], c.info2);
+    for (int event : {326, 327, 328}) EXPECT_EQ(Logged(15, event), event == c.event ? 1 : 0) << event;
+    EXPECT_EQ(instance_->playerNoticeDone, c.event == 326 ? 1 : 0);
+    EXPECT_EQ(instance_->playerOptionADone, c.event == 327 ? 1 : 0);
+    EXPECT_EQ(instance_->playerOptionBDone, c.event == 328 ? 1 : 0);
+    EXPECT_EQ(layer->view->optionA, c.optionAAfter);
+    EXPECT_EQ(layer->view->optionB, c.optionBAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MediaLayerOptions,
+    testing::Values(OptionCase{"OptionBOffered", true, 1, 1, 0, 1, 1, 328, 1, 0},
+                    OptionCase{"OptionBNotOffered", true, 0, 1, 0, 1, 0, 0, 0, 1},
+                    OptionCase{"OptionAOffered", true, 1, 0, 0, 1, 0, 327, 0, 0},
+                    OptionCase{"OptionARefused", true, 1, 0, 1, 1, 0, 0, 1, 0},
+                    OptionCase{"NoOptionNoRefusal", true, 0, 0, 0, 0, 0, 326, 0, 0},
+                    OptionCase{"NoOptionRefused", true, 0, 0, 1, 0, 0, 0, 0, 0},
+                    OptionCase{"NoWebVideo", false, 1, 1, 0, 1, 1, 0, 1, 1}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

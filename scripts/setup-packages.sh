@@ -20,10 +20,12 @@ Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRCEOF
     need_update=1
 fi
+# nlohmann-json3-dev: the DOM stand-in UI engine's messages; fonts-wqy-zenhei:
+# CJK names on the library page's picture.
 PKGS="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix mingw-w64-i686-dev binutils-mingw-w64-i686
  wine wine32:i386 wine64 xvfb xauth x11-apps x11-utils cmake ninja-build nasm meson pkg-config
  libz-mingw-w64-dev libsimpleini-dev googletest dpkg-dev g++ zlib1g-dev chromium
- webp aom-tools"
+ webp aom-tools nlohmann-json3-dev fonts-wqy-zenhei"
 missing=0
 for p in $PKGS; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || { missing=1; break; }

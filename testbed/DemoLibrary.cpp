@@ -30,6 +30,22 @@ bool WriteAll(const std::wstring& path, const void* data, size_t size) {
 
 bool WriteText(const std::wstring& path, const char* text) { return WriteAll(path, text, strlen(text)); }
 
+std::vector<char> ReadAll(const std::wstring& path) {
+    std::vector<char> out;
+    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file) return out;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr) && read) out.insert(out.end(), buffer, buffer + read);
+    return out;
+}
+
+bool SameBytes(const std::wstring& a, const std::wstring& b) {
+    const std::vector<char> x = ReadAll(a);
+    return !x.empty() && x == ReadAll(b);
+}
+
 struct DemoItem {
     const wchar_t* name;
     uint32_t colour;      // pictures: their colour; 0 for a clip
@@ -48,26 +64,55 @@ const DemoItem kItems[] = {
     {L"blue.png", 0x3050C0, nullptr},
 };
 
+// The playlists beside the demonstration's: which of its items each holds.
+struct MorePlaylist {
+    const wchar_t* name;
+    std::vector<int> items;  // positions in kItems
+};
+const MorePlaylist kMore[] = {
+    {L"\u590F\u306E\u65C5\u884C \u5199\u771F\u96C6", {0, 2, 5}},
+    {L"Pictures from the long summer in the mountains and by the sea, sorted by day, by place and by who took them",
+     {5, 2}},
+    {L"Clips", {1, 4}},
+};
+
+bool WritePlaylist(int32_t number, const itemfile::Playlist& p) {
+    const std::wstring file = cLibrary::DefaultPlaylistFilePath(number);
+    const std::vector<uint8_t> bytes = itemfile::Build(p);
+    return !file.empty() && WriteAll(file, bytes.data(), bytes.size());
+}
+
 }  // namespace
 
 bool InstallLauncherAndPlayer(const std::wstring& from, const char* module) {
     ChildLaunchSite site;
     if (!GetChildLaunchSite(&site)) return false;
+    // Tests of several processes install the same files: one at a time, and
+    // a file already in place is left alone (another may be running it).
+    UniqueHandle lock(CreateMutexW(nullptr, FALSE, L"orvnt-install-products"));
+    if (!lock || WaitForSingleObject(lock.get(), 60000) == WAIT_TIMEOUT) return false;
     wchar_t moduleFile[64];
     swprintf(moduleFile, 64, L"%hs.dll", module);
     const wchar_t* files[] = {install::kLauncherFile, moduleFile};
+    bool ok = true;
     for (const wchar_t* file : files) {
         wchar_t target[MAX_PATH];
-        if (!install::InstallPath(site.programFiles, file, target)) return false;
+        if (!install::InstallPath(site.programFiles, file, target)) {
+            ok = false;
+            break;
+        }
         // The folders up to the file.
         for (wchar_t* p = wcschr(target + 3, L'\\'); p; p = wcschr(p + 1, L'\\')) {
             *p = L'\0';
             CreateDirectoryW(target, nullptr);
             *p = L'\\';
         }
-        if (!CopyFileW((from + L"\\" + file).c_str(), target, FALSE)) return false;
+        const std::wstring source = from + L"\\" + file;
+        if (SameBytes(source, target)) continue;
+        if (!CopyFileW(source.c_str(), target, FALSE)) ok = false;
     }
-    return true;
+    ReleaseMutex(lock.get());
+    return ok;
 }
 
 bool WriteColourPng(const std::wstring& path, int w, int h, uint32_t rgb) {
@@ -119,16 +164,34 @@ bool MakeDemoLibrary(const std::wstring& dataFolder, DemoLibrary& out, std::stri
     }
     p.lastItemId = id;
 
-    const std::wstring playlistFile = cLibrary::DefaultPlaylistFilePath(kDemoPlaylist);
-    const std::vector<uint8_t> playlist = itemfile::Build(p);
-    const std::vector<uint8_t> list = listfile::Build({kDemoPlaylist});
-    char settings[128];
-    snprintf(settings, sizeof settings, "[%ls]\r\n%ls = %d\r\n", fixed::kSettingsSection, fixed::kKeyCurrentPlaylist,
-             kDemoPlaylist);
-    if (playlistFile.empty() || !WriteAll(playlistFile, playlist.data(), playlist.size())) {
+    out.numbers.push_back(kDemoPlaylist);
+    out.names.push_back(L"Demonstration");
+    if (!WritePlaylist(kDemoPlaylist, p)) {
         error = "cannot write the playlist file";
         return false;
     }
+    int32_t number = kDemoPlaylist;
+    for (const MorePlaylist& m : kMore) {
+        itemfile::Playlist more;
+        more.header = itemfile::MakeHeader(m.name, PLT_ITEMS);
+        more.settings = p.settings;
+        for (int at : m.items) {
+            itemfile::Item item = p.items[at];
+            item.id = static_cast<int32_t>(more.items.size()) + 1;
+            more.items.push_back(item);
+        }
+        more.lastItemId = static_cast<int32_t>(more.items.size());
+        if (!WritePlaylist(++number, more)) {
+            error = "cannot write a playlist file";
+            return false;
+        }
+        out.numbers.push_back(number);
+        out.names.push_back(m.name);
+    }
+    const std::vector<uint8_t> list = listfile::Build(out.numbers);
+    char settings[128];
+    snprintf(settings, sizeof settings, "[%ls]\r\n%ls = %d\r\n", fixed::kSettingsSection, fixed::kKeyCurrentPlaylist,
+             kDemoPlaylist);
     if (!WriteAll(dataFolder + L"\\" + cLibrary::PlaylistListFileName(), list.data(), list.size()) ||
         !WriteText(dataFolder + L"\\" + fixed::kSettingsFileName, settings)) {
         error = "cannot write the playlist list or the settings";

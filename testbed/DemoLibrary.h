@@ -12,10 +12,15 @@ struct DemoLibrary {
     std::wstring dataFolder;         // the engine's data folder (settings, list)
     std::wstring mediaFolder;        // the items' files
     std::vector<std::wstring> items;  // in playlist order
-    int32_t playlistNumber = 0;
+    int32_t playlistNumber = 0;      // the current one, first in the list
+    // Every playlist of the list, in list order: the demonstration's and
+    // three more of its pictures and clips (one with a Japanese name, one
+    // with a very long one).
+    std::vector<int32_t> numbers;
+    std::vector<std::wstring> names;
 };
 
-// Makes the folders, media and playlist below `dataFolder`; false with
+// Makes the folders, media and playlists below `dataFolder`; false with
 // `error` set when any of it cannot be written.
 bool MakeDemoLibrary(const std::wstring& dataFolder, DemoLibrary& out, std::string& error);
 

@@ -1,27 +1,14 @@
 #include "MemoryEngine.h"
 
+#include "ModuleExports.h"
+
 #include <functional>
 #include <vector>
 
 namespace tb {
 
-namespace {
-std::wstring ExeFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p(path);
-    return p.substr(0, p.find_last_of(L"\\/") + 1);
-}
-
-template <class F>
-bool Resolve(HMODULE module, const char* name, F& out) {
-    out = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-    return out != nullptr;
-}
-}  // namespace
-
 bool MemoryEngine::Load() {
-    module_.reset(LoadLibraryW((ExeFolder() + L"memory.dll").c_str()));
+    module_.reset(LoadLibraryW((ProgramFolder() + L"memory.dll").c_str()));
     if (!module_) return false;
     HMODULE m = module_.get();
     UIEngineApiExportFn get = nullptr;
@@ -33,7 +20,7 @@ bool MemoryEngine::Load() {
            Resolve(m, "MemCallArg", CallArg) && Resolve(m, "MemCallOnOwnThread", CallOnOwnThread) &&
            Resolve(m, "MemClearCalls", ClearCalls) && Resolve(m, "MemInvokeScriptCall", InvokeScriptCall) &&
            Resolve(m, "MemRenderValue", RenderValueRaw) && Resolve(m, "MemRenderElement", RenderElementRaw) &&
-           Resolve(m, "MemHandlerCount", HandlerCount) && Resolve(m, "MemLiveCounts", LiveCountsRaw) &&
+           Resolve(m, "MemHandlerCount", HandlerCount) && Resolve(m, "MemElementState", ElementState) && Resolve(m, "MemLiveCounts", LiveCountsRaw) &&
            Resolve(m, "MemThreadViolations", ThreadViolations) &&
            Resolve(m, "MemWatchWord", WatchWord) && Resolve(m, "MemWatchedCalls", WatchedCallsRaw) && Resolve(m, "MemImageInfo", ImageInfo) &&
            Resolve(m, "MemLoadFrame", LoadFrame);

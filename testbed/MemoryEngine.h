@@ -30,6 +30,7 @@ public:
     MemRenderValueFn RenderValueRaw = nullptr;
     MemRenderElementFn RenderElementRaw = nullptr;
     MemHandlerCountFn HandlerCount = nullptr;
+    MemElementStateFn ElementState = nullptr;
     MemLiveCountsFn LiveCountsRaw = nullptr;
     MemThreadViolationsFn ThreadViolations = nullptr;
     MemWatchWordFn WatchWord = nullptr;
@@ -48,7 +49,8 @@ public:
         }
     };
     Live LiveCounts() const;
-    // Page functions run while a writer held the store lock at `word`.
+    // Page functions run and element operations made while this process
+    // held the store lock at `word` (the start of its shared block).
     void WatchLockWord(const volatile int32_t* word) const { WatchWord(word); }
     int WatchedCalls() const { return WatchedCallsRaw(); }
     // The first element below the window's root that matches, held; null when none.

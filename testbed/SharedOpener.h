@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "StoreLock.h"
 #include "cStore.h"
 
 namespace tb {
@@ -30,6 +32,19 @@ public:
         shared_ = nullptr;
     }
     cStore& store() { return store_; }
+    // The numbers of the playlist list, in order, read under a reader hold.
+    std::vector<int32_t> PlaylistNumbers() {
+        std::vector<int32_t> out;
+        storelock::SharedGuard hold(shared_);
+        StoreList* list = &shared_->playlistList;
+        int32_t index = list->first;
+        for (int i = 0; i < list->count && index >= 0; ++i) {
+            StoreItem* e = store_.GetItem(index);
+            out.push_back(e->id);
+            index = e->next;
+        }
+        return out;
+    }
     EngineSharedBlock* shared() { return shared_; }
 
 private:

@@ -1,18 +1,24 @@
 // The playlist manager over the stand-in UI engine in this process: filling
 // the page's playlist list of 10,000 playlists, and the manager's part of a
 // switch between two playlists of 100,000 items, each against a walk of the
-// same store records in the same run; and how many page functions ran while
-// the store's write lock was held (none may).
+// same store records in the same run; a WM_COPYDATA import of 100,000 pairs
+// (its longest hold of the write lock and its whole time) against the same
+// records added plainly under one hold; and how many UI-engine calls the
+// manager made while this process held the store lock (none may).
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "BenchTimer.h"
 #include "CallerLog.h"
 #include "EngineMessages.h"
+#include "ImportSender.h"
 #include "MemoryEngine.h"
 #include "PageNames.h"
 #include "StandInCaller.h"
@@ -82,7 +88,8 @@ int wmain() {
     HWND page = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     instance.block()->pageWindow = page;
     engine.CreateDocument(page, kCallerPage);
-    for (const char* f : page::kPageFunctions) engine.DefineRecord(page, f);
+    for (const page::PageFunction& f : page::kPageFunctions) engine.DefineRecord(page, f.name);
+    for (const page::PageFunction& f : page::kCallerFunctions) engine.DefineRecord(page, f.name);
     tb::EngineParamsBuilder builder;
     builder.Index(0).DataFolder(folder).Instance(instance.block());
     strcpy(builder.params().scriptCallerName, "#lib");
@@ -104,9 +111,16 @@ int wmain() {
         shared->currentPlaylist = 1;
         shared->playlistHeader.type = PLT_ITEMS;
     }
-    // Page functions called while a writer holds the lock are counted by the
-    // stand-in, which looks at the lock word on every call.
-    engine.WatchLockWord(&shared->storeLock);
+    // UI-engine calls made while this process holds the lock are counted by
+    // the stand-in, which looks at the lock word on every call; it watches
+    // only while the manager works (the baselines below hold it on purpose).
+    int watched = 0;
+    auto watch = [&] { engine.WatchLockWord(&shared->storeLock); };
+    auto unwatch = [&] {
+        watched += engine.WatchedCalls();
+        engine.WatchLockWord(nullptr);
+    };
+    watch();
 
     cSrcUI* ui = uihost::CreateUI(log.log(), &builder.params());
     uihost::BuildUIPage(ui);
@@ -126,6 +140,7 @@ int wmain() {
         printf("no playlist manager\n");
         return 1;
     }
+    unwatch();
 
     // Best of five, the stand-in's record of calls emptied outside the timing.
     auto best = [&](long ops, const std::function<void()>& prepare, const std::function<void()>& body) {
@@ -139,7 +154,9 @@ int wmain() {
         return ns;
     };
     auto clear = [&] { engine.ClearCalls(page); };
+    watch();
     const double fill = best(10000, clear, [&] { pm->FillSequence(); });
+    unwatch();
     size_t sink = 0;
     const double walk = best(10000, clear, [&] { sink += WalkNames(store, shared, &shared->playlistList); });
     // The same walk with the one page call per row made plainly, through the
@@ -203,7 +220,9 @@ int wmain() {
         makeCurrent();
         clear();
     };
+    watch();
     const double notice = best(1, switchTo, [&] { pm->OnWindowMessage(MSG_UI_PLAYLIST_LOADED, 0, 0); });
+    unwatch();
     const double itemWalk = best(1, switchTo, [&] { sink += WalkNames(store, shared, &shared->itemList); });
     bench::Report("switch between 100,000-item playlists", notice, itemWalk, 2.0);
     {
@@ -211,7 +230,71 @@ int wmain() {
         shared->itemList = {-1, -1, 0};
     }
 
+    // 100,000 pairs by WM_COPYDATA into the current item playlist. A thread
+    // that reads the lock word all along times the write holds.
+    {
+        const int kPairs = 100000;
+        std::vector<tb::ImportPair> pairs;
+        for (int i = 0; i < kPairs; ++i) {
+            wchar_t path[64];
+            swprintf(path, 64, L"C:\\media\\pair-%06d.mp4", i);
+            pairs.push_back({path, path + 9});
+        }
+        shared->playlistLoaded = 1;
+        // A first pair maps the store's blocks into the UI side's views, as
+        // the baseline's store has them already.
+        tb::SendImportPairs(ui->hwnd, {{L"C:\\warm.mp4", L"warm"}});
+        {
+            storelock::ExclusiveGuard hold(shared);
+            shared->itemList = {-1, -1, 0};
+        }
+        std::atomic<bool> sampling{true};
+        double longest = 0;
+        std::thread sampler([&] {
+            double since = -1;
+            while (sampling.load()) {
+                const bool held = (__atomic_load_n(&shared->storeLock, __ATOMIC_SEQ_CST) & 1) != 0;
+                const double now = bench::NowSeconds();
+                if (held && since < 0) since = now;
+                if (!held && since >= 0) {
+                    longest = std::max(longest, now - since);
+                    since = -1;
+                }
+            }
+        });
+        watch();
+        const double t0 = bench::NowSeconds();
+        tb::SendImportPairs(ui->hwnd, pairs);
+        const double whole = bench::NowSeconds() - t0;
+        unwatch();
+        sampling = false;
+        sampler.join();
+        const int imported = shared->itemList.count;
+        // The same records made plainly under one hold (and one batch).
+        StoreList plainList = {-1, -1, 0};
+        const double p0 = bench::NowSeconds();
+        {
+            storelock::ExclusiveGuard hold(shared);
+            cStoreCore::Batch batch(store);
+            for (const tb::ImportPair& p : pairs) {
+                int32_t index = -1;
+                StoreItem* it = store.AllocItem(&index);
+                it->id = ++shared->lastItemId;
+                it->text = store.AddString(p.path.data(), p.path.size());
+                it->text2 = store.AddString(p.title.data(), p.title.size());
+                store.ListAppend(&plainList, it, index);
+            }
+        }
+        const double oneHold = bench::NowSeconds() - p0;
+        printf("%-48s %d of %d\n", "pairs imported", imported, kPairs);
+        bench::Report("longest write hold of the import / one hold", longest * 1e9, oneHold * 1e9, 0.1);
+        bench::Report("whole import / one hold", whole * 1e9, oneHold * 1e9, 2.0);
+        storelock::ExclusiveGuard hold(shared);
+        shared->itemList = {-1, -1, 0};
+    }
+
     // Calls that take the write lock: deletion and moves, then an emptied list.
+    watch();
     for (int i = 0; i < 20; ++i) {
         UIElement from = engine.Find(page, "#lib");
         UIValue args[2] = {uivalue::Int(i), uivalue::Int(1)};
@@ -228,7 +311,8 @@ int wmain() {
         engine.InvokeScriptCall(from, "TIS_LPL_OnEmpty", nullptr, 0, result.get(), &handled);
         engine.api()->ElementRelease(from);
     }
-    printf("%-48s %d (goal 0)\n", "page functions run under the write lock", engine.WatchedCalls());
+    unwatch();
+    printf("%-48s %d (goal 0)\n", "UI-engine calls under a store hold", watched);
 
     uihost::DestroyUI(ui);
     store.Destroy();

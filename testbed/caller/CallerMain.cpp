@@ -5,13 +5,20 @@
 // the events the engine recorded.
 //
 //   orvn-caller [--seconds N] [--mode 0|1|2] [--data FOLDER]
-//               [--demo OUTPUT [--install FOLDER]]
+//               [--demo OUTPUT [--install FOLDER] [--library]]
 //
 // --demo makes a temporary data folder with a playlist of generated
 // pictures, clips and one missing file, plays it, saves screenshots of the
 // screen every few seconds and the decoded event log into OUTPUT. --install
 // names the folder that holds orvnview.exe and the stand-in player module,
 // which are copied into the installation folder the launcher is found in.
+// --library also opens the library window on the demonstration's library:
+// the UI side through host.dll's UI table in a page window of this thread,
+// the page's own files on jsdom (the DOM stand-in memory.dll of the
+// folder domengine\ beside this program, loaded before host binds one);
+// a user's click chooses the playlist with the Japanese name, and the
+// page's document as the native side and its scripts left it is saved as
+// library-live.html in OUTPUT (scripts/run --library renders it).
 #include <windows.h>
 
 #include <cstdio>
@@ -22,6 +29,7 @@
 #include "DemoLibrary.h"
 #include "EngineSharedBlock.h"
 #include "EventNames.h"
+#include "LibraryPage.h"
 #include "KnownFolders.h"
 #include "ScreenShot.h"
 #include "StandInCaller.h"
@@ -41,6 +49,7 @@ struct Options {
     std::wstring data;
     std::wstring demo;     // output folder
     std::wstring install;  // folder with orvnview.exe and the player module
+    bool library = false;  // the library window too
 };
 
 bool ParseOptions(int argc, wchar_t** argv, Options& o) {
@@ -52,10 +61,12 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
         else if (!wcscmp(argv[i], L"--data") && hasValue) o.data = argv[++i];
         else if (!wcscmp(argv[i], L"--demo") && hasValue) o.demo = argv[++i];
         else if (!wcscmp(argv[i], L"--install") && hasValue) o.install = argv[++i];
+        else if (!wcscmp(argv[i], L"--library")) o.library = true;
         else return false;
     }
     if (o.mode < kHostWallpaper || o.mode > kHostBlackBackground || o.seconds < 0) return false;
-    if (!o.demo.empty() && !secondsGiven) o.seconds = 45;
+    if (o.library && o.demo.empty()) return false;
+    if (!o.demo.empty() && !secondsGiven) o.seconds = o.library ? 15 : 45;
     if (o.data.empty()) {
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
@@ -88,13 +99,28 @@ void PumpFor(DWORD ms, DWORD shotMs, Shot shot) {
     }
 }
 
+std::wstring ExeFolder() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring p(path);
+    return p.substr(0, p.find_last_of(L"\\/") + 1);
+}
+
+bool WriteFileText(const std::wstring& path, const std::string& text) {
+    FILE* out = _wfopen(path.c_str(), L"wb");
+    if (!out) return false;
+    const bool ok = fwrite(text.data(), 1, text.size(), out) == text.size();
+    return fclose(out) == 0 && ok;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     Options o;
     if (!ParseOptions(argc, argv, o)) {
         fprintf(stderr,
-                "usage: orvn-caller [--seconds N] [--mode 0|1|2] [--data FOLDER] [--demo OUTPUT [--install FOLDER]]\n");
+                "usage: orvn-caller [--seconds N] [--mode 0|1|2] [--data FOLDER] [--demo OUTPUT [--install FOLDER] "
+                "[--library]]\n");
         return 2;
     }
     const bool demo = !o.demo.empty();
@@ -154,13 +180,43 @@ int wmain(int argc, wchar_t** argv) {
            o.seconds);
     fflush(stdout);
     int shots = 0;
-    PumpFor(static_cast<DWORD>(o.seconds) * 1000, demo ? kShotEveryMs : 0, [&](DWORD at) {
-        wchar_t name[64];
-        const EngineSharedBlock* shared = params.sharedBlock;
-        swprintf(name, 64, L"\\screen-%03lu-item%d-status%d.png", static_cast<unsigned long>(at / 1000),
-                 shared ? shared->currentItemId : 0, shared ? shared->playerStatus : 0);
-        if (tb::SaveScreenPng(o.demo + name)) ++shots;
-    });
+    tb::DomEngine dom;
+    tb::LibraryPage page;
+    if (o.library) {
+        // Before host binds its engine: the one the process loaded is taken.
+        std::string error;
+        if (!dom.Load(ExeFolder() + L"domengine\\memory.dll")) {
+            fprintf(stderr, "cannot load the DOM stand-in engine\n");
+            table->Destroy(engine);
+            return 1;
+        }
+        if (!page.Open(dom, host.ui(), log, block, o.mode, o.data, &error)) {
+            fprintf(stderr, "the library window did not open: %s\n%s\n", error.c_str(), dom.LogTail().c_str());
+            table->Destroy(engine);
+            return 1;
+        }
+        PumpFor(4000, 0, [](DWORD) {});
+        // A user's click on the playlist with the Japanese name.
+        const std::string row = "#playlists li[data-number='" + std::to_string(library.numbers[1]) + "']";
+        page.Request({{"op", "dispatch"}, {"sel", row}, {"type", "click"}});
+        const DWORD rest = static_cast<DWORD>(o.seconds) * 1000;
+        PumpFor(rest > 4000 ? rest - 4000 : 0, 0, [](DWORD) {});
+        const std::string document = page.Serialize();
+        const std::string faults = dom.Faults();
+        if (!faults.empty()) fprintf(stderr, "the page saw faults:\n%s", faults.c_str());
+        if (document.empty() || !WriteFileText(o.demo + L"\\library-live.html", document))
+            fprintf(stderr, "the page's document could not be saved\n");
+        page.Close();
+        dom.Shutdown();
+    } else {
+        PumpFor(static_cast<DWORD>(o.seconds) * 1000, demo ? kShotEveryMs : 0, [&](DWORD at) {
+            wchar_t name[64];
+            const EngineSharedBlock* shared = params.sharedBlock;
+            swprintf(name, 64, L"\\screen-%03lu-item%d-status%d.png", static_cast<unsigned long>(at / 1000),
+                     shared ? shared->currentItemId : 0, shared ? shared->playerStatus : 0);
+            if (tb::SaveScreenPng(o.demo + name)) ++shots;
+        });
+    }
     table->Destroy(engine);
     shell.Stop();
 

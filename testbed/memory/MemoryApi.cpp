@@ -23,6 +23,7 @@ UIResult ORVN_CALL GetRootElement(HWND window, UIElement* root) {
 
 UIResult ORVN_CALL ElementHold(UIElement h) {
     Guard g;
+    CheckLockWatch();
     if (!Alive(ELEMENT(h))) return kUIInvalidArgument;
     Hold(ELEMENT(h));
     return kUIOk;
@@ -30,6 +31,7 @@ UIResult ORVN_CALL ElementHold(UIElement h) {
 
 UIResult ORVN_CALL ElementRelease(UIElement h) {
     Guard g;
+    CheckLockWatch();
     if (!Alive(ELEMENT(h)) || ELEMENT(h)->refs <= 0) return kUIInvalidArgument;
     Release(ELEMENT(h));
     return kUIOk;
@@ -80,6 +82,7 @@ UIResult ORVN_CALL GetParent(UIElement h, UIElement* parent) {
     if (!parent) return kUIInvalidArgument;
     *parent = nullptr;
     Guard g;
+    CheckLockWatch();
     Element* e = ELEMENT(h);
     if (!Alive(e)) return kUIInvalidArgument;
     if (!e->parent) return kUINotFound;
@@ -131,6 +134,7 @@ UIResult ORVN_CALL SetAttributeEntry(UIElement h, const char* name, const wchar_
 UIResult ORVN_CALL CreateElement(const char* tag, const wchar_t* text, UIElement* element) {
     if (!tag || !*tag || !element) return kUIInvalidArgument;
     Guard g;
+    CheckLockWatch();
     Element* e = NewElement(tag);
     if (text) e->text = text;
     Hold(e);
@@ -189,7 +193,6 @@ UIResult RunFunction(Document* d, const char* name, const UIValue* argv, uint32_
     call.name = name;
     call.viaElement = viaElement;
     call.onOwnThread = GetWindowThreadProcessId(d->window, nullptr) == GetCurrentThreadId();
-    if (Count().watchedWord && (*Count().watchedWord & 1)) ++Count().watchedCalls;
     for (uint32_t i = 0; i < argc; ++i) {
         UIValue copy;
         ValueInit(&copy);
@@ -235,193 +238,43 @@ UIResult ORVN_CALL CallElementFunction(UIElement h, const char* name, const UIVa
     return RunFunction(d, name, argv, argc, result, true);
 }
 
-UIResult ORVN_CALL ValueInitEntry(UIValue* v) {
-    if (!v) return kUIInvalidArgument;
-    ValueInit(v);
-    return kUIOk;
-}
-
-UIResult ORVN_CALL ValueClearEntry(UIValue* v) {
-    if (!v) return kUIInvalidArgument;
-    ValueClear(v);
-    return kUIOk;
-}
-
-UIResult ORVN_CALL ValueCopyEntry(UIValue* target, const UIValue* source) {
-    if (!target || !source) return kUIInvalidArgument;
-    ValueCopy(target, source);
-    return kUIOk;
-}
-
-UIResult ORVN_CALL ValueType(const UIValue* v, uint32_t* type, uint32_t* units) {
-    if (!v) return kUIInvalidArgument;
-    if (type) *type = Rec(v).type;
-    if (units) *units = Rec(v).units;
-    return kUIOk;
-}
-
-UIResult ORVN_CALL ValueIntData(const UIValue* v, int32_t* data) {
-    if (!v || !data) return kUIInvalidArgument;
-    const ValueRecord& r = Rec(v);
-    if (r.type != kUIInt && r.type != kUIBool) return kUIWrongType;
-    *data = static_cast<int32_t>(r.i);
-    return kUIOk;
-}
-
-UIResult ORVN_CALL ValueIntDataSet(UIValue* v, int32_t data, uint32_t type) {
-    if (!v || (type != kUIInt && type != kUIBool)) return kUIInvalidArgument;
-    ValueClear(v);
-    Rec(v).type = type;
-    Rec(v).i = type == kUIBool ? (data != 0) : data;
-    return kUIOk;
-}
-
-UIResult ORVN_CALL ValueFloatData(const UIValue* v, double* data) {
-    if (!v || !data) return kUIInvalidArgument;
-    const ValueRecord& r = Rec(v);
-    if (r.type == kUIFloat) *data = r.f;
-    else if (r.type == kUIInt) *data = static_cast<double>(r.i);
-    else return kUIWrongType;
-    return kUIOk;
-}
-
-UIResult ORVN_CALL ValueFloatDataSet(UIValue* v, double data) {
-    if (!v) return kUIInvalidArgument;
-    ValueClear(v);
-    Rec(v).type = kUIFloat;
-    Rec(v).f = data;
-    return kUIOk;
-}
-
-UIResult ORVN_CALL ValueStringData(const UIValue* v, const wchar_t** chars, uint32_t* length) {
-    if (!v || !chars) return kUIInvalidArgument;
-    const ValueRecord& r = Rec(v);
-    if (r.type != kUIString || !r.p) return kUIWrongType;
-    *chars = r.p->text.c_str();
-    if (length) *length = static_cast<uint32_t>(r.p->text.size());
-    return kUIOk;
-}
-
-UIResult ORVN_CALL ValueStringDataSet(UIValue* v, const wchar_t* chars, uint32_t length, uint32_t units) {
-    if (!v || (!chars && length) || units > kUIStringSymbol) return kUIInvalidArgument;
-    ValueSetString(v, chars, length, units);
-    return kUIOk;
-}
-
-UIResult ORVN_CALL ValueElementCount(const UIValue* v, int32_t* count) {
-    if (!v || !count) return kUIInvalidArgument;
+UIResult ORVN_CALL ElementSetState(UIElement h, uint32_t set, uint32_t clear, int32_t redraw) {
     Guard g;
-    const ValueRecord& r = Rec(v);
-    if (r.type != kUIArray) return kUIWrongType;
-    *count = r.p ? static_cast<int32_t>(r.p->items.size()) : 0;
+    Element* e = ELEMENT(h);
+    if (!Alive(e)) return kUIInvalidArgument;
+    CheckThread(e);
+    e->state = (e->state & ~clear) | set;
+    if (redraw) ++e->redraws;
     return kUIOk;
 }
 
-UIResult ORVN_CALL ValueNthElement(const UIValue* v, int32_t index, UIValue* element) {
-    if (!v || !element || index < 0) return kUIInvalidArgument;
-    Guard g;
-    const ValueRecord& r = Rec(v);
-    if (r.type != kUIArray) return kUIWrongType;
-    if (!r.p || index >= static_cast<int32_t>(r.p->items.size())) return kUIInvalidArgument;
-    ValueCopy(element, &r.p->items[index]);
-    return kUIOk;
+UIEngineApi MakeApi() {
+    UIEngineApi api = {};
+    api.size = sizeof(UIEngineApi);
+    api.GetRootElement = &GetRootElement;
+    api.ElementHold = &ElementHold;
+    api.ElementRelease = &ElementRelease;
+    api.SelectElements = &SelectElements;
+    api.GetChildCount = &GetChildCount;
+    api.GetNthChild = &GetNthChild;
+    api.GetParent = &GetParent;
+    api.GetElementText = &GetElementText;
+    api.SetElementText = &SetElementText;
+    api.GetAttribute = &GetAttribute;
+    api.SetAttribute = &SetAttributeEntry;
+    api.CreateElement = &CreateElement;
+    api.InsertElement = &InsertElement;
+    api.DetachElement = &DetachElement;
+    api.AttachEventHandler = &AttachEventHandler;
+    api.DetachEventHandler = &DetachEventHandler;
+    api.CallGlobalFunction = &CallGlobalFunction;
+    api.CallElementFunction = &CallElementFunction;
+    api.ElementSetState = &ElementSetState;
+    FillValueEntries(api);
+    return api;
 }
 
-UIResult ORVN_CALL ValueNthElementSet(UIValue* v, int32_t index, const UIValue* element) {
-    if (!v || !element || index < 0 || index > 65535) return kUIInvalidArgument;
-    Guard g;
-    ValueRecord& r = Rec(v);
-    if (r.type != kUIArray) {
-        ValueClear(v);
-        r.type = kUIArray;
-        r.units = 0;
-        r.p = new Payload;
-        ++Count().payloads;
-    }
-    while (static_cast<int32_t>(r.p->items.size()) <= index) {
-        UIValue empty;
-        ValueInit(&empty);
-        r.p->items.push_back(empty);
-    }
-    ValueCopy(&r.p->items[index], element);
-    return kUIOk;
-}
-
-UIResult ORVN_CALL ImageCreateFromPixels(UIImage* image, uint32_t width, uint32_t height, int32_t withAlpha,
-                                         const uint8_t* pixels) {
-    if (!image) return kUIInvalidArgument;
-    *image = nullptr;
-    if (!pixels || width == 0 || height == 0 || width > 16384 || height > 16384) return kUIInvalidArgument;
-    auto* img = new Image;
-    img->width = width;
-    img->height = height;
-    img->alpha = withAlpha != 0;
-    img->pixels.assign(pixels, pixels + static_cast<size_t>(width) * height * 4);
-    Guard g;
-    ++Count().images;
-    *image = reinterpret_cast<UIImage>(img);
-    return kUIOk;
-}
-
-UIResult ORVN_CALL ImageHoldEntry(UIImage image) {
-    if (!image) return kUIInvalidArgument;
-    ImageHold(reinterpret_cast<Image*>(image));
-    return kUIOk;
-}
-
-UIResult ORVN_CALL ImageReleaseEntry(UIImage image) {
-    if (!image) return kUIInvalidArgument;
-    ImageRelease(reinterpret_cast<Image*>(image));
-    return kUIOk;
-}
-
-UIResult ORVN_CALL ValueWrapImage(UIValue* v, UIImage image) {
-    if (!v || !image) return kUIInvalidArgument;
-    ImageHold(reinterpret_cast<Image*>(image));
-    ValueClear(v);
-    Rec(v).type = kUIImageValue;
-    Rec(v).image = reinterpret_cast<Image*>(image);
-    return kUIOk;
-}
-
-const UIEngineApi kApi = {
-    sizeof(UIEngineApi),
-    &GetRootElement,
-    &ElementHold,
-    &ElementRelease,
-    &SelectElements,
-    &GetChildCount,
-    &GetNthChild,
-    &GetParent,
-    &GetElementText,
-    &SetElementText,
-    &GetAttribute,
-    &SetAttributeEntry,
-    &CreateElement,
-    &InsertElement,
-    &DetachElement,
-    &AttachEventHandler,
-    &DetachEventHandler,
-    &CallGlobalFunction,
-    &CallElementFunction,
-    &ValueInitEntry,
-    &ValueClearEntry,
-    &ValueCopyEntry,
-    &ValueType,
-    &ValueIntData,
-    &ValueIntDataSet,
-    &ValueFloatData,
-    &ValueFloatDataSet,
-    &ValueStringData,
-    &ValueStringDataSet,
-    &ValueElementCount,
-    &ValueNthElement,
-    &ValueNthElementSet,
-    &ImageCreateFromPixels,
-    &ImageHoldEntry,
-    &ImageReleaseEntry,
-    &ValueWrapImage,
-};
+const UIEngineApi kApi = MakeApi();
 
 }  // namespace
 }  // namespace mem

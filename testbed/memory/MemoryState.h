@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "MemoryValues.h"
 #include "UIEngineApi.h"
 
 namespace mem {
@@ -31,6 +32,8 @@ struct Element {
     std::wstring text;
     std::vector<Handler> handlers;
     Document* document = nullptr;  // set on a document's root only
+    uint32_t state = 0;            // kUIState* bits
+    int redraws = 0;               // state changes asked to repaint at once
 };
 
 // What a page function defined by a test does when it is called.
@@ -56,56 +59,6 @@ struct Document {
     std::vector<Call> calls;
 };
 
-// Value payloads: strings and arrays are counted and shared by copies.
-struct Payload {
-    int refs = 1;
-    std::wstring text;
-    std::vector<UIValue> items;
-};
-
-struct Image {
-    int refs = 1;
-    uint32_t width = 0, height = 0;
-    bool alpha = false;
-    std::vector<uint8_t> pixels;
-};
-
-// The record layout behind the opaque UIValue.
-struct ValueRecord {
-    uint32_t type;
-    uint32_t units;
-    union {
-        int64_t i;
-        double f;
-        Payload* p;
-        Image* image;
-    };
-};
-static_assert(sizeof(ValueRecord) == sizeof(UIValue), "a value record fills UIValue");
-
-// ---- the lock
-void Lock();
-void Unlock();
-struct Guard {
-    Guard() { Lock(); }
-    ~Guard() { Unlock(); }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-};
-
-// ---- counters
-struct Counters {
-    int elements = 0;
-    int payloads = 0;
-    int images = 0;
-    int threadViolations = 0;
-    // Page functions run while the watched word had its bit 0 set (a store
-    // lock held by a writer): a page that called back would spin for ever.
-    const volatile int32_t* watchedWord = nullptr;
-    int watchedCalls = 0;
-};
-Counters& Count();
-
 // ---- elements (lock held)
 Element* NewElement(const std::string& tag);
 void Hold(Element* e);
@@ -115,6 +68,11 @@ void Insert(Element* e, Element* parent, uint32_t index);
 bool Alive(const Element* e);  // a live element of this engine
 Document* DocumentOf(const Element* e);
 // Counts a violation when `e` belongs to a window of another thread.
+bool OnElementThread(const Element* e);
+bool OnWindowThread(HWND window);
+// Counts a watched call when this process holds the watched store lock.
+void CheckLockWatch();
+// An element operation or page call: both counts above.
 bool CheckThread(const Element* e);
 bool CheckWindowThread(HWND window);
 const std::wstring* FindAttribute(const Element* e, const std::string& name);
@@ -123,22 +81,6 @@ void SetAttribute(Element* e, const std::string& name, const wchar_t* value);
 // ---- documents (lock held)
 Document* FindDocument(HWND window);
 std::map<HWND, Document*>& Documents();
-
-// ---- values (lock held or not: they take the lock themselves)
-ValueRecord& Rec(UIValue* v);
-const ValueRecord& Rec(const UIValue* v);
-void ValueInit(UIValue* v);
-void ValueClear(UIValue* v);
-void ValueCopy(UIValue* target, const UIValue* source);
-void ValueSetString(UIValue* v, const wchar_t* chars, uint32_t length, uint32_t units);
-void ImageHold(Image* image);
-void ImageRelease(Image* image);
-// A readable form for tests: 5, 1.5, "text", error("..."), #symbol, [a,b], image(WxH).
-std::string Render(const UIValue* v);
-
-// ---- text
-std::wstring Widen(const std::string& utf8);
-std::string Narrow(const std::wstring& wide);
 
 // ---- markup and selectors
 // Parses a small HTML subset into a new element tree (held once); null on

@@ -39,11 +39,16 @@ typedef int32_t(ORVN_CALL* MemRenderValueFn)(const UIValue* value, char* buffer,
 // The element and everything below it as markup.
 typedef int32_t(ORVN_CALL* MemRenderElementFn)(UIElement element, char* buffer, uint32_t capacity);
 typedef int32_t(ORVN_CALL* MemHandlerCountFn)(UIElement element);
+// The element's kUIState* bits and how many state changes asked for a
+// redraw; -1 for no element.
+typedef int32_t(ORVN_CALL* MemElementStateFn)(UIElement element, int32_t* redraws);
 typedef void(ORVN_CALL* MemLiveCountsFn)(int32_t* elements, int32_t* values, int32_t* images);
 // Element operations and calls made off the thread of their window.
 typedef int32_t(ORVN_CALL* MemThreadViolationsFn)();
-// Counts page functions run while bit 0 of `word` is set (null: none);
-// setting it clears the count.
+// Counts page functions run and element operations made while this process
+// holds the store lock `word` (the word at offset 0 of an EngineSharedBlock,
+// whose holder table tells this process's holds apart) as a reader or as
+// the writer; null: none. Setting it clears the count.
 typedef void(ORVN_CALL* MemWatchWordFn)(const volatile int32_t* word);
 typedef int32_t(ORVN_CALL* MemWatchedCallsFn)();
 typedef int32_t(ORVN_CALL* MemImageInfoFn)(const UIValue* value, uint32_t* width, uint32_t* height, int32_t* alpha,

@@ -8,14 +8,6 @@ namespace {
 
 using namespace mem;
 
-int32_t CopyText(const std::string& text, char* buffer, uint32_t capacity) {
-    if (!buffer || capacity == 0) return static_cast<int32_t>(text.size());
-    const size_t n = text.size() < capacity - 1 ? text.size() : capacity - 1;
-    memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-    return static_cast<int32_t>(text.size());
-}
-
 void ClearCalls(Document* d) {
     for (Call& c : d->calls)
         for (UIValue& v : c.args) ValueClear(&v);
@@ -121,7 +113,8 @@ UIResult ORVN_CALL MemInvokeScriptCall(UIElement element, const char* name, cons
         Unlock();
         return kUIInvalidArgument;
     }
-    if (!CheckThread(e)) {
+    // The page calling in: no operation of the native side, so no watch.
+    if (!OnElementThread(e)) {
         Unlock();
         return kUIFailed;
     }
@@ -169,6 +162,14 @@ int32_t ORVN_CALL MemHandlerCount(UIElement element) {
     Guard g;
     auto* e = reinterpret_cast<Element*>(element);
     return Alive(e) ? static_cast<int32_t>(e->handlers.size()) : -1;
+}
+
+int32_t ORVN_CALL MemElementState(UIElement element, int32_t* redraws) {
+    Guard g;
+    auto* e = reinterpret_cast<Element*>(element);
+    if (!Alive(e)) return -1;
+    if (redraws) *redraws = e->redraws;
+    return static_cast<int32_t>(e->state);
 }
 
 void ORVN_CALL MemLiveCounts(int32_t* elements, int32_t* values, int32_t* images) {

@@ -569,6 +569,27 @@ TEST_F(MediaLayers, ASlowItemShowsTheLoadingOverlayUntilItIsUp) {
     ASSERT_TRUE(Ended(layer));
 }
 
+// The player's report lands where the library page reads it: five bytes at
+// 66373, then the played, lowest and highest heights at 66380, 66384 and
+// 66388 of the shared block (read here by offset, not through the struct).
+TEST_F(MediaLayers, ThePlayersReportLandsAtItsFixedOffsets) {
+    memset(reinterpret_cast<uint8_t*>(sb_) + 66373, 0xEE, 19);
+    Make("info0 11\ninfo1 12\ninfo2 13\ninfo3 14\ninfo4 15\nheights 240 1440 720\nup\nduration 60\n");
+    ASSERT_TRUE(engine_.WaitFor(MSG_ENG_LAYER_1)) << "the report was handled";
+    const uint8_t* raw = reinterpret_cast<const uint8_t*>(sb_);
+    const uint8_t infos[5] = {11, 12, 14, 15, 13};  // info0, info1, info3, info4, info2
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(raw[66373 + i], infos[i]) << "byte " << 66373 + i;
+    struct Height {
+        int offset;
+        int32_t value;
+    };
+    for (const Height& h : {Height{66380, 720}, Height{66384, 240}, Height{66388, 1440}}) {
+        int32_t value = 0;
+        memcpy(&value, raw + h.offset, sizeof value);
+        EXPECT_EQ(value, h.value) << "offset " << h.offset;
+    }
+}
+
 struct ItemUpdateCase {
     const char* name;
     bool samePlaylist;

@@ -52,6 +52,21 @@ TEST_F(Files, LoadsTheGoldenPlaylistIntoTheStoreAndSavesItBack) {
     EXPECT_TRUE(Logged(259) && Logged(260));
 }
 
+// An unloaded playlist leaves no type behind, so nothing takes the empty
+// lists for the playlist they were; a load that fails keeps the entry's.
+TEST_F(Files, UnloadingClearsTheTypeAFailedLoadKeepsIt) {
+    lt::WriteBytes(PlaylistPath(7), GoldenPlaylist());
+    ASSERT_EQ(lib_.LoadPlaylist(), res::kOk);
+    ASSERT_EQ(shared()->playlistHeader.type, PLT_ITEMS);
+    lib_.UnloadPlaylist();
+    EXPECT_EQ(shared()->playlistHeader.type, 0);
+    EXPECT_EQ(shared()->playlistLoaded, 0);
+    EXPECT_EQ(shared()->itemList.count, 0);
+    lt::WriteBytes(PlaylistPath(7), Bytes{1, 2, 3});
+    EXPECT_EQ(lib_.LoadPlaylist(), res::kFail);
+    EXPECT_EQ(shared()->playlistHeader.type, PLT_ITEMS) << "the list entry's type through a failed load";
+}
+
 TEST_F(Files, MissingTitleReadsAsEmpty) {
     itemfile::Playlist p;
     p.header = itemfile::MakeHeader(L"P", PLT_ITEMS);

@@ -72,6 +72,25 @@ TEST_F(Navigation, ShuffleFollowsTheOrderOfTheSeed) {
     EXPECT_EQ(shared()->currentItemId, 4) << "back from the first of the order gives its last";
 }
 
+// Shuffled steps through a list past the generator's 15 bits: with one draw
+// per slot most of them went to the item before in list order.
+TEST_F(Navigation, ShuffleThroughALongListRarelyStepsToTheItemBefore) {
+    constexpr int kItems = 100000, kSteps = 2000;
+    Items(kItems);
+    shared()->viewState.shuffle = 1;
+    shared()->viewState.shuffleSeed = 99;
+    lib_.BuildShuffleOrder();
+    // From the middle of the order: the lower slots are taken by then.
+    lib_.SetCurrentItem(lib_.shuffleOrder()[kItems / 2]);
+    int backwards = 0;
+    for (int i = 0; i < kSteps; ++i) {
+        const int32_t before = shared()->previousItemId;
+        lib_.StepForward();
+        backwards += shared()->currentItemId == before;
+    }
+    EXPECT_LT(backwards, kSteps / 100) << "of " << kSteps << " steps";
+}
+
 TEST_F(Navigation, ChangedItemCountRebuildsTheOrder) {
     Items(3);
     shared()->viewState.shuffle = 1;

@@ -1,90 +1,38 @@
 // cPM in this process behind a UI host over the stand-in UI engine, with
-// this thread as the engine thread: start-up, notifications, WM_COPYDATA
-// imports, the status poll, its script calls and the page's playlist list.
+// this thread as the engine thread: start-up, WM_COPYDATA imports, jobs, the
+// status poll, its script calls and the page's playlist list (the engine's
+// notifications and the tree jobs are in PmMessagesTest.cpp).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 
-#include "ImportPairs.h"
+#include "ImportSender.h"
 #include "PathList.h"
-#include "StoreLock.h"
-#include "UIHostFixture.h"
-#include "cLibrary.h"
-#include "cPM.h"
+#include "Handles.h"
+#include "PmFixture.h"
+#include "SharedOpener.h"
+#include "TestSupport.h"
 
 namespace {
 
-class PM : public UIHostFixture {
-protected:
-    void SetUp() override {
-        UIHostFixture::SetUp();
-        cLibrary::SetDefaultLibraryBase(dir_.path().c_str());
-        builder_.DataFolder(dir_.path());
-        ASSERT_NE(StartEngine(), nullptr);
-        engineLib_.Attach(&engineStore_, &params(), instance(), dir_.path().c_str());
-    }
-    void TearDown() override {
-        UIHostFixture::TearDown();
-        cLibrary::SetDefaultLibraryBase(nullptr);
-    }
+// Another process that holds the store's write lock (as an engine loading a
+// big playlist does) from its ready event until its release event.
+TS_CHILD(store_lock_holder) {
+    tb::SharedOpener store;
+    if (!store.Open(args.at(0), 0)) return 2;
+    UniqueHandle ready(OpenEventW(EVENT_MODIFY_STATE, FALSE, args.at(1).c_str()));
+    UniqueHandle release(OpenEventW(SYNCHRONIZE, FALSE, args.at(2).c_str()));
+    if (!ready || !release) return 3;
+    storelock::LockExclusive(store.shared());
+    SetEvent(ready.get());
+    const DWORD waited = WaitForSingleObject(release.get(), 120000);
+    storelock::UnlockExclusive(store.shared());
+    return waited == WAIT_OBJECT_0 ? 0 : 4;
+}
 
-    // The UI host and its manager, as the page's ready call makes them.
-    void StartManager() {
-        ui_ = uihost::CreateUI(log_.log(), &params());
-        ASSERT_NE(ui_, nullptr);
-        uihost::BuildUIPage(ui_);
-        ASSERT_GT(LoadFrame(), 0);
-        engine_.ClearCalls(pageWindow_);
-        ASSERT_NE(Call("TIS_OnFrameReady").find("["), std::string::npos);
-        pm_ = dynamic_cast<cPM*>(ui_->pm);
-        ASSERT_NE(pm_, nullptr);
-    }
-    int32_t AddPlaylist(const wchar_t* name, uint8_t type) {
-        storelock::ExclusiveGuard hold(shared_);
-        return engineLib_.AddPlaylistEntry(name, type);
-    }
-    // The current playlist: `type`, with `items` items of ids 1..items.
-    void MakeCurrent(int32_t number, uint8_t type, int items) {
-        storelock::ExclusiveGuard hold(shared_);
-        shared_->currentPlaylist = number;
-        shared_->playlistHeader.type = type;
-        for (int i = 1; i <= items; ++i) {
-            int32_t index = -1;
-            StoreItem* it = engineStore_.AllocItem(&index);
-            it->id = i;
-            it->text = engineStore_.AddString(L"C:\\v\\a.mp4");
-            it->text2 = engineStore_.AddString(L"a");
-            engineStore_.ListAppend(&shared_->itemList, it, index);
-        }
-        shared_->lastItemId = items;
-    }
-    std::vector<int32_t> PlaylistNumbers() {
-        std::vector<int32_t> out;
-        storelock::SharedGuard hold(shared_);
-        for (int i = 0; i < shared_->playlistList.count; ++i) {
-            int32_t index = -1;
-            if (StoreItem* e = engineStore_.ListAt(&shared_->playlistList, i, &index)) out.push_back(e->id);
-        }
-        return out;
-    }
-    // Every engine message of this kind waiting for this thread, removed.
-    std::vector<MSG> TakeAll(UINT message) {
-        std::vector<MSG> out;
-        MSG m;
-        while (PeekMessageW(&m, reinterpret_cast<HWND>(-1), message, message, PM_REMOVE)) out.push_back(m);
-        return out;
-    }
-    std::vector<std::string> CallsOf(const char* function) {
-        std::vector<std::string> out;
-        for (const std::string& c : PageCalls())
-            if (c.compare(0, strlen(function) + 1, std::string(function) + "(") == 0) out.push_back(c);
-        return out;
-    }
-
-    ts::TempDir dir_;
-    cLibrary engineLib_;
-    cPM* pm_ = nullptr;
-};
+using pmtest::PM;
 
 TEST_F(PM, FirstStartMakesTheDemoPlaylistsSavesTheListAndSelectsTheFirst) {
     StartManager();
@@ -146,10 +94,11 @@ TEST_F(PM, CopyDataPairsBecomeItemsOfAnItemPlaylist) {
         int added;
         bool reported;
     } cases[] = {
-        {"two pairs", PLT_ITEMS, importpairs::Build({{L"D:\\x.mp4", L"x"}, {L"D:\\y.mp4", L"y"}}), 2, true},
+        {"two pairs", PLT_ITEMS, tb::ImportPayload({{L"D:\\x.mp4", L"x"}, {L"D:\\y.mp4", L"y"}}), 2, true},
         {"empty text", PLT_ITEMS, {0}, 0, true},
-        {"a field of 260 units", PLT_ITEMS, importpairs::Build({{std::wstring(260, L'p'), L"t"}}), 0, false},
-        {"a folder playlist", PLT_FOLDER, importpairs::Build({{L"D:\\z.mp4", L"z"}}), 0, false},
+        {"a field of 260 units", PLT_ITEMS, tb::ImportPayload({{std::wstring(260, L'p'), L"t"}}), 0, false},
+        {"a folder playlist", PLT_FOLDER, tb::ImportPayload({{L"D:\\z.mp4", L"z"}}), 0, false},
+        {"an empty path", PLT_ITEMS, tb::ImportPayload({{L"D:\\z.mp4", L"z"}, {L"", L"none"}}), 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,7 +111,9 @@ TEST_F(PM, CopyDataPairsBecomeItemsOfAnItemPlaylist) {
         EXPECT_EQ(shared_->itemList.count, count0 + c.added);
         EXPECT_EQ(shared_->lastItemId, last0 + c.added);
         EXPECT_EQ(CallsOf(page::kItemsAdded).size(), c.reported ? 1u : 0u);
-        if (c.reported) EXPECT_EQ(CallsOf(page::kItemsAdded)[0], "nc_ItemsAdded(" + std::to_string(c.added) + ")");
+        if (c.reported) {
+            EXPECT_EQ(CallsOf(page::kItemsAdded)[0], "nc_ItemsAdded(" + std::to_string(c.added) + ")");
+        }
         EXPECT_EQ(shared_->playlistDirty, c.added > 0 ? 1 : 0);
     }
     storelock::SharedGuard hold(shared_);
@@ -183,13 +134,113 @@ TEST_F(PM, ItemsAddedToAnEmptyListAskTheEngineToPlayTheFirst) {
     const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
     MakeCurrent(a, PLT_ITEMS, 0);
     StartManager();
-    std::vector<wchar_t> payload = importpairs::Build({{L"D:\\x.mp4", L"x"}});
+    std::vector<wchar_t> payload = tb::ImportPayload({{L"D:\\x.mp4", L"x"}});
     COPYDATASTRUCT cds = {0, static_cast<DWORD>(payload.size() * 2), payload.data()};
     SendMessageW(ui_->hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
     EXPECT_EQ(TakeAll(MSG_ENG_PLAY_FIRST).size(), 1u);
     EXPECT_EQ(shared_->playlistState, 2);
     SendMessageW(ui_->hwnd, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
     EXPECT_TRUE(TakeAll(MSG_ENG_PLAY_FIRST).empty()) << "the list was no longer empty";
+}
+
+// Pairs go only into a loaded item playlist: after the engine deleted the
+// current one (unloaded, none current) a sound pair adds nothing.
+TEST_F(PM, NothingIsImportedWhileNoPlaylistIsLoaded) {
+    const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
+    const int32_t b = AddPlaylist(L"B", PLT_ITEMS);
+    MakeCurrent(a, PLT_ITEMS, 0);
+    StartManager();
+    shared_->playlistState = 0;
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        int added;
+    } cases[] = {
+        {"the current playlist deleted by the engine",
+         [&] {
+             storelock::ExclusiveGuard hold(shared_);
+             engineLib_.UnloadPlaylist();
+             shared_->currentPlaylist = -1;
+         },
+         0},
+        {"an item playlist whose load has not ended",
+         [&] {
+             shared_->currentPlaylist = b;
+             shared_->playlistHeader.type = PLT_ITEMS;
+         },
+         0},
+        {"an item playlist loaded", [&] { shared_->playlistLoaded = 1; }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        const int32_t count0 = shared_->itemList.count;
+        const int32_t state0 = shared_->playlistState;
+        engine_.ClearCalls(pageWindow_);
+        DWORD_PTR answer = 5;
+        ASSERT_TRUE(tb::SendImportPairs(ui_->hwnd, {{L"D:\\x.mp4", L"x"}}, &answer));
+        EXPECT_EQ(answer, 0u);
+        EXPECT_EQ(shared_->itemList.count, count0 + c.added);
+        EXPECT_EQ(shared_->playlistState, c.added ? 2 : state0);
+        EXPECT_EQ(CallsOf(page::kItemsAdded).size(), c.added ? 1u : 0u);
+    }
+}
+
+// A big payload goes in by chunks with the write lock released between:
+// a reader that tries all along gets in while the import is under way.
+TEST_F(PM, ABigImportLetsReadersInBetweenItsChunks) {
+    const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
+    MakeCurrent(a, PLT_ITEMS, 0);
+    StartManager();
+    const int total = static_cast<int>(pm::kImportPairsPerHold) * 20;
+    std::vector<tb::ImportPair> pairs;
+    for (int i = 0; i < total; ++i) pairs.push_back({L"D:\\v\\" + std::to_wstring(i) + L".mp4", L"t"});
+    // The reader's holds are this process's: the watch is off while it reads.
+    engine_.WatchLockWord(nullptr);
+    UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    volatile LONG done = 0;
+    std::vector<int32_t> seen;
+    UniqueHandle reader(ts::StartThread([&] {
+        WaitForSingleObject(go.get(), INFINITE);
+        while (!InterlockedCompareExchange(&done, 0, 0)) {
+            if (!storelock::TryLockShared(shared_)) continue;
+            const int32_t n = shared_->itemList.count;
+            storelock::UnlockShared(shared_);
+            if (seen.empty() || seen.back() != n) seen.push_back(n);
+            if (n == total) break;
+        }
+    }));
+    SetEvent(go.get());
+    EXPECT_TRUE(tb::SendImportPairs(ui_->hwnd, pairs));
+    InterlockedExchange(&done, 1);
+    ASSERT_EQ(WaitForSingleObject(reader.get(), 60000), WAIT_OBJECT_0);
+    engine_.WatchLockWord(&shared_->storeLock);
+    EXPECT_EQ(shared_->itemList.count, total);
+    const int between = static_cast<int>(std::count_if(seen.begin(), seen.end(), [&](int32_t n) { return n > 0 && n < total; }));
+    EXPECT_GT(between, 0) << "no reader got in while the import ran";
+    for (int32_t n : seen) EXPECT_EQ(n % static_cast<int32_t>(pm::kImportPairsPerHold), 0) << "only whole chunks: " << n;
+    EXPECT_EQ(CallsOf(page::kItemsAdded), (std::vector<std::string>{"nc_ItemsAdded(" + std::to_string(total) + ")"}));
+    EXPECT_EQ(shared_->lastItemId, total);
+}
+
+// The import leaves the store's reserve of blocks to the rest of the
+// system: where the pool would eat into it, it ends (logged) and nothing
+// sets storeError.
+TEST_F(PM, AnImportEndsWhereTheStoresReserveBegins) {
+    const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
+    MakeCurrent(a, PLT_ITEMS, 0);
+    StartManager();
+    // Blocks the count claims but nobody made: the import must stop at the
+    // count, before any allocation would look for them.
+    const int32_t blocks = shared_->itemBlockCount;
+    shared_->itemBlockCount = store::kMaxItemBlocks - pm::kImportReserveItemBlocks + 1;
+    ASSERT_TRUE(tb::SendImportPairs(ui_->hwnd, {{L"D:\\x.mp4", L"x"}, {L"D:\\y.mp4", L"y"}}));
+    shared_->itemBlockCount = blocks;
+    EXPECT_EQ(shared_->itemList.count, 0);
+    EXPECT_EQ(shared_->storeError, 0);
+    bool logged = false;
+    for (const tb::LogRecord& r : Records(pm::kLogSource, pm::kEvNote)) logged = logged || r.text == "cpd:full 0/2";
+    EXPECT_TRUE(logged);
 }
 
 std::vector<UIValue> Args(std::initializer_list<UIValue> values) { return std::vector<UIValue>(values); }
@@ -257,6 +308,20 @@ TEST_F(PM, DispatcherCallsReadTheirArgumentsByKind) {
     EXPECT_FALSE(pm_->OnScriptCall(nullptr, "TIS_getix", 1, two, r.get()));
     EXPECT_TRUE(pm_->OnScriptCall(nullptr, "TIS_GetIX", 1, two, r.get()));
     for (UIValue& v : two) uivalue::Clear(v);
+}
+
+// A row no handler answers yet gets an empty value and one note per name,
+// however often it comes.
+TEST_F(PM, AnUnbuiltCallIsNotedOncePerName) {
+    const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
+    MakeCurrent(a, PLT_ITEMS, 0);
+    StartManager();
+    const char* calls[] = {"TIS_GetPLItem", "TIS_Menu_Get", "TIS_GetPLItem", "TIS_GetPLItem", "TIS_Menu_Get"};
+    for (const char* name : calls) EXPECT_EQ(Call(name, Args({uivalue::Int(1)})), "undefined") << name;
+    std::vector<std::string> notes;
+    for (const tb::LogRecord& r : Records(pm::kLogSource, pm::kEvNote))
+        if (r.text.compare(0, 8, "unbuilt:") == 0) notes.push_back(r.text);
+    EXPECT_EQ(notes, (std::vector<std::string>{"unbuilt:TIS_GetPLItem", "unbuilt:TIS_Menu_Get"}));
 }
 
 TEST_F(PM, TreeRebuildOnlyForAFolderTree) {
@@ -338,10 +403,8 @@ TEST_F(PM, AnEmptiedListGetsTheDemoPlaylists) {
     engine_.ClearCalls(pageWindow_);
     // The rows reach the page only once the write lock is released: a page
     // that called back into a call that takes the lock would spin for ever.
-    engine_.WatchLockWord(&shared_->storeLock);
     const std::string first = Call("TIS_LPL_OnEmpty");
     EXPECT_EQ(engine_.WatchedCalls(), 0);
-    engine_.WatchLockWord(nullptr);
     const std::vector<int32_t> numbers = PlaylistNumbers();
     ASSERT_EQ(numbers.size(), 2u);
     EXPECT_EQ(first, std::to_string(numbers[0]));
@@ -350,6 +413,82 @@ TEST_F(PM, AnEmptiedListGetsTheDemoPlaylists) {
     std::vector<MSG> select = TakeAll(MSG_ENG_SELECT_PLAYLIST);
     ASSERT_EQ(select.size(), 1u);
     EXPECT_EQ(select[0].wParam, static_cast<WPARAM>(numbers[0]));
+}
+
+// The page's word that its list became empty acts only on a list that is
+// empty under the lock: with two playlists nothing is made or sent.
+TEST_F(PM, AListThatIsNotEmptyGetsNoDemoPlaylists) {
+    const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
+    const int32_t b = AddPlaylist(L"B", PLT_ITEMS);
+    MakeCurrent(a, PLT_ITEMS, 0);
+    StartManager();
+    TakeAll(MSG_ENG_SELECT_PLAYLIST);
+    engine_.ClearCalls(pageWindow_);
+    EXPECT_EQ(Call("TIS_LPL_OnEmpty"), "undefined");
+    EXPECT_EQ(PlaylistNumbers(), (std::vector<int32_t>{a, b}));
+    EXPECT_EQ(shared_->currentPlaylist, a);
+    EXPECT_TRUE(CallsOf(page::kAddPlaylistRow).empty());
+    EXPECT_TRUE(CallsOf(page::kSelectPlaylistRow).empty());
+    EXPECT_TRUE(TakeAll(MSG_ENG_SELECT_PLAYLIST).empty());
+}
+
+// A deleted current playlist is replaced at stop only by a playlist of the
+// list: a number the page made up leaves none current.
+TEST_F(PM, TheReplacementAtStopMustNameAPlaylistOfTheList) {
+    const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
+    const int32_t b = AddPlaylist(L"B", PLT_ITEMS);
+    const int32_t c = AddPlaylist(L"C", PLT_ITEMS);
+    const int32_t d = AddPlaylist(L"D", PLT_ITEMS);
+    struct Case {
+        int32_t deleted, replacement, current;  // current: after the stop
+    } const cases[] = {
+        {a, 4242, -1},  // a number the page made up
+        {b, a, -1},     // a playlist deleted before
+        {c, d, d},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.deleted);
+        MakeCurrent(k.deleted, PLT_ITEMS, 0);
+        StartManager();
+        const std::vector<int32_t> numbers = PlaylistNumbers();
+        const int position = static_cast<int>(std::find(numbers.begin(), numbers.end(), k.deleted) - numbers.begin());
+        TakeAll(MSG_ENG_PLAYLIST_DELETED);  // this thread's queue outlives the tests before
+        Call("TIS_LPL_Delete", Args({uivalue::Int(position), uivalue::Int(k.replacement), uivalue::Int(0)}));
+        ASSERT_EQ(TakeAll(MSG_ENG_PLAYLIST_DELETED).size(), 1u);
+        shared_->currentPlaylist = -1;  // as the engine marks it
+        Destroy();
+        EXPECT_EQ(shared_->currentPlaylist, k.current);
+        NewCallerPage();
+        TakeAll(MSG_ENG_SELECT_PLAYLIST);
+    }
+}
+
+// "TIS_LPL_OnPreChange" makes the list busy until the engine loads the
+// selection; a selection that selects nothing gives the state back.
+TEST_F(PM, APreChangeWithoutAChangeGivesTheStateBack) {
+    const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
+    const int32_t b = AddPlaylist(L"B", PLT_ITEMS);
+    MakeCurrent(a, PLT_ITEMS, 2);
+    StartManager();
+    struct Case {
+        const char* what;
+        int32_t selected;
+        int32_t state;  // after the change call
+        size_t posted;
+    } const cases[] = {
+        {"a playlist of the list", b, 1, 1},
+        {"no such playlist", b + 1000, 2, 0},
+        {"no playlist number", -1, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shared_->playlistState = 2;
+        Call("TIS_LPL_OnPreChange");
+        EXPECT_EQ(shared_->playlistState, 1);
+        Call("TIS_LPL_OnChange", Args({uivalue::Int(c.selected)}));
+        EXPECT_EQ(shared_->playlistState, c.state);
+        EXPECT_EQ(TakeAll(MSG_ENG_SELECT_PLAYLIST).size(), c.posted);
+    }
 }
 
 TEST_F(PM, StatusPoll) {
@@ -413,6 +552,91 @@ TEST_F(PM, AJobForAnotherPlaylistChangesNothing) {
     }
     ASSERT_TRUE(reported);
     EXPECT_EQ(shared_->itemList.count, 1);
+}
+
+// Closing or reloading the page while a job waits for the store lock that
+// another process holds: the stop word ends the wait, the job changes
+// nothing, and the manager goes once its thread has ended (the lock is
+// given back only after that, as a long load would).
+TEST_F(PM, ClosingOrReloadingWhileAJobWaitsForTheLockEndsTheJob) {
+    const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
+    for (const bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "reload" : "close");
+        MakeCurrent(a, PLT_ITEMS, 0);
+        StartManager();
+        const std::wstring readyName = ts::UniqueName(L"ready"), releaseName = ts::UniqueName(L"release");
+        UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, readyName.c_str()));
+        UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, releaseName.c_str()));
+        UniqueHandle holder(ts::StartChild("store_lock_holder", {instanceName_, readyName, releaseName}));
+        ASSERT_TRUE(holder);
+        HANDLE waits[2] = {ready.get(), holder.get()};
+        ASSERT_EQ(WaitForMultipleObjects(2, waits, FALSE, 60000), WAIT_OBJECT_0);
+        // The hold ends once the old manager's thread stop is logged.
+        const size_t stops = Records(pm::kLogSource, 317).size();
+        UniqueHandle releaser(ts::StartThread([&] {
+            for (int i = 0; i < 120000 && Records(pm::kLogSource, 317).size() == stops; ++i) Sleep(1);
+            SetEvent(release.get());
+        }));
+        PathList* files = new PathList;
+        PathListAppend(files, new PathNode(L"D:\\x.mp4"));
+        ASSERT_TRUE(pm_->PostJob(pm_->MakeJob(pm::MSG_PM_ADD_PICKED, nullptr, nullptr, files, 1)));
+        if (reload) {
+            Call("TIS_OnFrameReady");
+        } else {
+            Destroy();
+        }
+        ASSERT_EQ(WaitForSingleObject(releaser.get(), 150000), WAIT_OBJECT_0);
+        ASSERT_EQ(WaitForSingleObject(holder.get(), 60000), WAIT_OBJECT_0);
+        DWORD code = 99;
+        GetExitCodeProcess(holder.get(), &code);
+        EXPECT_EQ(code, 0u);
+        const std::vector<tb::LogRecord> stopped = Records(pm::kLogSource, 317);
+        ASSERT_GT(stopped.size(), stops);
+        EXPECT_EQ(stopped[stops].text, "") << "the thread ended within its bound";
+        EXPECT_EQ(shared_->itemList.count, 0) << "the job added nothing";
+        bool toldStop = false;
+        for (const tb::LogRecord& r : Records(pm::kLogSource, pm::kEvJobStale))
+            toldStop = toldStop || r.text == "stop " + std::to_string(a) + "/1";
+        EXPECT_TRUE(toldStop);
+        if (reload) Destroy();
+        NewCallerPage();
+    }
+}
+
+// A manager whose thread is still running when its stop bound ends is left
+// alive with the UI host's store (logged), never deleted under its thread,
+// and the page is not called while that thread may hold the store lock; the
+// thread then ends by itself. The job is a long pick of files, which no
+// stop word ends; a bound of 0 stands for a thread hung in a file system call.
+TEST_F(PM, AManagerWhoseThreadOutlivesItsStopIsLeftAlive) {
+    const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
+    MakeCurrent(a, PLT_ITEMS, 0);
+    StartManager();
+    const int kFiles = 50000;
+    PathList* files = new PathList;
+    for (int i = 0; i < kFiles; ++i) PathListAppend(files, new PathNode(L"D:\\v\\" + std::to_wstring(i) + L".mp4"));
+    ASSERT_TRUE(pm_->PostJob(pm_->MakeJob(pm::MSG_PM_ADD_PICKED, nullptr, nullptr, files, 1)));
+    // Stopped once the job holds the lock (a hang bound only).
+    for (int i = 0; i < 60000 && !(__atomic_load_n(&shared_->storeLock, __ATOMIC_SEQ_CST) & 1); ++i) Sleep(1);
+    ASSERT_TRUE(__atomic_load_n(&shared_->storeLock, __ATOMIC_SEQ_CST) & 1);
+    cPM* left = pm_;
+    left->SetThreadStopBound(0);
+    engine_.ClearCalls(pageWindow_);
+    // The job's hold is this process's: the UI host's own element releases
+    // at its end count in the watch; what must not happen is a page call.
+    engine_.WatchLockWord(nullptr);
+    Destroy();
+    bool hung = false;
+    for (const tb::LogRecord& r : Records(pm::kLogSource, 317)) hung = hung || r.text == "hung";
+    EXPECT_TRUE(hung);
+    EXPECT_EQ(Records(17, uihost::kEventManagerLeft).size(), 2u) << "the manager, then the UI host";
+    EXPECT_TRUE(Records(17, 30).empty()) << "the UI host stays, with its store";
+    EXPECT_TRUE(PageCalls().empty()) << "no view value, no closing call";
+    // The thread ends by itself, in a manager that is still there.
+    ASSERT_NE(left->thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(left->thread, 120000), WAIT_OBJECT_0);
+    EXPECT_EQ(shared_->itemList.count, kFiles);
+    engine_.WatchLockWord(&shared_->storeLock);
 }
 
 }  // namespace

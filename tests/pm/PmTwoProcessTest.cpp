@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "EngineFixture.h"
-#include "ImportPairs.h"
+#include "ImportSender.h"
 #include "MemoryEngine.h"
 #include "PageNames.h"
 #include "SharedOpener.h"
@@ -23,6 +23,7 @@ namespace {
 constexpr UINT kMsgScriptCall = WM_APP + 40;   // wParam: which, lParam: argument
 constexpr UINT kMsgWriteCalls = WM_APP + 41;   // the page's recorded calls into the report file
 constexpr UINT kMsgQuit = WM_APP + 42;
+constexpr UINT kMsgWatched = WM_APP + 43;      // UI-engine calls made under this process's store holds
 enum : WPARAM { kSelect = 1, kDelete = 2, kMoveDown = 3 };
 
 constexpr const char* kCallerPage = "<html><body><div id=orvn-library></div></body></html>";
@@ -70,6 +71,8 @@ LRESULT CALLBACK PageWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case kMsgQuit:
         PostQuitMessage(0);
         return 1;
+    case kMsgWatched:
+        return page->engine.WatchedCalls();
     }
     return DefWindowProcW(hwnd, message, wParam, lParam);
 }
@@ -95,7 +98,8 @@ TS_CHILD(page_process) {
     page.window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     if (!page.window) return 6;
     if (page.engine.CreateDocument(page.window, kCallerPage) != 0) return 7;
-    for (const char* f : page::kPageFunctions) page.engine.DefineRecord(page.window, f);
+    for (const page::PageFunction& f : page::kPageFunctions) page.engine.DefineRecord(page.window, f.name);
+    for (const page::PageFunction& f : page::kCallerFunctions) page.engine.DefineRecord(page.window, f.name);
     instance.block()->pageWindow = page.window;
     tb::EngineParamsBuilder builder;
     builder.Index(0).Instance(instance.block());
@@ -104,6 +108,13 @@ TS_CHILD(page_process) {
     wcscpy(builder.params().pageEid, L"e7");
     cSrcUI* ui = gTable->CreateUI(log.log(), &builder.params());
     if (!ui) return 8;
+    // The store as this process maps it: every UI-engine call made while
+    // this process holds its lock is counted.
+    tb::SharedOpener store;
+    wchar_t name[sizeof instance.block()->instanceName / sizeof(wchar_t) + 1] = {};
+    wcsncpy(name, instance.block()->instanceName, sizeof name / sizeof(wchar_t) - 1);
+    if (!store.Open(name, 0)) return 10;
+    page.engine.WatchLockWord(&store.shared()->storeLock);
     gTable->BuildUIPage(ui);
     UIElement frame = page.engine.Find(page.window, "#lib");
     char text[512] = {};
@@ -119,9 +130,11 @@ TS_CHILD(page_process) {
     }
     SetWindowLongPtrW(page.window, GWLP_USERDATA, 0);
     gTable->DestroyUI(ui);
+    const int watched = page.engine.WatchedCalls();
+    page.engine.WatchLockWord(nullptr);
     page.engine.DestroyDocument(page.window);
     DestroyWindow(page.window);
-    return 0;
+    return watched == 0 ? 0 : 11;
 }
 
 class PmTwoProcesses : public EngineFixture {
@@ -180,16 +193,7 @@ protected:
         return out;
     }
     std::vector<int32_t> Numbers() {
-        std::vector<int32_t> out;
-        storelock::SharedGuard hold(shared());
-        StoreList* list = &shared()->playlistList;
-        int32_t index = list->first;
-        for (int i = 0; i < list->count && index >= 0; ++i) {
-            StoreItem* e = opener_.store().GetItem(index);
-            out.push_back(e->id);
-            index = e->next;
-        }
-        return out;
+        return opener_.PlaylistNumbers();
     }
 
     PrefixLibrary prefixLibrary_;  // emptied before and after: the engine makes its demos there
@@ -224,12 +228,8 @@ TEST_F(PmTwoProcesses, ThePageFollowsTheEngine) {
                shared()->playlistState == 2;
     }));
     const int32_t items = shared()->itemList.count;
-    std::vector<wchar_t> payload = importpairs::Build({{L"D:\\a.mp4", L"a"}, {L"D:\\b.mp4", L"b"}});
-    COPYDATASTRUCT cds = {1, static_cast<DWORD>(payload.size() * 2), payload.data()};
     DWORD_PTR answer = 5;
-    ASSERT_NE(SendMessageTimeoutW(shared()->uiWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG,
-                                  30000, &answer),
-              0);
+    ASSERT_TRUE(tb::SendImportPairs(shared()->uiWindow, {{L"D:\\a.mp4", L"a"}, {L"D:\\b.mp4", L"b"}}, &answer, 30000));
     EXPECT_EQ(answer, 0u);
     EXPECT_EQ(shared()->itemList.count, items + 2);
     EXPECT_EQ(Calls(page::kItemsAdded).back(), "nc_ItemsAdded(2)");
@@ -248,6 +248,19 @@ TEST_F(PmTwoProcesses, ThePageFollowsTheEngine) {
     order.erase(at);
     EXPECT_EQ(Numbers(), order);
     ASSERT_TRUE(Until([&] { return shared()->currentPlaylist == -1; }));
+
+    // With none loaded, a sound pair adds nothing to the unloaded list.
+    const size_t reported = Calls(page::kItemsAdded).size();
+    ASSERT_TRUE(tb::SendImportPairs(shared()->uiWindow, {{L"D:\\c.mp4", L"c"}}, &answer, 30000));
+    EXPECT_EQ(answer, 0u);
+    EXPECT_EQ(shared()->itemList.count, 0);
+    EXPECT_EQ(shared()->playlistState, 0);
+    EXPECT_EQ(Calls(page::kItemsAdded).size(), reported);
+
+    // No UI-engine call of the page's process was made under its store holds.
+    DWORD_PTR watched = 99;
+    ASSERT_NE(SendMessageTimeoutW(instance()->pageWindow, kMsgWatched, 0, 0, SMTO_ABORTIFHUNG, 30000, &watched), 0);
+    EXPECT_EQ(watched, 0u);
 }
 
 }  // namespace

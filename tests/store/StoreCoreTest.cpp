@@ -584,6 +584,21 @@ TEST(StoreDamage, AFullPoolGivesNoRecordAndSetsStoreError) {
     EXPECT_EQ(s.block()->linkBlockCount, kMaxLinkBlocks);
 }
 
+// Work that grows the store from outside input stops while the pool may
+// still add the reserve: with 16 link blocks and a reserve of 2, up to 14.
+TEST(StoreRecords, HasRoomKeepsTheReserveOfBlocks) {
+    HeapStore s;
+    int32_t index = 0;
+    for (int blocks = 1; blocks <= kMaxLinkBlocks; ++blocks) {
+        ASSERT_EQ(s.block()->linkBlockCount, blocks);
+        EXPECT_EQ(s.HasRoom(cStoreCore::kLinkPool, 2), blocks <= kMaxLinkBlocks - 2) << blocks;
+        EXPECT_TRUE(s.HasRoom(cStoreCore::kLinkPool, 0));
+        if (blocks == kMaxLinkBlocks) break;
+        while (s.block()->linkBlockCount == blocks) s.AllocLink(&index);  // into the next block
+    }
+    EXPECT_FALSE(s.storeError());
+}
+
 TEST(StoreDamage, AFailedBlockCreationGivesNoString) {
     HeapStore s;
     for (int i = 0; i < kStringSlots; ++i) s.AddString(L"s");

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "TestSupport.h"
 
 int main(int argc, char** argv) {
@@ -19,5 +21,12 @@ int main(int argc, char** argv) {
     // Crashes and failed asserts must not wait on a dialog under Wine.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A filter or shard that selects nothing would pass having tested
+    // nothing: an entry that runs no test fails.
+    if (result == 0 && !GTEST_FLAG_GET(list_tests) && testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        std::fprintf(stderr, "no test matched the filter: nothing was tested\n");
+        return 1;
+    }
+    return result;
 }

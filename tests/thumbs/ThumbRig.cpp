@@ -46,6 +46,7 @@ std::wstring SampleText(wchar_t kind, const std::wstring& rest) {
 
 bool FakeShell::WithThumbnail(const wchar_t*, int, const std::function<bool(HBITMAP)>& use) {
     InterlockedIncrement(&calls);
+    if (gate) WaitForSingleObject(gate, 60000);
     const LONG m = InterlockedCompareExchange(&mode, 0, 0);
     if (m == kFail) return false;
     if (m == kOutOfMemory) throw std::bad_alloc();

@@ -37,6 +37,9 @@ public:
     enum Mode { kPicture, kFail, kOutOfMemory };
     bool WithThumbnail(const wchar_t* path, int size, const std::function<bool(HBITMAP)>& use) override;
     volatile LONG mode = kPicture;
+    // When set, each call waits for it (at most a minute) before it answers:
+    // a decode held in the middle.
+    HANDLE gate = nullptr;
     int width = 5;
     int height = 3;
     volatile LONG calls = 0;

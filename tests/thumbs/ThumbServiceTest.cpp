@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "EngineMessages.h"
 #include "GdiHandles.h"
@@ -155,33 +157,6 @@ TEST_F(ThumbService, ResetFreesEveryEntryAndAFreedEntryBindsNothing) {
     ASSERT_TRUE(PumpUntil([&] { return rig_.ReadyCount(2) == 2; }));
 }
 
-TEST_F(ThumbService, ResetsRacingRequestsLeaveNoEntryAndNoBusyWorker) {
-    constexpr int kIds = 300;
-    for (int32_t id = 1; id <= kIds; ++id) rig_.items.Add(id, SRC_URL, MEDIA_WEB_VIDEO, id % 2 ? L"*1" : L"*3");
-    UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    std::atomic<int> resets{0};
-    UniqueHandle resetter(ts::StartThread([&] {
-        WaitForSingleObject(go.get(), INFINITE);
-        for (int i = 0; i < 40; ++i) {
-            rig_.thumbs().Reset();
-            ++resets;
-        }
-    }));
-    SetEvent(go.get());
-    for (int round = 0; resets < 40; ++round)
-        for (int32_t id = 1; id <= kIds; ++id) rig_.thumbs().RequestThumb(id, L"t");
-    ASSERT_EQ(WaitForSingleObject(resetter.get(), 60000), WAIT_OBJECT_0);
-    rig_.thumbs().Reset();
-    EXPECT_EQ(rig_.thumbs().EntryCount(), 0);
-    EXPECT_EQ(rig_.thumbs().BusyWorkers(), 0);
-    // The service still works after the storm.
-    rig_.thumbs().RequestThumb(1, L"t");
-    ASSERT_TRUE(rig_.WaitIdle(1));
-    LONG ready = 0, busy = 1;
-    ASSERT_TRUE(rig_.thumbs().EntryState(1, &ready, &busy));
-    EXPECT_EQ(ready, 1);
-}
-
 TEST_F(ThumbService, PixelsUnusedPastTheirTimeAreDroppedAndDecodedAgainOnRequest) {
     // The service counts as old at once; a second without use drops pixels.
     rig_.thumbs().SetExpiry(-1, 1);
@@ -196,6 +171,164 @@ TEST_F(ThumbService, PixelsUnusedPastTheirTimeAreDroppedAndDecodedAgainOnRequest
     EXPECT_FALSE(BindThumbnail(rig_.thumbs(), 6, rig_.page));
     EXPECT_FALSE(rig_.thumbs().RequestThumb(6, L"t"));
     ASSERT_TRUE(PumpUntil([&] { return rig_.ReadyCount(6) == 2; }));
+}
+
+// ---- a reset meeting requests and workers
+
+// The race tests run in a child process: a reset that frees an entry under
+// a worker can leave the service hung or broken, and the child is killed at
+// a bound instead of the suite waiting for CTest's time-out.
+enum RaceResult {
+    kRaceOk = 0,
+    kRaceNoStart = 10,
+    kRaceNoFixture,
+    kRaceNeverHeld,
+    kRaceNoDecode,
+    kRaceResetEndedUnderAWorker,
+    kRaceNoBusyWorkerSeen,
+    kRaceResetHung,
+    kRaceEntriesLeft,
+    kRaceWorkersLeft,
+    kRaceDeadAfterwards,
+};
+
+std::string RaceFailure(int code) {
+    switch (code) {
+    case kRaceOk: return "";
+    case -1: return "the child hung and was killed at the bound";
+    case kRaceNoStart: return "the service did not start";
+    case kRaceNoFixture: return "no fixture";
+    case kRaceNeverHeld: return "the interleaving was never reached";
+    case kRaceNoDecode: return "the request never reached a worker";
+    case kRaceResetEndedUnderAWorker: return "the reset freed the entries while a worker held one";
+    case kRaceNoBusyWorkerSeen: return "the reset never saw the busy worker";
+    case kRaceResetHung: return "the reset did not end once the worker was done";
+    case kRaceEntriesLeft: return "entries left after the reset";
+    case kRaceWorkersLeft: return "a worker left busy";
+    case kRaceDeadAfterwards: return "the service decoded nothing afterwards";
+    default: return "exit code " + std::to_string(code);
+    }
+}
+
+// A decided failure ends the child at once: its service may be broken.
+[[noreturn]] void EndRace(int code) { ExitProcess(static_cast<UINT>(code)); }
+
+bool Signalled(HANDLE h, DWORD ms = 30000) { return WaitForSingleObject(h, ms) == WAIT_OBJECT_0; }
+
+// Holds the first thread that reaches `pauseAt` until released, and notes
+// each time a reset finds a busy worker.
+struct StageGate {
+    explicit StageGate(cUIThumbs::Stage at) : pauseAt(at) {}
+    static void Hook(void* context, cUIThumbs::Stage stage) {
+        auto* g = static_cast<StageGate*>(context);
+        if (stage == cUIThumbs::Stage::kResetSawBusyWorker) SetEvent(g->sawBusy.get());
+        if (stage == g->pauseAt && InterlockedExchange(&g->armed, 0)) {
+            SetEvent(g->reached.get());
+            WaitForSingleObject(g->resume.get(), 60000);
+        }
+    }
+    const cUIThumbs::Stage pauseAt;
+    volatile LONG armed = 1;
+    UniqueHandle reached{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueHandle resume{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueHandle sawBusy{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+
+// args: "wait" (a request made after the reset saw no busy worker, before
+// it frees) or "handout" (an entry handed to a worker that is not yet woken
+// when the reset starts). Either way the reset must see the worker busy and
+// wait for it.
+TS_CHILD(thumb_reset_meets_worker) {
+    const bool duringWait = args.at(0) == L"wait";
+    GdiplusSession gdiplus;
+    Rig rig;
+    if (!rig.Start()) return kRaceNoStart;
+    UniqueHandle decodeHeld(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    rig.shell.gate = decodeHeld.get();
+    rig.items.Add(1, SRC_FILE, MEDIA_VIDEO, L"C:\\a.mp4");
+    StageGate gate(duringWait ? cUIThumbs::Stage::kResetWaited : cUIThumbs::Stage::kEntryHandedToWorker);
+    rig.thumbs().SetStageHook(&StageGate::Hook, &gate);
+    UniqueHandle resetter;
+    auto startReset = [&] { resetter.reset(ts::StartThread([&] { rig.thumbs().Reset(); })); };
+    if (duringWait) {
+        startReset();
+        if (!Signalled(gate.reached.get())) EndRace(kRaceNeverHeld);
+        rig.thumbs().RequestThumb(1, L"t");
+        if (!PumpUntil([&] { return rig.shell.calls > 0; })) EndRace(kRaceNoDecode);
+        SetEvent(gate.resume.get());
+    } else {
+        rig.thumbs().RequestThumb(1, L"t");
+        if (!Signalled(gate.reached.get())) EndRace(kRaceNeverHeld);
+        startReset();
+    }
+    // The worker holds the entry: the decode is held, or the worker not
+    // yet woken. A reset that ends now freed the entry under it.
+    HANDLE either[] = {resetter.get(), gate.sawBusy.get()};
+    const DWORD first = WaitForMultipleObjects(2, either, FALSE, 30000);
+    if (first == WAIT_OBJECT_0) EndRace(kRaceResetEndedUnderAWorker);
+    if (first != WAIT_OBJECT_0 + 1) EndRace(kRaceNoBusyWorkerSeen);
+    if (Signalled(resetter.get(), 0)) EndRace(kRaceResetEndedUnderAWorker);
+    SetEvent(gate.resume.get());
+    SetEvent(decodeHeld.get());
+    if (!Signalled(resetter.get())) EndRace(kRaceResetHung);
+    rig.thumbs().SetStageHook(nullptr, nullptr);
+    if (rig.thumbs().EntryCount() != 0) EndRace(kRaceEntriesLeft);
+    if (rig.thumbs().BusyWorkers() != 0) EndRace(kRaceWorkersLeft);
+    rig.thumbs().RequestThumb(1, L"t");
+    if (!rig.WaitReady(1)) EndRace(kRaceDeadAfterwards);
+    return kRaceOk;
+}
+
+TEST(ThumbServiceRaces, AResetNeverFreesAnEntryAWorkerHolds) {
+    struct Case {
+        const char* what;
+        const wchar_t* arg;
+    } const cases[] = {{"a request made while the reset waits", L"wait"},
+                       {"an entry handed to a worker just before the reset", L"handout"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int code = ts::RunChild("thumb_reset_meets_worker", {c.arg}, 120000);
+        EXPECT_EQ(code, kRaceOk) << RaceFailure(code);
+    }
+}
+
+// Resets and requests from two threads at once, in many interleavings.
+TS_CHILD(thumb_reset_storm) {
+    GdiplusSession gdiplus;
+    const std::vector<uint8_t> blobA = thumbfix::Fixture(L"blob-a.webp"), blobB = thumbfix::Fixture(L"blob-b.webp");
+    if (blobA.empty() || blobB.empty()) return kRaceNoFixture;
+    Rig rig;
+    if (!rig.Start()) return kRaceNoStart;
+    rig.thumbs().SetBlobs(blobA.data(), static_cast<uint32_t>(blobA.size()), blobB.data(),
+                          static_cast<uint32_t>(blobB.size()));
+    constexpr int kIds = 300;
+    for (int32_t id = 1; id <= kIds; ++id) rig.items.Add(id, SRC_URL, MEDIA_WEB_VIDEO, id % 2 ? L"*1" : L"*3");
+    UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<int> resets{0};
+    UniqueHandle resetter(ts::StartThread([&] {
+        WaitForSingleObject(go.get(), INFINITE);
+        for (int i = 0; i < 40; ++i) {
+            rig.thumbs().Reset();
+            ++resets;
+        }
+    }));
+    SetEvent(go.get());
+    for (int round = 0; resets < 40; ++round)
+        for (int32_t id = 1; id <= kIds; ++id) rig.thumbs().RequestThumb(id, L"t");
+    if (!Signalled(resetter.get(), 60000)) EndRace(kRaceResetHung);
+    rig.thumbs().Reset();
+    if (rig.thumbs().EntryCount() != 0) EndRace(kRaceEntriesLeft);
+    if (rig.thumbs().BusyWorkers() != 0) EndRace(kRaceWorkersLeft);
+    // The service still works after the storm.
+    rig.thumbs().RequestThumb(1, L"t");
+    LONG ready = 0, busy = 1;
+    if (!rig.WaitIdle(1) || !rig.thumbs().EntryState(1, &ready, &busy) || ready != 1) EndRace(kRaceDeadAfterwards);
+    return kRaceOk;
+}
+
+TEST(ThumbServiceRaces, ResetsRacingRequestsLeaveNoEntryAndNoBusyWorker) {
+    const int code = ts::RunChild("thumb_reset_storm", {}, 180000);
+    EXPECT_EQ(code, kRaceOk) << RaceFailure(code);
 }
 
 TEST(ThumbServiceStopped, RequestsBeforeTheLoopAreNeverQueued) {

@@ -1,6 +1,7 @@
 // The hand-off of a finished thumbnail to the page through the UI engine
-// (the stand-in memory.dll): "nc_BindImage" gets the label and an image of
-// the entry's size without alpha, and nothing is left held afterwards.
+// (the stand-in memory.dll): "nc_BindImage", called through the library's
+// root element, gets the label and an image of the entry's size without
+// alpha, and nothing is left held afterwards.
 #include <gtest/gtest.h>
 
 #include "MemoryEngine.h"
@@ -8,6 +9,7 @@
 #include "ThumbFixtures.h"
 #include "ThumbRig.h"
 #include "UIThumbPage.h"
+#include "cUIScript.h"
 
 namespace {
 
@@ -16,7 +18,7 @@ TEST(UIThumbPage, AReadyEntryReachesThePageAsAnImageOfItsSize) {
     ASSERT_TRUE(engine.Load());
     HWND page = CreateWindowExW(0, L"STATIC", L"page", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(page, nullptr);
-    ASSERT_EQ(engine.CreateDocument(page, "<html><body></body></html>"), 0);
+    ASSERT_EQ(engine.CreateDocument(page, "<html><body><div id=lib><div id=root></div></div></body></html>"), 0);
     engine.DefineRecord(page, "nc_BindImage");
     const tb::MemoryEngine::Live before = engine.LiveCounts();
     {
@@ -28,7 +30,8 @@ TEST(UIThumbPage, AReadyEntryReachesThePageAsAnImageOfItsSize) {
         rig.items.Add(4, SRC_URL, MEDIA_WEB_VIDEO, L"*1");
         rig.thumbs().RequestThumb(4, L"Row four");
         ASSERT_TRUE(rig.WaitReady(4));
-        UIThumbPage thumbPage(page);
+        cUIScript script("#lib", page);
+        UIThumbPage thumbPage(&script);
         ASSERT_TRUE(BindThumbnail(rig.thumbs(), 4, thumbPage));
         EXPECT_FALSE(BindThumbnail(rig.thumbs(), 5, thumbPage));
     }

@@ -269,14 +269,23 @@ TEST_F(TreeTest, LinksAreFollowedButNeverIntoACycle) {
     const std::wstring mutual = dir_.File(L"M");
     CreateDirectoryW(mutual.c_str(), nullptr);
     lt::WriteBytes(mutual + L"\\m.mp4", lt::Bytes{1});
-    ASSERT_TRUE(lt::MakeFolderLink(root_ + L"\\S\\loop", root_));
-    ASSERT_TRUE(lt::MakeFolderLink(root_ + L"\\S\\self", root_ + L"\\S"));
-    ASSERT_TRUE(lt::MakeFolderLink(root_ + L"\\ext", outside));
-    ASSERT_TRUE(lt::MakeFolderLink(root_ + L"\\P\\toM", mutual));
-    ASSERT_TRUE(lt::MakeFolderLink(mutual + L"\\toP", root_ + L"\\P"));
+    lt::FolderLinks links;
+    const std::wstring made[] = {root_ + L"\\S\\loop", root_ + L"\\S\\self", root_ + L"\\ext", root_ + L"\\P\\toM",
+                                 mutual + L"\\toP"};
+    ASSERT_TRUE(links.Make(made[0], root_));
+    ASSERT_TRUE(links.Make(made[1], root_ + L"\\S"));
+    ASSERT_TRUE(links.Make(made[2], outside));
+    ASSERT_TRUE(links.Make(made[3], mutual));
+    ASSERT_TRUE(links.Make(made[4], root_ + L"\\P"));
     WriteTree({root_});
     ASSERT_EQ(lib_.LoadPlaylist(), res::kOk);
     EXPECT_EQ(Items(), (Paths{L"T\\ext\\x.mp4", L"T\\P\\toM\\m.mp4", L"T\\P\\p.mp4", L"T\\S\\b.mp4", L"T\\a.mp4"}));
+    // The links go without taking what they name along, so the test's
+    // folder can be removed whole.
+    EXPECT_TRUE(links.RemoveAll());
+    for (const std::wstring& link : made) EXPECT_EQ(GetFileAttributesW(link.c_str()), INVALID_FILE_ATTRIBUTES);
+    for (const std::wstring& kept : {outside + L"\\x.mp4", mutual + L"\\m.mp4", root_ + L"\\P\\p.mp4"})
+        EXPECT_NE(GetFileAttributesW(kept.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // Paths longer than MAX_PATH are scanned whole.

@@ -2,7 +2,11 @@
 // library window's tests stand on something that behaves like one.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "EngineSharedBlock.h"
 #include "MemoryFixture.h"
+#include "StoreLock.h"
 #include "TestSupport.h"
 
 namespace {
@@ -291,6 +295,80 @@ TEST_F(Memory, ScriptCallsOffTheWindowsThreadAreRefusedAndCounted) {
     api_->ElementRelease(body);
 }
 
+// The lock watch counts a page call and an element operation for every form
+// in which this process holds the store lock, and none for another
+// process's holds, told apart by the block's holder table.
+TEST_F(Memory, TheLockWatchCountsCallsMadeWhileThisProcessHoldsTheStoreLock) {
+    Document("<html><body id=b></body></html>");
+    engine_.DefineRecord(window_, "f");
+    UIElement body = Find("#b");
+    auto block = std::make_unique<EngineSharedBlock>();
+    const int64_t self = int64_t(0x12340001) << 32 | GetCurrentProcessId();
+    const int64_t other = int64_t(0x56780001) << 32 | (GetCurrentProcessId() + 4);
+    using storelock::Step;
+    using storelock::WriterWord;
+    struct Case {
+        const char* what;
+        int64_t holders[2];  // the table: field 1, field 2
+        int32_t word;
+        bool counted;
+    } const cases[] = {
+        {"free", {self, other}, 0, false},
+        {"our writer", {self, other}, WriterWord(1), true},
+        {"another's writer", {self, other}, WriterWord(2), false},
+        {"a writer without an entry, ours has one", {self, other}, WriterWord(0), false},
+        {"our reader", {self, other}, Step(1), true},
+        {"our reader beside another's", {self, other}, Step(1) + 3 * Step(2), true},
+        {"another's readers", {self, other}, 3 * Step(2), false},
+        {"readers without an entry, ours has one", {self, other}, Step(0), false},
+        {"our reader in field 2", {other, self}, Step(2), true},
+        {"no entry: a writer without one", {other, 0}, WriterWord(0), true},
+        {"no entry: a reader without one", {other, 0}, Step(0), true},
+        {"no entry: another's reader", {other, 0}, Step(1), false},
+    };
+    for (const Case& c : cases) {
+        block->lockHolders[0].process = c.holders[0];
+        block->lockHolders[1].process = c.holders[1];
+        block->storeLock = c.word;
+        engine_.WatchLockWord(&block->storeLock);
+        UIValue r;
+        api_->ValueInit(&r);
+        api_->CallGlobalFunction(window_, "f", nullptr, 0, &r);
+        api_->ValueClear(&r);
+        uint32_t n = 0;
+        api_->GetChildCount(body, &n);
+        EXPECT_EQ(engine_.WatchedCalls(), c.counted ? 2 : 0) << c.what;
+    }
+    engine_.WatchLockWord(nullptr);
+    api_->ElementRelease(body);
+}
+
+// With the store's own lock functions: a reader hold of this process is
+// caught as well as the writer's, and nothing once it is released.
+TEST_F(Memory, TheLockWatchCatchesARealReaderHold) {
+    Document("<html><body id=b></body></html>");
+    engine_.DefineRecord(window_, "f");
+    auto block = std::make_unique<EngineSharedBlock>();
+    engine_.WatchLockWord(&block->storeLock);
+    auto call = [&] {
+        UIValue r;
+        api_->ValueInit(&r);
+        api_->CallGlobalFunction(window_, "f", nullptr, 0, &r);
+        api_->ValueClear(&r);
+    };
+    storelock::LockShared(block.get());
+    call();
+    EXPECT_EQ(engine_.WatchedCalls(), 1) << "under a reader hold";
+    storelock::UnlockShared(block.get());
+    call();
+    EXPECT_EQ(engine_.WatchedCalls(), 1) << "released";
+    storelock::LockExclusive(block.get());
+    call();
+    storelock::UnlockExclusive(block.get());
+    EXPECT_EQ(engine_.WatchedCalls(), 2) << "under the writer's hold";
+    engine_.WatchLockWord(nullptr);
+}
+
 TEST_F(Memory, ImagesLiveWhileAValueOrAHolderKeepsThem) {
     const uint8_t pixels[2 * 1 * 4] = {1, 2, 3, 255, 4, 5, 6, 255};
     UIImage image = nullptr;
@@ -357,6 +435,35 @@ TEST_F(Memory, AFrameLoadsItsPageAndEveryFileThePageNames) {
     EXPECT_STREQ(text, L"Hi & bye");
     api_->ElementRelease(hello);
     api_->ElementRelease(frame);
+}
+
+}  // namespace
+
+namespace {
+
+// The element-state entry: clear, then set; a redraw is counted.
+TEST_F(Memory, ElementStatesAreClearedThenSet) {
+    Document("<html><body><div id=a></div></body></html>");
+    UIElement a = Find("#a");
+    ASSERT_NE(a, nullptr);
+    struct Case {
+        uint32_t set, clear;
+        int32_t redraw;
+        int32_t state, redraws;
+    } const cases[] = {
+        {kUIStateExpanded | kUIStateCurrent, 0, 0, kUIStateExpanded | kUIStateCurrent, 0},
+        {kUIStateCollapsed, kUIStateExpanded, 1, kUIStateCollapsed | kUIStateCurrent, 1},
+        {kUIStateCurrent, kUIStateCurrent, 1, kUIStateCollapsed | kUIStateCurrent, 2},  // cleared, then set
+        {0, 0xFFFFFFFFu, 0, 0, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(api_->ElementSetState(a, c.set, c.clear, c.redraw), kUIOk);
+        int32_t redraws = -1;
+        EXPECT_EQ(engine_.ElementState(a, &redraws), c.state) << c.set << "/" << c.clear;
+        EXPECT_EQ(redraws, c.redraws);
+    }
+    EXPECT_EQ(api_->ElementSetState(nullptr, 1, 0, 0), kUIInvalidArgument);
+    api_->ElementRelease(a);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Binding the UI engine: memory.dll from the binding module's own folder,
-// never by the search order; no table without the export.
+// Binding the UI engine: a memory.dll the process loaded already, else the
+// one in the binding module's own folder, never by the search order; no
+// table without the export.
 #include <gtest/gtest.h>
 
 #include "MemoryEngine.h"
@@ -45,6 +46,29 @@ TEST(UIEngineBinding, ALibraryWithoutTheExportGivesNoTableAndIsFreed) {
     EXPECT_EQ(uiengine::BindFromFolder(folder.path() + L"\\", module), nullptr);
     EXPECT_FALSE(module);
     EXPECT_EQ(GetModuleHandleW(fake.c_str()), nullptr) << "the library is freed again";
+}
+
+// In a process of its own, where no memory.dll is loaded yet: a copy loaded
+// from `args[0]` (as a caller that brings its own engine does) is the one
+// bound, and the one beside the program is never loaded.
+TS_CHILD(bind_loaded) {
+    if (GetModuleHandleW(uiengine::kLibraryName)) return 2;
+    UniqueModule own(LoadLibraryW((args.at(0) + L"\\memory.dll").c_str()));
+    if (!own) return 3;
+    auto get = reinterpret_cast<UIEngineApiExportFn>(reinterpret_cast<void*>(GetProcAddress(own.get(), "JIHuYBjSY")));
+    UniqueModule module;
+    const UIEngineApi* api = uiengine::Bind(ExeFolder(), module);
+    if (!api || !get || api != get()) return 4;
+    if (module.get() != own.get()) return 5;
+    if (GetModuleHandleW((ExeFolder() + L"memory.dll").c_str())) return 6;
+    if (GetUIEngineApi() != api) return 7;
+    return 0;
+}
+
+TEST(UIEngineBinding, TakesAMemoryDllTheProcessLoadedBeforeTheOneBesideIt) {
+    ts::TempDir own;
+    ASSERT_TRUE(CopyFileW((ExeFolder() + L"memory.dll").c_str(), own.File(L"memory.dll").c_str(), FALSE));
+    EXPECT_EQ(ts::RunChild("bind_loaded", {own.path()}, 60000), 0);
 }
 
 // The folder comes without its trailing "\", which would quote the quote.

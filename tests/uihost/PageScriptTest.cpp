@@ -83,11 +83,31 @@ TEST_F(PageScript, EveryCallThePageMakesIsDeclaredWithItsCount) {
     EXPECT_EQ(script.find("orvnHost"), std::string::npos) << "only the bridge meets the host object";
 }
 
-TEST_F(PageScript, ThePageDefinesEveryFunctionTheNativeSideCalls) {
+// The bridge's table of page functions: name and argument count of each,
+// exactly the native side's; the page defines each, and none of the
+// caller's document.
+TEST_F(PageScript, TheBridgeDeclaresExactlyThePageFunctionsTheNativeSideCalls) {
     CreateAndBuild();
+    const std::string bridge = File(L"bridge.js");
     const std::string script = File(L"library.js");
-    for (const char* f : page::kPageFunctions)
-        EXPECT_NE(script.find(std::string("function ") + f + "("), std::string::npos) << f;
+    std::map<std::string, int> declared;
+    const std::regex row("(nc_\\w+):\\s*\\{\\s*args:\\s*(\\d+)");
+    for (auto it = std::sregex_iterator(bridge.begin(), bridge.end(), row); it != std::sregex_iterator(); ++it)
+        declared[(*it)[1]] = std::stoi((*it)[2]);
+    std::map<std::string, int> native;
+    for (const page::PageFunction& f : page::kPageFunctions) native[f.name] = static_cast<int>(f.args);
+    EXPECT_EQ(declared, native);
+    for (const page::PageFunction& f : page::kPageFunctions) {
+        const std::string head = std::string("function ") + f.name + "(";
+        const size_t at = script.find(head);
+        ASSERT_NE(at, std::string::npos) << f.name;
+        // Its parameters, as many as the table says.
+        const size_t open = at + head.size() - 1;
+        EXPECT_EQ(ArgumentCount(script, open), static_cast<int>(f.args)) << f.name;
+    }
+    for (const page::PageFunction& f : page::kCallerFunctions)
+        EXPECT_EQ(script.find(std::string("function ") + f.name + "("), std::string::npos)
+            << f.name << " belongs to the caller's document";
 }
 
 }  // namespace

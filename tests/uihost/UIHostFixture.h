@@ -57,11 +57,11 @@ protected:
     }
     void TearDown() override {
         if (ui_) uihost::DestroyUI(ui_);
+        StopEngine();
         uihost::SetPlaylistManagerFactory(nullptr);
         engine_.DestroyDocument(pageWindow_);
         DestroyWindow(pageWindow_);
         DestroyWindow(callerWindow_);
-        engineStore_.Destroy();
         TextTableFallback = TextTableCurrent = nullptr;
         ActiveEventLog = nullptr;
     }
@@ -73,12 +73,24 @@ protected:
     EngineParams& params() { return builder_.params(); }
 
     // The engine stand-in: its block, ready, this thread its engine thread.
+    // From now on every UI-engine call made while this process holds the
+    // store lock is counted, and the test fails at its end unless none was.
     EngineSharedBlock* StartEngine() {
         shared_ = engineStore_.Create(instanceName_.c_str(), 0);
         if (!shared_) return nullptr;
+        engine_.WatchLockWord(&shared_->storeLock);
         shared_->engineThreadId = GetCurrentThreadId();
         __atomic_store_n(&shared_->engineReady, 1, __ATOMIC_SEQ_CST);
         return shared_;
+    }
+    // The engine stand-in's block goes: the watch of its lock goes first.
+    void StopEngine() {
+        if (shared_) {
+            EXPECT_EQ(engine_.WatchedCalls(), 0) << "UI-engine calls made under a store hold of this process";
+            engine_.WatchLockWord(nullptr);
+        }
+        engineStore_.Destroy();
+        shared_ = nullptr;
     }
     // CreateUI against a started engine stand-in, then BuildUIPage.
     void CreateAndBuild() {
@@ -91,7 +103,8 @@ protected:
     void NewCallerPage() {
         engine_.DestroyDocument(pageWindow_);
         ASSERT_EQ(engine_.CreateDocument(pageWindow_, kCallerPage), 0);
-        for (const char* f : page::kPageFunctions) engine_.DefineRecord(pageWindow_, f);
+        for (const page::PageFunction& f : page::kPageFunctions) engine_.DefineRecord(pageWindow_, f.name);
+        for (const page::PageFunction& f : page::kCallerFunctions) engine_.DefineRecord(pageWindow_, f.name);
     }
     void Destroy() {
         uihost::DestroyUI(ui_);

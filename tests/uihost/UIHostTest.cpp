@@ -39,15 +39,44 @@ TEST_F(UIHost, BuildFramesTheLibraryAndStartsThePage) {
         EXPECT_EQ(params().uiModule, GetModuleHandleW(nullptr)) << "this code's own module";
         EXPECT_EQ(shared_->uiModule, params().uiModule);
         EXPECT_NE(ui_->samplesText.data, nullptr) << "\"smpls\" is in archive 281";
+        EXPECT_NE(ui_->sampleBlobA.data, nullptr) << "\"smplyv\" is in archive 281";
+        EXPECT_NE(ui_->sampleBlobB.data, nullptr) << "\"smplyl\" is in archive 281";
         Destroy();
-        engineStore_.Destroy();
+        StopEngine();
         NewCallerPage();
     }
-    const std::vector<int> expected = {27, 28, 296, 297, 29, 55, 39, 82, 82, 56};
+    // Every sample entry is in the archives: no event 82 for a missing one.
+    const std::vector<int> expected = {27, 28, 296, 297, 29, 55, 39, 56};
     std::vector<int> codes = Codes(17);
     codes.resize(expected.size());
     EXPECT_EQ(codes, expected);
-    EXPECT_EQ(Records(17, 82)[0].text, " e- smplyv");
+    EXPECT_TRUE(Records(17, 82).empty());
+}
+
+// A caller's window without a document, or a document without the
+// library's container: the page cannot be built, and the log says why.
+TEST_F(UIHost, BuildTellsWhatItCouldNotFindForThePage) {
+    struct Case {
+        const char* markup;  // null: no document at all
+        const char* missing;
+    } const cases[] = {{nullptr, "root"}, {"<html><body><div id=other></div></body></html>", "container"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        engine_.DestroyDocument(pageWindow_);
+        if (c.markup) {
+            ASSERT_EQ(engine_.CreateDocument(pageWindow_, c.markup), 0);
+        }
+        const size_t before = Records(17, uihost::kEventPageNotBuilt).size();
+        CreateAndBuild();
+        const std::vector<tb::LogRecord> told = Records(17, uihost::kEventPageNotBuilt);
+        ASSERT_EQ(told.size(), before + 1);
+        EXPECT_EQ(told.back().text, c.missing);
+        Destroy();
+        StopEngine();
+    }
+    NewCallerPage();
+    CreateAndBuild();
+    EXPECT_EQ(Records(17, uihost::kEventPageNotBuilt).size(), 2u) << "nothing more for a page that is built";
 }
 
 TEST_F(UIHost, ThePageAndEveryFileItNamesComeFromTheArchives) {
@@ -124,7 +153,7 @@ TEST_F(UIHost, FrameReadyAnswersTheBlackModeTheViewAndTheVolume) {
         shared_->volume = 2500;
         EXPECT_EQ(Call("TIS_OnFrameReady"), mode == kHostBlackBackground ? "[true,1,2500]" : "[false,1,2500]");
         Destroy();
-        engineStore_.Destroy();
+        StopEngine();
         NewCallerPage();
     }
 }
@@ -162,6 +191,31 @@ TEST_F(UIHost, TextsGoIntoThePageElementsAndFunctions) {
         "nc_SetControlTexts(\"Aus\",\"Halt\",\"Zurueck\",\"Vor\")",
         "nc_SetListTexts(\"Leer\",\"ein langer Hinweis\",\"Mischen\")"};
     EXPECT_EQ(PageCalls(), calls);
+}
+
+// Tables set from another thread of the caller: the swap, the element texts
+// and the page functions all happen on the page's thread, which keeps
+// pumping while the setter waits.
+TEST_F(UIHost, TablesSetFromAnotherThreadReachThePageOnItsThread) {
+    CreateAndBuild();
+    ASSERT_GT(LoadFrame(), 0);
+    tb::CallerTextTables tables("", kTexts);
+    engine_.ClearCalls(pageWindow_);
+    const int32_t violations = engine_.ThreadViolations();
+    UniqueHandle setter(ts::StartThread([&] { uihost::SetUITextTables(ui_, tables.fallback.get(), tables.current.get()); }));
+    HANDLE ended = setter.get();
+    // Pumping (a hang bound only) until the setter is done.
+    for (int rounds = 0; rounds < 600; ++rounds) {
+        if (MsgWaitForMultipleObjects(1, &ended, FALSE, 100, QS_ALLINPUT) == WAIT_OBJECT_0) break;
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    }
+    ASSERT_EQ(WaitForSingleObject(ended, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(engine_.ThreadViolations(), violations) << "element operations off the page's thread";
+    EXPECT_EQ(TextTableCurrent, tables.current.get());
+    EXPECT_EQ(Text(engine_, ui_->script, "#lib-title"), "Bibliothek");
+    ASSERT_EQ(PageCalls().size(), 2u);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(engine_.CallOnOwnThread(pageWindow_, i), 1) << PageCalls()[i];
 }
 
 TEST_F(UIHost, MissingTextsLeaveElementsAndReachFunctionsEmpty) {
@@ -291,6 +345,7 @@ struct Journal {
     std::vector<std::string> lines;
     std::function<void()> onStop;
     int created = 0;
+    bool threadRunsOn = false;  // Stop answers that a thread outlived its bound
 };
 Journal* journal = nullptr;
 
@@ -310,9 +365,10 @@ public:
     void Start(const void* samples, uint32_t size, const void*, uint32_t, const void*, uint32_t) override {
         journal->lines.push_back("start " + n_ + (samples && size ? " with samples" : " without samples"));
     }
-    void Stop() override {
+    bool Stop() override {
         journal->lines.push_back("stop " + n_);
         if (journal->onStop) journal->onStop();
+        return !journal->threadRunsOn;
     }
     void StopThumbnails() override { journal->lines.push_back("thumbs " + n_); }
 
@@ -362,6 +418,21 @@ TEST_F(UIHostManager, AReloadStopsTheOldManagerAndKeepsTheSamples) {
     EXPECT_EQ(journal_.lines.back(), "deleted 2");
     const auto codes = Codes(10);
     EXPECT_EQ(codes, (std::vector<int>{31, 32, 31, 32}));
+}
+
+// A manager whose thread outlived its stop is never deleted, on a reload
+// as on a close: its thread would run on in freed memory. It is left alive
+// with the store it works on, and that is logged.
+TEST_F(UIHostManager, AManagerWhoseThreadRunsOnIsLeftNotDeleted) {
+    CreateAndBuild();
+    Call("TIS_OnFrameReady");
+    journal_.threadRunsOn = true;
+    Call("TIS_OnFrameReady");
+    Destroy();
+    EXPECT_EQ(journal_.lines, (std::vector<std::string>{"start 1 with samples", "stop 1", "thumbs 1",
+                                                        "start 2 with samples", "stop 2", "thumbs 2"}));
+    EXPECT_EQ(Records(17, uihost::kEventManagerLeft).size(), 3u) << "each manager, then the UI host";
+    EXPECT_TRUE(Records(17, 30).empty()) << "the UI host stays, with its store";
 }
 
 TEST_F(UIHostManager, NoManagerStartsOnceDestroyHasBegun) {

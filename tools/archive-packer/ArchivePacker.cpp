@@ -1,14 +1,16 @@
 // Build-machine tool: packs every file below a folder into one resource
 // archive for host.dll. Entry names are the paths relative to the folder,
 // with "/" between parts; files whose names start with "." are left out.
+// Each NAME=FILE after the folder adds a file made by the build under NAME.
 //
-//   orvn-archive-packer OUT.bin FOLDER
+//   orvn-archive-packer OUT.bin FOLDER [NAME=FILE ...]
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ResourceArchivePack.h"
@@ -16,8 +18,8 @@
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s OUT.bin FOLDER\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s OUT.bin FOLDER [NAME=FILE ...]\n", argv[0]);
         return 2;
     }
     const fs::path root = argv[2];
@@ -29,15 +31,32 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());  // the same archive on every build
 
+    std::vector<std::pair<std::string, fs::path>> named;  // entry name, file
+    for (const auto& file : files) named.emplace_back(fs::relative(file, root).generic_string(), file);
+    for (int i = 3; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const size_t eq = arg.find('=');
+        if (eq == 0 || eq == std::string::npos || eq + 1 == arg.size()) {
+            std::fprintf(stderr, "not NAME=FILE: %s\n", argv[i]);
+            return 2;
+        }
+        named.emplace_back(arg.substr(0, eq), fs::path(arg.substr(eq + 1)));
+    }
+
     std::vector<ArchivePackEntry> entries;
-    for (const auto& file : files) {
+    for (const auto& [name, file] : named) {
+        for (const ArchivePackEntry& other : entries)
+            if (other.name == name) {
+                std::fprintf(stderr, "two entries named %s\n", name.c_str());
+                return 1;
+            }
         std::ifstream in(file, std::ios::binary);
         if (!in) {
             std::fprintf(stderr, "cannot read %s\n", file.string().c_str());
             return 1;
         }
         ArchivePackEntry e;
-        e.name = fs::relative(file, root).generic_string();
+        e.name = name;
         e.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         entries.push_back(std::move(e));
     }

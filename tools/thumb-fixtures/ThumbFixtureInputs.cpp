@@ -5,15 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "RawPicture.h"
 
-bool WritePpm(const std::string& path, int w, int h, const std::vector<unsigned char>& rgb) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    fprintf(f, "P6\n%d %d\n255\n", w, h);
-    fwrite(rgb.data(), 1, rgb.size(), f);
-    return fclose(f) == 0;
-}
+namespace {
 
 // Y4M with `frames` copies of one picture; `chroma444` picks C444 over 4:2:0.
 bool WriteY4m(const std::string& path, int w, int h, int frames, bool chroma444,

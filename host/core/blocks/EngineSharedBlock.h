@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Abi.h"
+#include "PlayerReport.h"
 #include "PlaylistRecords.h"
 #include "StoreRecords.h"
 
@@ -79,7 +80,7 @@ struct EngineSharedBlock {
     int32_t treeKindMask;              // bit 0 videos, bit 1 stills/GIFs/animations, bit 2 audio
     int32_t shufflePosition;
     uint8_t playlistDirty;
-    uint8_t playerReport[19];          // five bytes and three int32 from the current LayerBlock
+    PlayerReport playerReport;         // from the current LayerBlock when its player reported
     volatile int32_t playerStatus;
     int32_t startedLayer;
     float playTime;
@@ -146,6 +147,9 @@ ORVN_FIELD_AT(EngineSharedBlock, treeKindMask, 66364);
 ORVN_FIELD_AT(EngineSharedBlock, shufflePosition, 66368);
 ORVN_FIELD_AT(EngineSharedBlock, playlistDirty, 66372);
 ORVN_FIELD_AT(EngineSharedBlock, playerReport, 66373);
+ORVN_FIELD_AT(EngineSharedBlock, playerReport.playedHeight, 66380);
+ORVN_FIELD_AT(EngineSharedBlock, playerReport.minHeight, 66384);
+ORVN_FIELD_AT(EngineSharedBlock, playerReport.maxHeight, 66388);
 ORVN_FIELD_AT(EngineSharedBlock, playerStatus, 66392);
 ORVN_FIELD_AT(EngineSharedBlock, startedLayer, 66396);
 ORVN_FIELD_AT(EngineSharedBlock, playTime, 66400);

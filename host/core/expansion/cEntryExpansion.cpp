@@ -26,7 +26,7 @@ const std::wstring& Self(const std::wstring& s) { return s; }
 
 }  // namespace
 
-cEntryExpansion::cEntryExpansion(cStoreCore& store, const volatile uint8_t* stopRequest)
+cEntryExpansion::cEntryExpansion(cStoreCore& store, StopSignal stopRequest)
     : store_(store), shared_(store.shared()), stop_(stopRequest) {}
 
 void cEntryExpansion::Begin(StoreItem* entry, bool isNew) {

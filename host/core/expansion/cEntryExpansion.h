@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "Result.h"
+#include "StopSignal.h"
 #include "StoreRecords.h"
 
 class cStoreCore;
@@ -18,7 +19,7 @@ struct EngineSharedBlock;
 
 class cEntryExpansion {
 public:
-    cEntryExpansion(cStoreCore& store, const volatile uint8_t* stopRequest);
+    cEntryExpansion(cStoreCore& store, StopSignal stopRequest);
 
     // 0, or 0x80040101 when the stop request ended it (what was added stays).
     // Unless `isNew`, files already listed under the entry or among its
@@ -29,7 +30,7 @@ public:
     Result ExpandZip(StoreItem* entry, bool isNew, ZipSource& first, ZipSource& fallback);
 
 private:
-    bool Stopped() const { return stop_ && *stop_ != 0; }
+    bool Stopped() const { return stop_.Raised(); }
     // Notes the entry, the insert position and (unless new) what it holds.
     void Begin(StoreItem* entry, bool isNew);
     bool Known(std::wstring_view relative) const;
@@ -38,7 +39,7 @@ private:
 
     cStoreCore& store_;
     EngineSharedBlock* shared_;
-    const volatile uint8_t* stop_;
+    StopSignal stop_;
     int32_t entryId_ = 0;
     int32_t before_ = store::kNone;    // the record the new items follow; -1: the front
     bool checkKnown_ = false;

@@ -9,7 +9,7 @@ namespace folderlist {
 
 namespace {
 
-bool Stopped(const volatile uint8_t* stop) { return stop && *stop != 0; }
+bool Stopped(const StopSignal& stop) { return stop.Raised(); }
 
 bool IsDotName(const wchar_t* n) { return n[0] == L'.' && (n[1] == 0 || (n[1] == L'.' && n[2] == 0)); }
 
@@ -73,7 +73,7 @@ bool LinkGuard::Admit(const std::wstring& folder, const std::wstring& link) {
     return true;
 }
 
-Outcome List(const std::wstring& folder, uint8_t kindMask, const volatile uint8_t* stop, LinkGuard& guard,
+Outcome List(const std::wstring& folder, uint8_t kindMask, StopSignal stop, LinkGuard& guard,
              Listing& out) {
     out.files.clear();
     out.folders.clear();

@@ -4,6 +4,8 @@
 // list of their own; this reads one folder at a time.
 #pragma once
 
+#include "StopSignal.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,7 +50,7 @@ private:
 // are not hidden whose media, classified by name alone, the kind mask
 // accepts. `stop` is read before every directory entry. A folder that cannot
 // be listed lists as empty.
-Outcome List(const std::wstring& folder, uint8_t kindMask, const volatile uint8_t* stop, LinkGuard& guard,
+Outcome List(const std::wstring& folder, uint8_t kindMask, StopSignal stop, LinkGuard& guard,
              Listing& out);
 
 }  // namespace folderlist

@@ -68,7 +68,7 @@ Result cListImport::Run(const wchar_t* url, ImportSink& sink) {
         return res::kHelperTimedOut;
     }
     const UniqueHandle process(pi.hProcess), thread(pi.hThread);
-    auto stopped = [&] { return setup_.stopRequest && *setup_.stopRequest != 0; };
+    auto stopped = [&] { return setup_.stopRequest.Raised(); };
     const int limit = static_cast<int>(pollLimit);
 
     ImportProgress progress;

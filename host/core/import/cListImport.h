@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Result.h"
+#include "StopSignal.h"
 
 class ImportSink {
 public:
@@ -20,7 +21,7 @@ struct ImportSetup {
     int instanceIndex = 0;
     const wchar_t* instanceName = L"";
     const char* moduleName = nullptr;  // the child module; null or empty: the default
-    const volatile uint8_t* stopRequest = nullptr;
+    StopSignal stopRequest;
     volatile int32_t* progress = nullptr;  // where the shown progress goes
 };
 

@@ -76,14 +76,15 @@ bool cLayerBase::OnChildUp(int slot) {
         return false;
     }
     RaiseDisplay();
-    uint8_t* report = shared->playerReport;
-    report[0] = view->playerInfo0;
-    report[1] = view->playerInfo1;
-    report[2] = view->playerInfo3;
-    report[3] = view->playerInfo4;
-    report[4] = view->playerInfo2;
-    const int32_t heights[3] = {view->playedHeight, view->minHeight, view->maxHeight};
-    memcpy(report + 5, heights, sizeof heights);
+    PlayerReport& report = shared->playerReport;
+    report.playerInfo0 = view->playerInfo0;
+    report.playerInfo1 = view->playerInfo1;
+    report.playerInfo3 = view->playerInfo3;
+    report.playerInfo4 = view->playerInfo4;
+    report.playerInfo2 = view->playerInfo2;
+    report.playedHeight = view->playedHeight;
+    report.minHeight = view->minHeight;
+    report.maxHeight = view->maxHeight;
 
     if (view->webVideo && instance) {
         if (view->optionB) {

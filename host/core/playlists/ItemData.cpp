@@ -6,11 +6,6 @@
 
 namespace itemdata {
 
-const QualityRow kQualityTable[8] = {
-    {128, 4320, L"8k"},   {112, 2160, L"4k"},   {96, 1440, L"1440p"}, {80, 1080, L"1080p"},
-    {64, 720, L"720p"},   {48, 480, L"480p"},   {32, 360, L"360p"},   {16, 240, L"240p"},
-};
-
 namespace {
 
 constexpr uint8_t kModeMask = 0x07;

@@ -10,6 +10,7 @@
 #include "EngineParams.h"
 #include "MediaKind.h"
 #include "PlaylistRecords.h"
+#include "QualityTable.h"
 #include "StoreRecords.h"
 
 namespace itemdata {
@@ -22,14 +23,6 @@ struct ItemModes {
 
 constexpr float kDefaultPlayTime = 300.0f;
 constexpr int kMaxTitleChars = 32766;
-
-// A quality row: key (high nibble of a quality byte), video height, label.
-struct QualityRow {
-    uint8_t key;
-    int32_t height;
-    const wchar_t* label;
-};
-extern const QualityRow kQualityTable[8];  // 8k first, 240p last
 
 // Item fields (a StoreItem's bytes 24 to 43).
 inline uint8_t ModeByte(const StoreItem& item) { return item.item.settings[0]; }

@@ -28,6 +28,18 @@ private:
     std::vector<int32_t> up_;
 };
 
+// The runtime's rand() gives 15 bits, so above this many items one draw
+// never reaches the upper slots: there two draws make 30 bits, the first
+// the high part. Lists up to this size keep the single draw.
+constexpr int kSingleDrawItems = 32768;
+
+int DrawSlot(int n) {
+    if (n <= kSingleDrawItems) return rand() % n;
+    const int high = rand();  // two statements: the order of the draws is fixed
+    const int low = rand();
+    return ((high << 15) | low) % n;
+}
+
 }  // namespace
 
 std::vector<int32_t> BuildShuffle(const std::vector<int32_t>& ids, int32_t seed) {
@@ -39,8 +51,8 @@ std::vector<int32_t> BuildShuffle(const std::vector<int32_t>& ids, int32_t seed)
     FreeBelow free(pool);
     srand(static_cast<unsigned>(seed));
     for (int round = 0; round < n; ++round) {
-        int k = rand() % n;
-        if (pool[k] <= 0) k = rand() % n;
+        int k = DrawSlot(n);
+        if (pool[k] <= 0) k = DrawSlot(n);
         if (pool[k] <= 0) {
             // Both draws hit a taken slot: step backwards from k - 1, wrapping
             // from 0 to n - 1, to the nearest slot left.

@@ -1,7 +1,8 @@
 // The shuffle order of a playlist, derived from a seed with the C runtime's
 // generator (srand/rand: the Microsoft linear congruential generator). Both
 // sides of the engine library derive the same order from the same seed, so
-// the generator and the draw below must not change.
+// the generator and the draw below must not change. Above 32,768 ids each
+// draw takes two values of the generator (30 bits, the first one high).
 #pragma once
 
 #include <cstdint>

@@ -100,6 +100,7 @@ void cLibrary::Attach(cStoreCore* store, EngineParams* params, InstanceBlock* in
 }
 
 void cLibrary::LockExclusive() { storelock::LockExclusive(shared_); }
+bool cLibrary::LockExclusiveUnlessStopped() { return storelock::LockExclusiveUnless(shared_, StopFlag()); }
 void cLibrary::LockShared() { storelock::LockShared(shared_); }
 void cLibrary::UnlockExclusive() { storelock::UnlockExclusive(shared_); }
 void cLibrary::UnlockShared() { storelock::UnlockShared(shared_); }
@@ -250,7 +251,15 @@ Result cLibrary::SavePlaylist() {
     return res::kOk;
 }
 
+// No playlist is loaded after this: the type byte goes with the items, so
+// nothing that asks the type (an import, the poll) takes the unloaded list
+// for the playlist it was.
 void cLibrary::UnloadPlaylist() {
+    EmptyCurrentLists();
+    shared_->playlistHeader.type = 0;
+}
+
+void cLibrary::EmptyCurrentLists() {
     LogEvent(kLogSource, kEventUnload, nullptr);
     __atomic_add_fetch(&loadGeneration_, 1, __ATOMIC_SEQ_CST);
     SetAtomic(&shared_->playlistLoaded, 0);

@@ -12,6 +12,7 @@
 #include "ItemData.h"
 #include "PlaylistRecords.h"
 #include "Result.h"
+#include "StopSignal.h"
 #include "StoreRecords.h"
 #include "cWideString.h"
 
@@ -45,6 +46,11 @@ public:
     // default) is LocalAppData. Process-wide, for callers that keep their
     // libraries apart (the tests).
     static void SetDefaultLibraryBase(const wchar_t* base);
+    // A stop word of the owner's that this library's scans, expansions,
+    // imports and stoppable lock waits honour beside the instance's stop
+    // request (null: only that): an owner that ends its work apart from the
+    // engine (the playlist manager) gives its own.
+    void SetStopFlag(const volatile uint8_t* flag) { stopFlag_ = flag; }
     // Where an engine without a library base keeps the file of playlist
     // `number` (below LocalAppData; the folders are made); empty when the
     // path would not fit. For callers that prepare a library of their own.
@@ -61,6 +67,8 @@ public:
     const wchar_t* playlistListPath() const { return listFile_; }
 
     void LockExclusive();
+    // LockExclusive that gives up once the stop flag is raised; false then.
+    bool LockExclusiveUnlessStopped();
     void LockShared();
     void UnlockExclusive();
     void UnlockShared();
@@ -80,6 +88,7 @@ public:
     // as it is until a load succeeds).
     Result SavePlaylist();
     bool loadFailed() const { return loadFailed_; }
+    // Frees the current playlist's lists and clears its type: none is loaded.
     void UnloadPlaylist();
     void ClearList(StoreList* list);
     void ClearEntries(StoreList* list);
@@ -204,7 +213,10 @@ private:
     StoreItem* FindPlaylistEntry(int32_t number, int32_t* index);
     void AppendPlaylistEntry(int32_t number, int32_t name, int32_t type);
     void FreeShuffleOrder();
-    const volatile uint8_t* StopFlag() const;
+    // The lists of the current playlist freed, its header kept: a load that
+    // failed or an import starting over keeps the playlist's type.
+    void EmptyCurrentLists();
+    StopSignal StopFlag() const;
     // The current playlist's header and settings, as the writers store them.
     void CopyCurrentRecords(PlaylistHeader* header, PlaylistSettings* settings) const;
     void CheckShuffleOrder();
@@ -214,6 +226,7 @@ private:
     std::wstring CounterPath(const wchar_t* name) const;
 
     cStoreCore* store_ = nullptr;
+    const volatile uint8_t* stopFlag_ = nullptr;
     EngineParams* params_ = nullptr;
     InstanceBlock* instance_ = nullptr;
     EngineSharedBlock* shared_ = nullptr;

@@ -143,14 +143,14 @@ Result cLibrary::LoadItemsPlaylistFile(const wchar_t* path) {
     itemfile::PlaylistView p;
     if (!cRecordFile::ReadAll(path, bytes) || !itemfile::Parse(bytes.data(), bytes.size(), p)) {
         LogEvent(kLogSource, kItemsReadFailed, nullptr);
-        UnloadPlaylist();
+        EmptyCurrentLists();
         return res::kFail;
     }
     // The store could not take it all: back to empty, as for a bad file.
     const Result filled = FillFromPlaylist(p);
     if (filled != res::kOk) {
         LogEvent(kLogSource, kItemsReadFailed, nullptr);
-        UnloadPlaylist();
+        EmptyCurrentLists();
         return filled;
     }
     fileRead_ = true;

@@ -65,7 +65,7 @@ private:
 
 Result cLibrary::ImportYouTubeList() {
     LogEventFormatW(ActiveEventLog, kLogSource, kImportStart, L"%ls", listUrl_.text() ? listUrl_.text() : L"");
-    UnloadPlaylist();
+    EmptyCurrentLists();
     char module[sizeof params_->ChildModuleName + 1] = {};
     memcpy(module, params_->ChildModuleName, sizeof params_->ChildModuleName);
     wchar_t instanceName[sizeof instance_->instanceName / sizeof(wchar_t)] = {};

@@ -27,7 +27,7 @@ int Length(const wchar_t* s) { return s ? static_cast<int>(wcslen(s)) : 0; }
 
 }  // namespace
 
-const volatile uint8_t* cLibrary::StopFlag() const { return instance_ ? &instance_->stopRequest : nullptr; }
+StopSignal cLibrary::StopFlag() const { return StopSignal(instance_ ? &instance_->stopRequest : nullptr, stopFlag_); }
 
 void cLibrary::CopyCurrentRecords(PlaylistHeader* header, PlaylistSettings* settings) const {
     memcpy(header, &shared_->playlistHeader, sizeof *header);
@@ -55,7 +55,7 @@ Result cLibrary::LoadTreePlaylistFile(const wchar_t* path) {
     }
     if (!read) {
         LogEvent(kLogSource, kTreeReadFailed, nullptr);
-        UnloadPlaylist();
+        EmptyCurrentLists();
         return res::kFail;
     }
     LogEvent(kLogSource, kTreeCountsVerified, nullptr);

@@ -120,6 +120,8 @@ int OwnField(EngineSharedBlock* b) {
     return 0;
 }
 
+bool HeldByThisProcess(EngineSharedBlock* b) { return FieldInUse(Read(&b->storeLock), FindOwn(b)); }
+
 bool TryLockExclusive(EngineSharedBlock* b) { return TryExclusiveAs(&b->storeLock, OwnField(b)); }
 
 void LockExclusive(EngineSharedBlock* b) {
@@ -128,6 +130,16 @@ void LockExclusive(EngineSharedBlock* b) {
 }
 
 void UnlockExclusive(EngineSharedBlock* b) { InterlockedExchange(Word(&b->storeLock), 0); }
+
+bool LockExclusiveUnless(EngineSharedBlock* b, StopSignal stop) {
+    const int field = OwnField(b);
+    bool stopped = false;
+    Wait(b, [&] {
+        stopped = stop.Raised();
+        return stopped || TryExclusiveAs(&b->storeLock, field);
+    });
+    return !stopped;
+}
 
 bool TryLockShared(EngineSharedBlock* b) { return TrySharedAs(&b->storeLock, OwnField(b)); }
 

@@ -19,6 +19,7 @@
 
 #include "EngineSharedBlock.h"
 #include "SpinLock.h"
+#include "StopSignal.h"
 
 namespace storelock {
 
@@ -52,6 +53,9 @@ void UnlockExclusive(EngineSharedBlock* block);
 bool TryLockShared(EngineSharedBlock* block);
 void LockShared(EngineSharedBlock* block);
 void UnlockShared(EngineSharedBlock* block);
+// LockExclusive that gives up once `stop` is raised (looked at before every
+// try); false then, with nothing held.
+bool LockExclusiveUnless(EngineSharedBlock* block, StopSignal stop);
 
 // Takes back the writer bit and the reader holds of processes of the
 // holder table that have ended (logged); the number of holders undone.
@@ -60,6 +64,11 @@ int RecoverDeadHolders(EngineSharedBlock* block);
 // This process's field in the block (1-4), claimed on first use; 0 when
 // the table is full of live processes.
 int OwnField(EngineSharedBlock* block);
+
+// Whether this process holds the block's lock now, in either form. A
+// process with no entry in the holder table counts the holds of field 0 as
+// its own.
+bool HeldByThisProcess(EngineSharedBlock* block);
 
 // Scope guards for code that holds the lock over one block.
 template <class Word, void (*Take)(Word), void (*Release)(Word)>

@@ -95,6 +95,11 @@ public:
 
     static int PoolMax(Pool pool);
 
+    // True while the pool may still add `reserveBlocks` blocks: work that
+    // grows the store from outside input stops there, before the pool runs
+    // dry (a failed allocation sets storeError, and then nothing is saved).
+    bool HasRoom(Pool pool, int reserveBlocks) { return PoolCount(pool) + reserveBlocks <= PoolMax(pool); }
+
 protected:
     // Binding (over a main block whose pool counts are in place) and
     // unbinding forget what this process derived from the blocks (views and

@@ -58,7 +58,7 @@ void Unlink(cStoreCore& store, StoreList* list, int32_t index, int32_t before,
 
 }  // namespace
 
-cFolderTree::cFolderTree(cStoreCore& store, const volatile uint8_t* stopRequest)
+cFolderTree::cFolderTree(cStoreCore& store, StopSignal stopRequest)
     : store_(store), shared_(store.shared()), stop_(stopRequest) {}
 
 StoreItem* cFolderTree::Append(StoreList* list, const void* path, int length) {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "Result.h"
+#include "StopSignal.h"
 #include "StoreRecords.h"
 
 class cStoreCore;
@@ -19,7 +20,7 @@ public:
     static constexpr int kLogSource = 22;  // logged as the library
 
     // `stopRequest` is the instance's stop flag, read throughout a scan.
-    cFolderTree(cStoreCore& store, const volatile uint8_t* stopRequest);
+    cFolderTree(cStoreCore& store, StopSignal stopRequest);
 
     // Appends a root folder or a saved state; false when the store cannot
     // take it (nothing is left behind then).
@@ -43,7 +44,7 @@ public:
     uint8_t* FindFolderState(const wchar_t* itemPath);
 
 private:
-    bool Stopped() const { return stop_ && *stop_ != 0; }
+    bool Stopped() const { return stop_.Raised(); }
     // A record holding a copy of the path, appended; null when the store
     // cannot give both.
     StoreItem* Append(StoreList* list, const void* path, int length);
@@ -53,5 +54,5 @@ private:
 
     cStoreCore& store_;
     EngineSharedBlock* shared_;
-    const volatile uint8_t* stop_;
+    StopSignal stop_;
 };

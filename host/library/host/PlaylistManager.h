@@ -23,7 +23,10 @@ public:
     // The three sample entries (null and 0 when absent).
     virtual void Start(const void* samples, uint32_t samplesSize, const void* blobA, uint32_t blobASize,
                        const void* blobB, uint32_t blobBSize) = 0;
-    virtual void Stop() = 0;
+    // Ends the manager's work and threads; false when a thread still runs
+    // after its bound: the manager must then not be deleted (its thread
+    // would run on in freed memory), nor what that thread uses.
+    virtual bool Stop() = 0;
     // Stops and deletes the thumbnail service, when there is one.
     virtual void StopThumbnails() = 0;
 };

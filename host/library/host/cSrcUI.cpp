@@ -67,17 +67,29 @@ bool cSrcUI::Construct() {
     return true;
 }
 
-void cSrcUI::SetTextTables(void* fallback, void* current) {
-    TextTableFallback = static_cast<CSimpleIniCaseW*>(fallback);
-    TextTableCurrent = static_cast<CSimpleIniCaseW*>(current);
-    if (!script) {
-        // No page yet: kept, and put in place when it is built.
-        tablesPending_ = true;
-        pendingFallback_ = fallback;
-        pendingCurrent_ = current;
+void cSrcUI::RunOnPageThread(const std::function<void()>& work) {
+    if (hwnd && buildThread_ && GetCurrentThreadId() != buildThread_ && IsWindow(hwnd)) {
+        SendMessageW(hwnd, uihost::kMsgRunOnOwnThread, 0, reinterpret_cast<LPARAM>(&work));
         return;
     }
-    RefreshTexts();
+    work();
+}
+
+void cSrcUI::SetTextTables(void* fallback, void* current) {
+    // The tables are read by every lookup on the page's thread: they are
+    // swapped there, and the texts refreshed there.
+    RunOnPageThread([&] {
+        TextTableFallback = static_cast<CSimpleIniCaseW*>(fallback);
+        TextTableCurrent = static_cast<CSimpleIniCaseW*>(current);
+        if (!script) {
+            // No page yet: kept, and put in place when it is built.
+            tablesPending_ = true;
+            pendingFallback_ = fallback;
+            pendingCurrent_ = current;
+            return;
+        }
+        RefreshTexts();
+    });
 }
 
 void cSrcUI::BuildPage() {
@@ -102,6 +114,10 @@ void cSrcUI::BuildPage() {
         if (api->SelectElements(root, page::kContainerSelector, &container, 1, &count) != kUIOk || !count)
             container = nullptr;
     }
+    // The rest still runs (window, start call, samples), but no page will
+    // come without the library element: that is told.
+    if (!root) LogEvent(logSource, uihost::kEventPageNotBuilt, "root");
+    else if (!container) LogEvent(logSource, uihost::kEventPageNotBuilt, "container");
     StartPage(container);
     if (container) api->ElementRelease(container);
     if (root) api->ElementRelease(root);
@@ -114,7 +130,11 @@ void cSrcUI::StartPage(UIElement container) {
     Bounded(params->pageId, pageId);
     Bounded(params->pageEid, pageEid);
 
-    if (container && api->CreateElement(page::kLibraryTag, nullptr, &libraryElement_) == kUIOk) {
+    if (container && api->CreateElement(page::kLibraryTag, nullptr, &libraryElement_) != kUIOk) {
+        libraryElement_ = nullptr;
+        LogEvent(logSource, uihost::kEventPageNotBuilt, "frame");
+    }
+    if (container && libraryElement_) {
         wchar_t usage[16], source[64];
         swprintf(usage, 16, L"%d", params->countUsage);
         if (swprintf(source, 64, page::kSourceFormat, pageEid) < 0) source[0] = L'\0';
@@ -150,13 +170,8 @@ UIValue cSrcUI::CallPageFunction(const char* name, UIValue argument) {
 }
 
 void cSrcUI::Destroy() {
-    // The window's own thread must take it down: the page's elements and the
-    // window belong to that thread.
-    if (hwnd && buildThread_ && GetCurrentThreadId() != buildThread_ && IsWindow(hwnd)) {
-        SendMessageW(hwnd, uihost::kMsgDestroyOnOwnThread, 0, 0);
-        return;
-    }
-    DestroyHere();
+    // The window's own thread must take it down. The object is gone after this.
+    RunOnPageThread([this] { DestroyHere(); });
 }
 
 void cSrcUI::DestroyHere() {
@@ -166,7 +181,9 @@ void cSrcUI::DestroyHere() {
 
     const EventLogBlock* block = ActiveEventLog ? ActiveEventLog->block : nullptr;
     const uint8_t uiState = block ? __atomic_load_n(&block->uiState, __ATOMIC_SEQ_CST) : 0;
-    if (script && uiState != 3) {
+    // A manager left running may hold the store lock: the page is not
+    // called then (a page that called back would wait on it).
+    if (script && uiState != 3 && !managerLeft_) {
         wchar_t pageId[sizeof params->pageId / sizeof(wchar_t) + 1];
         Bounded(params->pageId, pageId);
         UIValue result = CallPageFunction(page::kClose, uivalue::Text(pageId));
@@ -195,6 +212,11 @@ void cSrcUI::DestroyHere() {
     delete archive281;
     delete archive282;
     archive281 = archive282 = nullptr;
+    // A manager left running works on this object's store: both stay.
+    if (managerLeft_) {
+        LogEventFormat(ActiveEventLog, logSource, uihost::kEventManagerLeft, "ix:%d", instanceIndex);
+        return;
+    }
     store.Close();
     shared = nullptr;
     LogEvent(logSource, 32, nullptr);

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 
 #include "EngineParams.h"
 #include "EngineSharedBlock.h"
@@ -19,9 +20,12 @@
 
 namespace uihost {
 constexpr int kEventStartFailed = 338;  // the engine published a start failure ("ix:%d")
+constexpr int kEventManagerLeft = 341;  // a manager whose thread ran on was left alive, with the store
+constexpr int kEventPageNotBuilt = 342;  // "root", "container" or "frame": what BuildPage could not find or make
 constexpr int kMaxEntryNameBytes = 259;
-// DestroyUI from another thread is sent here, to the window's own thread.
-constexpr UINT kMsgDestroyOnOwnThread = WM_APP + 0x100;
+// Table entries called from another thread are sent here, to the window's
+// own thread (lParam: the work to run).
+constexpr UINT kMsgRunOnOwnThread = WM_APP + 0x100;
 }  // namespace uihost
 
 // A buffer from the archives and its size.
@@ -70,6 +74,10 @@ public:
     iPlaylistManager* pm = nullptr;
 
 private:
+    // Runs `work` on the thread that built the page (at once when that is
+    // this thread, or when there is no page window yet): the page's
+    // elements, its functions and the window belong to that thread.
+    void RunOnPageThread(const std::function<void()>& work);
     void StopManager();
     void FreeSamples();
     void DestroyHere();
@@ -78,6 +86,7 @@ private:
     UIElement libraryElement_ = nullptr;  // held while the handler is attached
     DWORD buildThread_ = 0;
     bool destroying_ = false;
+    bool managerLeft_ = false;  // a manager's thread outlived its stop: the store stays mapped
     bool tablesPending_ = false;
     void* pendingFallback_ = nullptr;
     void* pendingCurrent_ = nullptr;

@@ -41,11 +41,18 @@ void cSrcUI::LoadSamples() {
 
 void cSrcUI::StopManager() {
     if (!pm) return;
-    pm->Stop();
+    const bool ended = pm->Stop();
     LogEvent(10, 31, nullptr);
     pm->StopThumbnails();
     LogEvent(10, 32, nullptr);
-    delete pm;
+    if (ended) {
+        delete pm;
+    } else {
+        // Its thread runs on: the manager and the store it works on stay
+        // (leaked) rather than being freed under it.
+        LogEvent(logSource, uihost::kEventManagerLeft, nullptr);
+        managerLeft_ = true;
+    }
     pm = nullptr;
 }
 

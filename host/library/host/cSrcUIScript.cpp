@@ -77,8 +77,8 @@ UIValue cSrcUI::StartPlaylistManager() {
 }
 
 LRESULT cSrcUI::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == uihost::kMsgDestroyOnOwnThread) {
-        DestroyHere();  // the object is gone after this
+    if (message == uihost::kMsgRunOnOwnThread && lParam) {
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();  // may be DestroyHere: then the object is gone
         return 0;
     }
     if (pm) pm->OnWindowMessage(message, wParam, lParam);

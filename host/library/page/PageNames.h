@@ -1,8 +1,12 @@
 // The texts the native side and the library page share: the element it is
 // framed in, the page's functions the native side calls, the selectors and
 // translation keys of the page's texts. The page (archive 282) uses the same
-// values; a test checks that it defines every function listed here.
+// values; tests hold its bridge's table of functions (name and argument
+// count) to the one here, and the DOM stand-in engine catches a call into a
+// document that does not define the function.
 #pragma once
+
+#include <cstdint>
 
 namespace page {
 
@@ -13,10 +17,15 @@ constexpr const char* kLibraryTag = "frame";
 constexpr const wchar_t* kSourceFormat = L"library.html#%ls";
 constexpr const wchar_t* kPageFile = L"library.html";
 
-// Page functions the UI host calls.
+// Functions of the caller's document (the page window's), which the UI host
+// calls as its global functions: they are the caller's page's, not the
+// library page's (the start comes before the frame loads).
 constexpr const char* kStartIndexed = "nc_StartIndexed";  // (pageId, instance index)
 constexpr const char* kStart = "nc_Start";                // (pageId)
 constexpr const char* kClose = "nc_Close";                // (pageId)
+
+// Functions of the library page, called through its root element (in the
+// frame's document) once its scripts ran. The UI host's:
 constexpr const char* kVolume = "nc_Volume";              // (volume)
 constexpr const char* kControlTexts = "nc_SetControlTexts";  // four texts
 constexpr const char* kListTexts = "nc_SetListTexts";        // three texts
@@ -47,13 +56,26 @@ constexpr const char* kItemsAdded = "nc_ItemsAdded";    // (count)
 constexpr const char* kMenuRowText = "nc_MenuRowText";  // (row id, text)
 constexpr const char* kMenuRowState = "nc_MenuRowState";  // (row id, flag)
 
-// Every function above, for the test that holds the page to them.
-constexpr const char* kPageFunctions[] = {
-    kStartIndexed, kStart, kClose, kVolume, kControlTexts, kListTexts, kAddPlaylistRow, kSelectPlaylistRow,
-    kShowCurrentPlaylist, kAnnounceType, kListView, kListCurrent, kTreeCurrent, kBindImage, kItemTitle, kItemKind,
-    kPlaylistName, kSettingsApplied, kPageValue, kTreeChanged, kStatus, kStatusText, kProgress, kViewValue,
-    kTreeBegin, kTreeView, kExpandFolder, kItemsAdded, kMenuRowText, kMenuRowState,
+struct PageFunction {
+    const char* name;
+    uint32_t args;
 };
+
+constexpr PageFunction kCallerFunctions[] = {{kStartIndexed, 2}, {kStart, 1}, {kClose, 1}};
+
+// Every function of the library page the native side calls, with its
+// argument count (the page's bridge declares the same, with their units).
+constexpr PageFunction kPageFunctions[] = {
+    {kVolume, 1}, {kControlTexts, 4}, {kListTexts, 3}, {kAddPlaylistRow, 3}, {kSelectPlaylistRow, 1},
+    {kShowCurrentPlaylist, 4}, {kAnnounceType, 1}, {kListView, 6}, {kListCurrent, 3}, {kTreeCurrent, 1},
+    {kBindImage, 2}, {kItemTitle, 2}, {kItemKind, 2}, {kPlaylistName, 2}, {kSettingsApplied, 0},
+    {kPageValue, 1}, {kTreeChanged, 0}, {kStatus, 4}, {kStatusText, 3}, {kProgress, 1}, {kViewValue, 0},
+    {kTreeBegin, 1}, {kTreeView, 2}, {kExpandFolder, 1}, {kItemsAdded, 1}, {kMenuRowText, 2},
+    {kMenuRowState, 2},
+};
+
+// The symbol a menu row carries where it has no value text.
+constexpr const wchar_t* kMenuNoValue = L"menu-none";
 
 // Translation sections: the page's own and the shared one.
 constexpr const wchar_t* kSectionPage = L"L";

@@ -39,23 +39,12 @@ Error Parse(const void* data, uint32_t bytes, std::vector<Pair>* out) {
         Error e = ReadField(units, count, &pos, &pair.path);
         if (e == Error::kNone) e = ReadField(units, count, &pos, &pair.title);
         if (e != Error::kNone) return e;
+        if (pair.path.empty()) return Error::kEmptyPath;
         for (wchar_t& c : pair.path) c = static_cast<wchar_t>(c ^ kImportScramble);
         pairs.push_back(std::move(pair));
     }
     *out = std::move(pairs);
     return Error::kNone;
-}
-
-std::vector<wchar_t> Build(const std::vector<Pair>& pairs) {
-    std::vector<wchar_t> text;
-    for (const Pair& p : pairs) {
-        for (wchar_t c : p.path) text.push_back(static_cast<wchar_t>(c ^ kImportScramble));
-        text.push_back(L'*');
-        text.insert(text.end(), p.title.begin(), p.title.end());
-        text.push_back(L'*');
-    }
-    text.push_back(0);
-    return text;
 }
 
 }  // namespace importpairs

@@ -2,7 +2,8 @@
 // current item playlist: UTF-16 pairs "A*B*" ending with a zero unit. Field A
 // (the path) arrives with every unit XORed with kImportScramble; field B (the
 // title) is plain. The payload is outside input: it is read no further than
-// its byte count, and a malformed one adds nothing at all.
+// its byte count, and a malformed one adds nothing at all. The sender's side
+// is the stand-in caller's (testbed/ImportSender.h).
 #pragma once
 
 #include <cstdint>
@@ -11,8 +12,11 @@
 
 namespace importpairs {
 
-// Senders scramble field A with the same value.
-constexpr uint16_t kImportScramble = 0x4F2B;
+// Senders scramble field A with the same value. Its images of the separator
+// and the terminator, '<' and U+0016, are characters Windows forbids in
+// names, so no path scrambles into either (a value like 0x4F2B turned the
+// common U+4F01 into the separator and U+4F2B into the terminator).
+constexpr uint16_t kImportScramble = 0x0016;
 // Each field is shorter than this many units.
 constexpr uint32_t kFieldLimit = 260;
 
@@ -27,13 +31,11 @@ enum class Error {
     kOddSize,       // a byte count that is no whole number of units
     kFieldTooLong,  // a field of kFieldLimit units or more
     kUnterminated,  // the text ends inside a pair
+    kEmptyPath,     // a pair whose field A is empty: no item to make
 };
 
 // Parses at most bytes / 2 units, stopping at the first zero unit (or at the
 // end of the payload). On any error `out` is left empty.
 Error Parse(const void* data, uint32_t bytes, std::vector<Pair>* out);
-
-// The sender's side: the payload for these pairs, terminator included.
-std::vector<wchar_t> Build(const std::vector<Pair>& pairs);
 
 }  // namespace importpairs

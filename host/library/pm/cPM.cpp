@@ -1,5 +1,6 @@
 #include "cPM.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "EngineMessages.h"
@@ -21,9 +22,9 @@
 #include "cUIScript.h"
 #include "cUIThumbs.h"
 
-namespace {
+using pm::Log;
 
-void Log(int code, const char* text = nullptr) { LogEvent(pm::kLogSource, code, text); }
+namespace {
 
 int32_t AtomicRead(volatile int32_t* v) {
     return InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(v), 0, 0);
@@ -60,7 +61,7 @@ cPM::cPM(int instanceIndex, HWND uiWindow, cUIScript* script, cStore* store, Eng
     shared_ = store ? store->shared() : nullptr;
     if (shared_) shared_->uiSeenPlayerStatus = -1;
     thumbs_ = new cUIThumbs(params, instance, &library_, store, shared_, uiWindow);
-    thumbPage_ = new UIThumbPage(script ? script->pageWindow() : nullptr);
+    thumbPage_ = new UIThumbPage(script);
     if (!thumbs_->Start()) Log(27, "thumbs!");
     Log(27);
 }
@@ -86,48 +87,13 @@ iPlaylistManager* CreatePlaylistManager(const PlaylistManagerArgs& a) {
 // ---------------------------------------------------------------------------
 // Start and stop
 
-std::vector<cPM::PlaylistRow> cPM::CollectRows(int* currentPosition) {
-    std::vector<PlaylistRow> rows;
-    *currentPosition = 0;
-    // One walk along the chain: a lookup by position per row would make the
-    // fill quadratic in the number of playlists.
-    StoreList* list = &shared_->playlistList;
-    const int n = list->count;
-    rows.reserve(n > 0 ? n : 0);
-    int32_t index = list->first;
-    for (int i = 0; i < n && index >= 0; ++i) {
-        StoreItem* e = store_->GetItem(index);
-        if (!e) break;
-        const wchar_t* name = store_->GetString(e->text);
-        rows.push_back({e->id, e->text2, name ? name : L""});
-        if (e->id == shared_->currentPlaylist) *currentPosition = i;
-        index = e->next;
-    }
-    return rows;
-}
-
-// Page functions are called with no store lock held: a page that calls back
-// into a script call that takes the lock would otherwise spin for ever.
-void cPM::FillSequence() {
-    int current = 0;
-    library_.LockShared();
-    std::vector<PlaylistRow> rows = CollectRows(&current);
-    library_.UnlockShared();
-    FillPlaylistList(rows, current);
-}
-
-void cPM::FillPlaylistList(const std::vector<PlaylistRow>& rows, int currentPosition) {
-    for (const PlaylistRow& row : rows) AddPlaylistRow(row);
-    SelectPlaylistRow(currentPosition);
-    ShowCurrentPlaylist();
-    InterlockedExchange(&listFilled_, 1);
-}
-
 void cPM::Start(const void* samples, uint32_t samplesSize, const void* blobA, uint32_t blobASize,
                 const void* blobB, uint32_t blobBSize) {
     Log(10);
     if (!shared_) return;
     library_.Attach(store_, params_, instance_);
+    // The manager's jobs end with the manager, not with the engine.
+    library_.SetStopFlag(&stopWord_);
     library_.LoadSamples(samples, samplesSize);
     if (thumbs_)
         thumbs_->SetBlobs(static_cast<const uint8_t*>(blobA), blobASize, static_cast<const uint8_t*>(blobB),
@@ -149,12 +115,13 @@ void cPM::Start(const void* samples, uint32_t samplesSize, const void* blobA, ui
     if (storelock::TryLockShared(shared_)) {
         int current = 0;
         std::vector<PlaylistRow> rows = CollectRows(&current);
+        const CurrentLine line = CollectCurrentLine();
         library_.UnlockShared();
-        FillPlaylistList(rows, current);
+        FillPlaylistList(rows, current, line);
         shared_->uiSeenPlayerStatus = -1;
         shared_->uiSeenPlaylistState = -1;
         if (HostMode == kHostBlackBackground && params_ && params_->firstSelectionSent == 0) {
-            AnnouncePlaylistType();
+            AnnouncePlaylistType(line);
             shared_->playlistState = 1;
             PostToEngine(MSG_ENG_SELECT_PLAYLIST, shared_->currentPlaylist, 1);
             params_->firstSelectionSent = 1;
@@ -166,7 +133,7 @@ void cPM::Start(const void* samples, uint32_t samplesSize, const void* blobA, ui
             RefreshView();
         }
     } else {
-        AnnouncePlaylistType();
+        AnnouncePlaylistType(ReadCurrentLine());
         shared_->playlistState = 1;
     }
     if (madeDemo) PostToEngine(MSG_ENG_SELECT_PLAYLIST, shared_->currentPlaylist, 0);
@@ -212,15 +179,30 @@ uint32_t cPM::Run() {
     return 0;
 }
 
-void cPM::Stop() {
-    if (stopped_) return;
+bool cPM::Stop() {
+    if (stopped_) return threadsEnded_;
     stopped_ = true;
     Log(13);
-    if (!timer_.Stop(pm::kThreadStopMs)) Log(316, "hung");
+    __atomic_store_n(&stopWord_, 1, __ATOMIC_SEQ_CST);
+    bool ended = true;
+    if (!timer_.Stop(threadStopMs_)) {
+        Log(316, "hung");
+        ended = false;
+    }
     Log(316);
-    if (thread && !StopThread(pm::kThreadStopMs)) Log(317, "hung");
+    if (thread && !StopThread(threadStopMs_)) {
+        Log(317, "hung");
+        ended = false;
+    }
     Log(317);
-    if (!shared_) return;
+    threadsEnded_ = ended;
+    if (!shared_) return ended;
+    // A thread that runs on may hold the store lock: no page call and no
+    // wait for the lock then, and the page's view value stays as stored.
+    if (!ended) {
+        Log(14, "left");
+        return false;
+    }
     // A page that is gone, or that answers no integer, leaves the stored
     // view value as it was.
     if (script_ && !PageGoingAway()) {
@@ -229,11 +211,22 @@ void cPM::Stop() {
         if (uivalue::ReadInt(r, &v) && uivalue::TypeOf(r) == kUIInt) shared_->viewState.pageValue1 = v;
         uivalue::Clear(r);
     }
-    // The engine marks a deleted current playlist with -1.
-    if (shared_->currentPlaylist <= 0 && replacementPlaylist_ > 0) shared_->currentPlaylist = replacementPlaylist_;
+    // The engine marks a deleted current playlist with -1; the replacement
+    // the page chose is taken only when it names a playlist of the list.
+    if (shared_->currentPlaylist <= 0 && replacementPlaylist_ > 0) {
+        library_.LockExclusive();
+        int32_t index = -1;
+        if (shared_->currentPlaylist <= 0 && store_->ListFind(&shared_->playlistList, replacementPlaylist_, &index) &&
+            index >= 0)
+            shared_->currentPlaylist = replacementPlaylist_;
+        else
+            LogEventFormat(ActiveEventLog, pm::kLogSource, pm::kEvNote, "repl!%d", replacementPlaylist_);
+        library_.UnlockExclusive();
+    }
     InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->changeLock), 0);
     InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->editHold), 0);
     Log(14);
+    return true;
 }
 
 void cPM::PostToEngine(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -256,19 +249,6 @@ void cPM::SetMarks(int32_t markedId) {
     }
 }
 
-bool cPM::FindPlaylistRow(int32_t number, PlaylistRow* out) {
-    library_.LockShared();
-    int32_t index = -1;
-    StoreItem* e = store_->ListFind(&shared_->playlistList, number, &index);
-    const bool found = e && index >= 0;
-    if (found) {
-        const wchar_t* name = store_->GetString(e->text);
-        *out = {e->id, e->text2, name ? name : L""};
-    }
-    library_.UnlockShared();
-    return found;
-}
-
 void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     if (!shared_) return;
     switch (message) {
@@ -286,19 +266,21 @@ void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (listFilled() < 1) FillSequence();
         Log(195);
         editing_ = 0;
-        ShowCurrentPlaylist();
+        ShowCurrentPlaylist(ReadCurrentLine());
         RefreshView();
         break;
     }
     case MSG_UI_CURRENT_ITEM: {
         Log(196);
         Log(208);
+        const int32_t id = static_cast<int32_t>(wParam);
         library_.LockShared();
         SetMarks(0);
         Log(206);
-        SetMarks(static_cast<int32_t>(wParam));
+        SetMarks(id);
+        const int32_t position = store_->ListIndexOf(&shared_->itemList, id);
         library_.UnlockShared();
-        ShowCurrentItem(static_cast<int32_t>(wParam));
+        ShowCurrentItem(id, position);
         break;
     }
     case MSG_UI_ITEM_TITLE:
@@ -336,7 +318,10 @@ void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case MSG_UI_IMPORT_TITLE: {
         Log(191);
         PlaylistRow row;
-        if (FindPlaylistRow(static_cast<int32_t>(wParam), &row) && script_) {
+        library_.LockShared();
+        const bool listed = PlaylistRowOf(static_cast<int32_t>(wParam), &row);
+        library_.UnlockShared();
+        if (listed && script_) {
             UIValue r = script_->Call2(page::kPlaylistName, uivalue::Int(row.number), uivalue::Text(row.name.c_str()));
             uivalue::Clear(r);
         }
@@ -370,49 +355,88 @@ void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// Under the lock: the import's playlist is still the current one, and loaded.
+bool cPM::ImportTargetStill(int32_t playlist) {
+    return shared_->playlistHeader.type == PLT_ITEMS && AtomicRead(&shared_->playlistLoaded) > 0 &&
+           shared_->currentPlaylist == playlist && playlist >= 0;
+}
+
 // The sender always gets the default window procedure's answer; a payload
-// that is not whole pairs within its byte count adds nothing.
+// that is not whole pairs within its byte count adds nothing. The pairs go
+// in by chunks with the write lock released between, so a big payload does
+// not keep the engine from the store; the import ends where the store's
+// reserve begins, or where the playlist stopped being current.
 void cPM::ImportPairs(const COPYDATASTRUCT* data) {
-    if (!data || shared_->playlistHeader.type != PLT_ITEMS) return;
+    // Nothing is imported while no item playlist is loaded (after the
+    // current one was deleted, for one).
+    if (!data || shared_->playlistHeader.type != PLT_ITEMS || AtomicRead(&shared_->playlistLoaded) <= 0) return;
     std::vector<importpairs::Pair> pairs;
     const importpairs::Error e = importpairs::Parse(data->lpData, data->cbData, &pairs);
     if (e != importpairs::Error::kNone) {
         LogEventFormat(ActiveEventLog, pm::kLogSource, pm::kEvNote, "cpd!%d", static_cast<int>(e));
         return;
     }
-    library_.LockExclusive();
-    // The type may have changed while we parsed.
-    if (shared_->playlistHeader.type != PLT_ITEMS) {
-        library_.UnlockExclusive();
+    if (pairs.empty()) {
+        ReportItemsAdded(shared_->itemList.count, 0);  // an empty text: nothing added, as the page is told
         return;
     }
-    const int32_t base = shared_->itemList.count;
-    int32_t added = 0;
-    for (const importpairs::Pair& p : pairs) {
-        int32_t index = -1;
-        StoreItem* it = store_->AllocItem(&index);
-        if (index < 0) break;
-        const int32_t a = store_->AddString(p.path.data(), p.path.size());
-        const int32_t b = store_->AddString(p.title.data(), p.title.size());
-        if (a < 0 || b < 0) {
-            store_->FreeString(a);
-            store_->FreeString(b);
-            store_->FreeItem(index);
-            break;
+    const int32_t playlist = shared_->currentPlaylist;
+    int32_t base = -1, added = 0;
+    size_t next = 0;
+    const char* ended = nullptr;
+    while (next < pairs.size() && !ended) {
+        if (next > 0) Sleep(1);  // a waiter gets the lock between chunks
+        library_.LockExclusive();
+        // The playlist may have changed while we parsed or slept.
+        if (!ImportTargetStill(playlist)) {
+            ended = "cpd:stale";
+        } else {
+            // Under the exclusive lock the store may keep its summaries.
+            cStoreCore::Batch batch(*store_);
+            if (base < 0) base = shared_->itemList.count;
+            const size_t end = std::min(pairs.size(), next + pm::kImportPairsPerHold);
+            for (; next < end && !ended; ++next) {
+                if (!store_->HasRoom(cStoreCore::kItemPool, pm::kImportReserveItemBlocks) ||
+                    !store_->HasRoom(cStoreCore::kStringPool, pm::kImportReserveStringBlocks)) {
+                    ended = "cpd:full";
+                    break;
+                }
+                if (!AddImportedItem(pairs[next])) ended = "cpd:full";
+                else ++added;
+            }
         }
-        it->id = ++shared_->lastItemId;
-        it->text = a;
-        it->text2 = b;
-        it->item.parentEntry = 0;
-        it->item.mediaKind[0] = SRC_FILE;
-        it->item.mediaKind[1] = MEDIA_VIDEO;
-        it->item.flags = 0x10;
-        store_->ListAppend(&shared_->itemList, it, index);
-        shared_->playlistDirty = 1;
-        ++added;
+        library_.UnlockExclusive();
     }
-    library_.UnlockExclusive();
-    ReportItemsAdded(base, added);
+    if (ended) LogEventFormat(ActiveEventLog, pm::kLogSource, pm::kEvNote, "%s %d/%d", ended, added,
+                              static_cast<int>(pairs.size()));
+    // Items of a playlist the page no longer shows are not reported to it.
+    if (base >= 0 && (!ended || std::strcmp(ended, "cpd:full") == 0)) ReportItemsAdded(base, added);
+}
+
+// Under the exclusive lock: one pair as an item at the end of the list;
+// false (nothing kept) when the store has no room for it.
+bool cPM::AddImportedItem(const importpairs::Pair& p) {
+    int32_t index = -1;
+    StoreItem* it = store_->AllocItem(&index);
+    if (index < 0) return false;
+    const int32_t a = store_->AddString(p.path.data(), p.path.size());
+    const int32_t b = store_->AddString(p.title.data(), p.title.size());
+    if (a < 0 || b < 0) {
+        store_->FreeString(a);
+        store_->FreeString(b);
+        store_->FreeItem(index);
+        return false;
+    }
+    it->id = ++shared_->lastItemId;
+    it->text = a;
+    it->text2 = b;
+    it->item.parentEntry = 0;
+    it->item.mediaKind[0] = SRC_FILE;
+    it->item.mediaKind[1] = MEDIA_VIDEO;
+    it->item.flags = 0x10;
+    store_->ListAppend(&shared_->itemList, it, index);
+    shared_->playlistDirty = 1;
+    return true;
 }
 
 // ---------------------------------------------------------------------------

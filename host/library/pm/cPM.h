@@ -7,12 +7,15 @@
 
 #include <windows.h>
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "PlaylistManager.h"
+#include "PmCallKinds.h"
+#include "PmLog.h"
 #include "ReadyHandshake.h"
 #include "UIEngineApi.h"
 #include "cBaseThread.h"
@@ -24,19 +27,20 @@ class cStore;
 class cUIScript;
 class cUIThumbs;
 class UIThumbPage;
+struct PmScriptCall;
+namespace importpairs { struct Pair; }
 struct EngineSharedBlock;
 struct PathList;
 
 namespace pm {
-constexpr int kLogSource = 10;
-
 // Messages of the manager's own thread; lParam carries the job record.
 constexpr UINT MSG_PM_ADD_PICKED = 0x8065;
 constexpr UINT MSG_PM_ADD_TREE_ROOTS = 0x8066;
 constexpr UINT MSG_PM_REBUILD_TREE = 0x8067;
 
 // Bound of the waits for the manager's two threads at Stop: both only ever
-// post or run store jobs, so a thread still running after this is hung.
+// post or run store jobs, whose scans and lock waits end at the stop word,
+// so a thread still running after this is hung (in a file system call).
 constexpr DWORD kThreadStopMs = 30000;
 
 // Texts of the status poll, section "S" and "KQ" (the translation tables').
@@ -50,6 +54,12 @@ constexpr const wchar_t* kKeyItemsProgress = L"Pr_Items";
 constexpr const wchar_t* kKeyFolderProgress = L"Pr_Folder";
 constexpr const wchar_t* kKeyTreeProgress = L"Pr_Tree";
 constexpr const wchar_t* kKeyImportProgress = L"Pr_Import";
+
+// WM_COPYDATA imports: pairs added under one hold of the write lock, and
+// the blocks of each pool they leave to the rest of the system.
+constexpr size_t kImportPairsPerHold = 1000;
+constexpr int kImportReserveItemBlocks = 4;
+constexpr int kImportReserveStringBlocks = 16;
 
 // Events beyond those of the manager's life (source 10).
 constexpr int kEvNote = 0;              // short texts: rows, selection, rejected input
@@ -68,7 +78,7 @@ public:
     void OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Start(const void* samples, uint32_t samplesSize, const void* blobA, uint32_t blobASize, const void* blobB,
                uint32_t blobBSize) override;
-    void Stop() override;
+    bool Stop() override;
     void StopThumbnails() override;
 
     uint32_t Run() override;
@@ -83,19 +93,29 @@ public:
         int32_t type;
         std::wstring name;
     };
+    // The current playlist's line of the page: its list entry (when it has
+    // one), the shuffle flag and the tree's kind mask.
+    struct CurrentLine {
+        bool listed = false;
+        PlaylistRow row{0, 0, {}};
+        int32_t shuffle = 0;
+        int32_t kindMask = 0;
+    };
     // The fill sequence: the rows read under the read lock, then handed to
     // the page with no lock held.
     void FillSequence();
+    // Page calls only: what they show was collected under a hold before.
     void AddPlaylistRow(const PlaylistRow& row);
     void SelectPlaylistRow(int position);
-    void ShowCurrentPlaylist();
-    void AnnouncePlaylistType();
+    void ShowCurrentPlaylist(const CurrentLine& line);
+    void AnnouncePlaylistType(const CurrentLine& line);
 
     // The current playlist in the page: the first forms that later work
     // fills out (the list view, the current-item mark, thumbnails, items
     // added).
     void RefreshView();
-    void ShowCurrentItem(int32_t itemId);
+    // Page call only: the item's position was taken under a hold before.
+    void ShowCurrentItem(int32_t itemId, int32_t position);
     void BindThumbnail(int32_t entryId);
     void ReportItemsAdded(int32_t base, int32_t added);
 
@@ -121,22 +141,32 @@ public:
     cUIThumbs* thumbs() { return thumbs_; }
     int32_t listFilled() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&listFilled_), 0, 0); }
     int32_t replacementPlaylist() const { return replacementPlaylist_; }
+    // The bound of each thread's stop (tests shorten it).
+    void SetThreadStopBound(DWORD ms) { threadStopMs_ = ms; }
 
 private:
     // Under the read lock: the rows of the playlist list and the position
     // of the current playlist among them.
     std::vector<PlaylistRow> CollectRows(int* currentPosition);
-    void FillPlaylistList(const std::vector<PlaylistRow>& rows, int currentPosition);
-    bool FindPlaylistRow(int32_t number, PlaylistRow* out);
+    void FillPlaylistList(const std::vector<PlaylistRow>& rows, int currentPosition, const CurrentLine& line);
+    // Under a hold the caller has: the list entry of playlist `number`.
+    bool PlaylistRowOf(int32_t number, PlaylistRow* out);
+    // The current line: under a hold the caller has, or under a read hold
+    // of its own (the collecting forms take no other lock and call no page).
+    CurrentLine CollectCurrentLine();
+    CurrentLine ReadCurrentLine();
     void SetMarks(int32_t markedId);
     // A record with `text` as its first text, or null (nothing kept) when the
     // store has no room.
     StoreItem* NewRecord(const std::wstring& text, int32_t* index);
     void ImportPairs(const COPYDATASTRUCT* data);
+    bool ImportTargetStill(int32_t playlist);
+    bool AddImportedItem(const importpairs::Pair& pair);
 
     // Jobs of the own thread.
     void RunJob(Job& job);
     bool JobStillCurrent(const Job& job);
+    bool LockForJob(const Job& job);
     void AddPickedItems(Job& job);
     void AddTreeRoots(Job& job);
     void RebuildTree(Job& job, bool* endThread);
@@ -145,7 +175,14 @@ private:
     int32_t AddPickedZips(PathList* list);
     int32_t AddPickedEntries(PathList* list, uint8_t kindMask, bool zip);
 
-    // Script calls that live in the dispatcher.
+    // The script calls by concern, each true for a row it answers: the
+    // playlist list, the current playlist's items, the folder tree, the
+    // menus, playback.
+    bool ListScriptCall(PmScriptCall& call);
+    bool ItemScriptCall(PmScriptCall& call);
+    bool TreeScriptCall(PmScriptCall& call);
+    bool MenuScriptCall(PmScriptCall& call);
+    bool PlaybackScriptCall(PmScriptCall& call);
     void SaveView(int32_t a, int32_t b);
     void ChangeShuffle(bool on);
     void TreeRebuild(int32_t kindMask);
@@ -178,11 +215,17 @@ private:
     uint8_t editing_ = 0;
     volatile LONG listFilled_ = 0;
     int32_t replacementPlaylist_ = 0;
+    int32_t preChangeState_ = -1;
+    std::bitset<pmcalls::kRowCount> unbuiltNoted_;  // rows with no handler yet, noted once each  // playlistState before "TIS_LPL_OnPreChange"; -1 none pending
     int32_t tick_ = 0;
     int32_t viewGeneration_ = 0;
     int32_t snapPlayerStatus_ = -1, snapPlaylistState_ = -1, snapType_ = -1, snapCount_ = -1;
     bool threadStarted_ = false;
     bool stopped_ = false;
+    bool threadsEnded_ = true;
+    DWORD threadStopMs_ = pm::kThreadStopMs;
+    // Raised by Stop: the jobs' scans, expansions and lock waits end at it.
+    volatile uint8_t stopWord_ = 0;
 };
 
 // The factory the UI host uses to make the manager.

@@ -12,8 +12,9 @@
 #include "cPM.h"
 #include "cStore.h"
 
+using pm::Log;
+
 namespace {
-void Log(int code, const char* text = nullptr) { LogEvent(pm::kLogSource, code, text); }
 constexpr Result kCancelled = res::kCancelled;
 }  // namespace
 
@@ -69,9 +70,17 @@ void cPM::RunJob(Job& job) {
         AddTreeRoots(job);
 }
 
+// The exclusive lock for a job; false (logged) once the manager stops.
+bool cPM::LockForJob(const Job& job) {
+    if (library_.LockExclusiveUnlessStopped()) return true;
+    LogEventFormat(ActiveEventLog, pm::kLogSource, pm::kEvJobStale, "stop %d/%d", job.playlist,
+                   static_cast<int>(job.type));
+    return false;
+}
+
 void cPM::AddPickedItems(Job& job) {
     Log(149);
-    library_.LockExclusive();
+    if (!LockForJob(job)) return;
     if (!JobStillCurrent(job) || job.type != PLT_ITEMS) {
         library_.UnlockExclusive();
         return;
@@ -143,7 +152,10 @@ int32_t cPM::AddPickedZips(PathList* list) { return AddPickedEntries(list, 7, tr
 void cPM::AddTreeRoots(Job& job) {
     Log(151);
     InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->changeLock), 1);
-    library_.LockExclusive();
+    if (!LockForJob(job)) {
+        InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->changeLock), 0);
+        return;
+    }
     // Root folders belong to folder trees only.
     if (!JobStillCurrent(job) || job.type != PLT_TREE) {
         library_.UnlockExclusive();
@@ -170,7 +182,13 @@ void cPM::AddTreeRoots(Job& job) {
 }
 
 void cPM::RebuildTree(Job& job, bool* endThread) {
-    library_.LockExclusive();
+    // Stopped before it began: as a cancelled rebuild, nobody else frees
+    // changeLock, and the thread ends.
+    if (!LockForJob(job)) {
+        InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->changeLock), 0);
+        *endThread = true;
+        return;
+    }
     if (!JobStillCurrent(job) || job.type != PLT_TREE) {
         library_.UnlockExclusive();
         return;

@@ -27,11 +27,8 @@ void cPM::RefreshView() {
     uivalue::Clear(r);
 }
 
-void cPM::ShowCurrentItem(int32_t itemId) {
+void cPM::ShowCurrentItem(int32_t itemId, int32_t position) {
     if (!script_) return;
-    library_.LockShared();
-    const int32_t position = store_->ListIndexOf(&shared_->itemList, itemId);
-    library_.UnlockShared();
     UIValue r = script_->Call3(page::kListCurrent, uivalue::Int(itemId), uivalue::Int(position), uivalue::Bool(true));
     uivalue::Clear(r);
 }

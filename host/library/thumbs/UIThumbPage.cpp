@@ -1,11 +1,9 @@
 #include "UIThumbPage.h"
 
+#include "PageNames.h"
 #include "UIEngineBinding.h"
 #include "UIValues.h"
-
-namespace {
-constexpr const char* kBindFunction = "nc_BindImage";
-}
+#include "cUIScript.h"
 
 void* UIThumbPage::MakeImage(const uint8_t* bgra, int width, int height) {
     if (!bgra || width <= 0 || height <= 0) return nullptr;
@@ -17,14 +15,12 @@ void* UIThumbPage::MakeImage(const uint8_t* bgra, int width, int height) {
 }
 
 void UIThumbPage::BindImage(const wchar_t* label, void* image) {
-    const UIEngineApi* api = GetUIEngineApi();
-    UIValue argv[2] = {uivalue::Text(label), uivalue::Empty()};
-    api->ValueWrapImage(&argv[1], static_cast<UIImage>(image));
-    cUIValue result;
-    // The page's answer is not needed; its script errors are the page's.
-    api->CallGlobalFunction(pageWindow_, kBindFunction, argv, 2, result.get());
-    uivalue::Clear(argv[0]);
-    uivalue::Clear(argv[1]);
+    if (!script_) return;
+    UIValue wrapped = uivalue::Empty();
+    GetUIEngineApi()->ValueWrapImage(&wrapped, static_cast<UIImage>(image));
+    // The page's answer is not needed; cUIScript records its script errors.
+    UIValue result = script_->Call2(page::kBindImage, uivalue::Text(label), wrapped);
+    uivalue::Clear(result);
 }
 
 void UIThumbPage::ReleaseImage(void* image) {

@@ -154,10 +154,12 @@ void cUIThumbs::Reset() {
     LogEvent(logSource, 329, nullptr);
     for (;;) {
         if (BusyWorkers() == 0) break;
+        AtStage(Stage::kResetSawBusyWorker);
         Sleep(kIdleSleepMs);
     }
     Sleep(kIdleSleepMs);
     LogEvent(logSource, 330, nullptr);
+    AtStage(Stage::kResetWaited);
     // A request made during the wait may have queued an entry and a worker
     // may have taken it: free only under a hold that sees empty queues and
     // no busy worker, since no worker can start without that hold.
@@ -175,6 +177,7 @@ void cUIThumbs::Reset() {
                 break;
             }
         }
+        AtStage(Stage::kResetSawBusyWorker);
         Sleep(kIdleSleepMs);
     }
     LogEvent(logSource, 20, nullptr);
@@ -243,6 +246,7 @@ bool cUIThumbs::StartOneWorker() {
         record->entry = e;
         InterlockedExchange(&record->busy, 1);
     }
+    AtStage(Stage::kEntryHandedToWorker);
     if (!record->thread) {
         record->go.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
         if (record->go)

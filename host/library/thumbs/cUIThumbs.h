@@ -93,6 +93,18 @@ public:
     }
     using WorkerStarter = HANDLE (*)(unsigned(__stdcall*)(void*), void*);
     void SetWorkerStarter(WorkerStarter start) { startWorker_ = start; }
+    // Where a reset and the hand-out of work meet: a test holds one side at
+    // such a point while the other runs. Called with no lock held.
+    enum class Stage {
+        kResetWaited,            // the reset saw no busy worker and goes on to free
+        kResetSawBusyWorker,     // the reset found a busy worker and waits again
+        kEntryHandedToWorker,    // an entry left the queue for a worker, not yet woken
+    };
+    using StageHook = void (*)(void* context, Stage stage);
+    void SetStageHook(StageHook hook, void* context) {
+        stageContext_ = context;
+        stageHook_ = hook;
+    }
 
     // Observers for tests and diagnostics, taken under queueLock.
     int EntryCount();
@@ -188,4 +200,9 @@ private:
     ShellThumbnails* shell_ = nullptr;
     std::unique_ptr<ShellThumbnails> ownShell_;
     WorkerStarter startWorker_ = nullptr;
+    StageHook stageHook_ = nullptr;
+    void* stageContext_ = nullptr;
+    void AtStage(Stage stage) {
+        if (stageHook_) stageHook_(stageContext_, stage);
+    }
 };

@@ -88,6 +88,18 @@ typedef int32_t(ORVN_CALL* UIEventProc)(void* tag, UIElement element, uint32_t k
 // An index for InsertElement that appends as the last child.
 constexpr uint32_t kUIAppend = 0xFFFFFFFFu;
 
+// Element states, for ElementSetState. A page's styles see them as classes
+// of the same names ("current", "checked", ...).
+enum : uint32_t {
+    kUIStateCurrent = 0x01,    // the row that plays
+    kUIStateChecked = 0x02,
+    kUIStateExpanded = 0x04,   // a tree node shows its children
+    kUIStateCollapsed = 0x08,  // a tree node that has children hides them
+    kUIStateMarked = 0x10,     // a row chosen for editing or a menu
+    kUIStateDisabled = 0x20,
+    kUIStateBusy = 0x40,
+};
+
 #pragma pack(push, 1)
 struct UIEngineApi {
     uint32_t size;  // sizeof(UIEngineApi) of the engine's own build
@@ -131,7 +143,9 @@ struct UIEngineApi {
     UIResult(ORVN_CALL* ValueCopy)(UIValue* target, const UIValue* source);
     UIResult(ORVN_CALL* ValueType)(const UIValue* value, uint32_t* type, uint32_t* units);
     UIResult(ORVN_CALL* ValueIntData)(const UIValue* value, int32_t* data);  // kUIWrongType unless kUIInt or kUIBool
-    UIResult(ORVN_CALL* ValueIntDataSet)(UIValue* value, int32_t data, uint32_t type);  // kUIInt or kUIBool
+    // kUIInt or kUIBool; kUIArray makes an array of `data` undefined elements
+    // (0: an empty array).
+    UIResult(ORVN_CALL* ValueIntDataSet)(UIValue* value, int32_t data, uint32_t type);
     UIResult(ORVN_CALL* ValueFloatData)(const UIValue* value, double* data);  // kUIFloat or kUIInt
     UIResult(ORVN_CALL* ValueFloatDataSet)(UIValue* value, double data);
     // The characters stay valid while the value holds them.
@@ -149,6 +163,11 @@ struct UIEngineApi {
     UIResult(ORVN_CALL* ImageHold)(UIImage image);
     UIResult(ORVN_CALL* ImageRelease)(UIImage image);
     UIResult(ORVN_CALL* ValueWrapImage)(UIValue* value, UIImage image);
+
+    // States: the bits of `clear` are cleared, then those of `set` set;
+    // `redraw` non-zero repaints the element now rather than at the next
+    // paint.
+    UIResult(ORVN_CALL* ElementSetState)(UIElement element, uint32_t set, uint32_t clear, int32_t redraw);
 };
 #pragma pack(pop)
 
@@ -188,7 +207,8 @@ ORVN_FIELD_AT(UIEngineApi, ImageCreateFromPixels, 128);
 ORVN_FIELD_AT(UIEngineApi, ImageHold, 132);
 ORVN_FIELD_AT(UIEngineApi, ImageRelease, 136);
 ORVN_FIELD_AT(UIEngineApi, ValueWrapImage, 140);
-ORVN_SIZE_IS(UIEngineApi, 144);
+ORVN_FIELD_AT(UIEngineApi, ElementSetState, 144);
+ORVN_SIZE_IS(UIEngineApi, 148);
 
 ORVN_EXTERN_C {
 // The export "JIHuYBjSY" of the engine library.

@@ -21,13 +21,11 @@ std::wstring OwnFolder() {
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
 }
 
-const UIEngineApi* BindFromFolder(const std::wstring& folder, UniqueModule& module) {
-    module.reset();
-    if (folder.empty()) return nullptr;
-    // A full path: the search order would take a "memory.dll" from the
-    // current folder or the PATH first.
-    const std::wstring path = folder + kLibraryName;
-    UniqueModule library(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+namespace {
+
+// The table of `library`, which `module` then keeps; null (and the library
+// let go) when it has none or a smaller one than ours.
+const UIEngineApi* TableOf(UniqueModule library, UniqueModule& module) {
     if (!library) return nullptr;
     auto get = reinterpret_cast<UIEngineApiExportFn>(reinterpret_cast<void*>(GetProcAddress(library.get(), kApiExport)));
     if (!get) return nullptr;
@@ -37,9 +35,33 @@ const UIEngineApi* BindFromFolder(const std::wstring& folder, UniqueModule& modu
     return api;
 }
 
+}  // namespace
+
+const UIEngineApi* BindFromFolder(const std::wstring& folder, UniqueModule& module) {
+    module.reset();
+    if (folder.empty()) return nullptr;
+    // A full path: the search order would take a "memory.dll" from the
+    // current folder or the PATH first.
+    const std::wstring path = folder + kLibraryName;
+    return TableOf(UniqueModule(LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)), module);
+}
+
+const UIEngineApi* BindLoaded(UniqueModule& module) {
+    module.reset();
+    HMODULE loaded = nullptr;
+    // A reference of our own, so the library stays while we use it.
+    if (!GetModuleHandleExW(0, kLibraryName, &loaded)) return nullptr;
+    return TableOf(UniqueModule(loaded), module);
+}
+
+const UIEngineApi* Bind(const std::wstring& folder, UniqueModule& module) {
+    if (const UIEngineApi* api = BindLoaded(module)) return api;
+    return BindFromFolder(folder, module);
+}
+
 const UIEngineApi* BindOrExit(const std::wstring& folder) {
     UniqueModule module;
-    const UIEngineApi* api = BindFromFolder(folder, module);
+    const UIEngineApi* api = Bind(folder, module);
     if (!api) exit(-1);
     module.release();  // the engine stays loaded for the life of the process
     return api;

@@ -1,6 +1,7 @@
-// The binding of the UI engine: its library "memory.dll", loaded once per
-// process from the folder of the module that holds this code (host.dll), and
-// the table its export "JIHuYBjSY" returns.
+// The binding of the UI engine: its library "memory.dll" (one the process
+// loaded already, else the one in the folder of the module that holds this
+// code, host.dll), bound once per process, and the table its export
+// "JIHuYBjSY" returns.
 #pragma once
 
 #include <string>
@@ -21,7 +22,15 @@ std::wstring OwnFolder();
 // smaller than ours counts as none.
 const UIEngineApi* BindFromFolder(const std::wstring& folder, UniqueModule& module);
 
-// BindFromFolder, ending the process with exit code -1 when no table came.
+// A "memory.dll" the process has loaded already: a caller that brings its
+// own engine has it in place before host binds. Null when none is loaded or
+// it gives no table; `module` keeps a reference to it otherwise.
+const UIEngineApi* BindLoaded(UniqueModule& module);
+
+// BindLoaded, else BindFromFolder.
+const UIEngineApi* Bind(const std::wstring& folder, UniqueModule& module);
+
+// Bind, ending the process with exit code -1 when no table came.
 const UIEngineApi* BindOrExit(const std::wstring& folder);
 }  // namespace uiengine
 

@@ -1,16 +1,17 @@
 // The library page: the playlist list, the current playlist's items or
 // folder tree, the play controls and the status line. The native side
-// calls the nc_ functions below; the page calls it only through Bridge.
+// calls the nc_ functions below (declared with their units in bridge.js);
+// the page calls it only through Bridge.
 "use strict";
 
 var Page = {
-  id: "",
-  instance: 0,
-  rows: [],          // playlist rows: {number, type, name}
-  selected: -1,
+  rows: [],          // playlist rows in list order: {number, type, name, li}
+  current: 0,        // the number of the chosen playlist; 0 when none
+  pendingDelete: 0,  // the number of the playlist a confirmation is open for
   type: 0,
   viewGeneration: 0,
   currentId: 0,
+  seeking: false,    // the user holds the seek slider
   menuRows: {}
 };
 
@@ -27,11 +28,7 @@ function setText(id, text) {
   if (e && typeof text === "string" && text.length) e.textContent = text;
 }
 
-// ---------------------------------------------------------------- start
-
-function nc_Start(pageId) { Page.id = String(pageId); }
-function nc_StartIndexed(pageId, index) { Page.id = String(pageId); Page.instance = index; }
-function nc_Close(pageId) { Page.rows = []; renderPlaylists(); }
+function show(id, visible) { $(id).classList.toggle("hidden", !visible); }
 
 function frameReady() {
   Bridge.call("TIS_OnFrameLoaded");
@@ -46,7 +43,10 @@ function frameReady() {
 
 function nc_SetControlTexts(stop, pause, previous, next) {
   [["ctl-stop", stop], ["ctl-pause", pause], ["ctl-previous", previous], ["ctl-next", next]].forEach(function (p) {
-    if (p[1]) $(p[0]).title = p[1];
+    if (p[1]) {
+      $(p[0]).title = p[1];
+      $(p[0]).setAttribute("aria-label", p[1]);
+    }
   });
 }
 
@@ -57,83 +57,172 @@ function nc_SetListTexts(empty, hint, shuffle) {
 }
 
 // -------------------------------------------------------- playlist list
+// Rows are known by their playlist number; a position is looked up only
+// when the native side needs one, so moves and deletions never leave the
+// choice on another playlist.
+
+function positionOf(number) {
+  for (var i = 0; i < Page.rows.length; ++i) if (Page.rows[i].number === number) return i;
+  return -1;
+}
+
+function rowOf(number) { return Page.rows[positionOf(number)]; }
+
+function makeRow(row) {
+  var li = document.createElement("li");
+  li.dataset.number = String(row.number);
+  li.dataset.type = String(row.type);
+  li.tabIndex = 0;
+  li.setAttribute("role", "option");
+  li.innerHTML = '<span class="kind" aria-hidden="true"></span><span class="name"></span>' +
+    '<span class="actions"><button class="up" title="Move up" aria-label="Move up">\u25B2</button>' +
+    '<button class="down" title="Move down" aria-label="Move down">\u25BC</button>' +
+    '<button class="del" title="Delete" aria-label="Delete">\u2715</button></span>';
+  li.querySelector(".kind").textContent = Kinds[row.type] || "";
+  setRowName(li, row.name);
+  li.addEventListener("click", function () { choosePlaylist(row.number); });
+  li.addEventListener("keydown", function (e) { rowKey(row.number, e); });
+  li.querySelector(".up").addEventListener("click", function (e) { e.stopPropagation(); movePlaylist(row.number, -1); });
+  li.querySelector(".down").addEventListener("click", function (e) { e.stopPropagation(); movePlaylist(row.number, 1); });
+  li.querySelector(".del").addEventListener("click", function (e) { e.stopPropagation(); askDelete(row.number); });
+  li.querySelectorAll("button").forEach(function (b) {
+    b.addEventListener("keydown", function (e) { e.stopPropagation(); });
+  });
+  return li;
+}
+
+// Long names stay on one line; the whole name is the tooltip.
+function setRowName(li, name) {
+  li.querySelector(".name").textContent = name;
+  li.title = name;
+}
 
 function nc_AddPlaylistRow(number, type, name) {
-  Page.rows.push({ number: number, type: type, name: String(name) });
-  renderPlaylists();
+  var row = { number: number, type: type, name: String(name), li: null };
+  row.li = makeRow(row);
+  Page.rows.push(row);
+  $("playlists").appendChild(row.li);
+  if (number === Page.current) markCurrent(number);
+  updateHints();
   return Page.rows.length;
 }
 
 function nc_SelectPlaylistRow(position) {
-  Page.selected = position;
-  renderPlaylists();
+  var row = Page.rows[position];
+  if (row) markCurrent(row.number);
+}
+
+function markCurrent(number) {
+  Page.current = number;
+  Page.rows.forEach(function (r) {
+    r.li.classList.toggle("selected", r.number === number);
+    r.li.setAttribute("aria-selected", r.number === number ? "true" : "false");
+  });
+  updateHints();
 }
 
 function nc_ShowCurrentPlaylist(type, name, shuffle, kindMask) {
   Page.type = type;
   $("current-name").textContent = String(name);
+  $("current-name").title = String(name);
   $("current-type").textContent = KindNames[type] || "";
   $("shuffle").checked = !!shuffle;
-  $("tree").classList.toggle("hidden", type !== 4);
-  $("items").classList.toggle("hidden", type === 4);
+  show("tree", type === 4);
+  show("items", type !== 4);
+  updateHints();
 }
 
 function nc_AnnounceType(type) { Page.type = type; }
 
 function nc_PlaylistName(number, name) {
-  Page.rows.forEach(function (r) { if (r.number === number) r.name = String(name); });
-  renderPlaylists();
+  var row = rowOf(number);
+  if (!row) return;
+  row.name = String(name);
+  setRowName(row.li, row.name);
 }
 
-function renderPlaylists() {
-  var list = $("playlists");
-  list.textContent = "";
-  Page.rows.forEach(function (row, i) {
-    var li = document.createElement("li");
-    li.className = i === Page.selected ? "selected" : "";
-    li.innerHTML = '<span class="kind"></span><span class="name"></span>' +
-      '<button class="up">\u25B2</button><button class="down">\u25BC</button><button class="del">\u2715</button>';
-    li.querySelector(".kind").textContent = Kinds[row.type] || "";
-    li.querySelector(".name").textContent = row.name;
-    li.onclick = function () { choosePlaylist(i); };
-    li.querySelector(".up").onclick = function (e) { e.stopPropagation(); movePlaylist(i, -1); };
-    li.querySelector(".down").onclick = function (e) { e.stopPropagation(); movePlaylist(i, 1); };
-    li.querySelector(".del").onclick = function (e) { e.stopPropagation(); deletePlaylist(i); };
-    list.appendChild(li);
-  });
-  $("lists-empty").classList.toggle("hidden", Page.rows.length > 0);
+// The empty states: no playlists under the heading; the hint to choose
+// one only while none is chosen.
+function updateHints() {
+  show("lists-empty", Page.rows.length === 0);
+  show("list-hint", Page.rows.length > 0 && !Page.current);
+  if (!Page.current) show("items-empty", false);
 }
 
-function choosePlaylist(i) {
-  if (i === Page.selected) return;
+function choosePlaylist(number) {
+  if (number === Page.current || positionOf(number) < 0) return;
   Bridge.call("TIS_LPL_OnPreChange");
-  Page.selected = i;
-  renderPlaylists();
-  Bridge.call("TIS_LPL_OnChange", Page.rows[i].number);
+  markCurrent(number);
+  Bridge.call("TIS_LPL_OnChange", number);
 }
 
-function movePlaylist(i, direction) {
-  var j = i + direction;
-  if (j < 0 || j >= Page.rows.length) return;
+function movePlaylist(number, direction) {
+  var i = positionOf(number), j = i + direction;
+  if (i < 0 || j < 0 || j >= Page.rows.length) return;
   Bridge.call("TIS_LPL_Move", i, direction);
   var row = Page.rows.splice(i, 1)[0];
   Page.rows.splice(j, 0, row);
-  if (Page.selected === i) Page.selected = j;
-  renderPlaylists();
+  var list = $("playlists");
+  list.insertBefore(row.li, j + 1 < Page.rows.length ? Page.rows[j + 1].li : null);
+  var button = row.li.querySelector(direction < 0 ? ".up" : ".down");
+  if (button && button.focus) button.focus();
 }
 
-function deletePlaylist(i) {
-  var replacement = Page.rows.length > 1 ? Page.rows[i === 0 ? 1 : 0].number : 0;
-  Bridge.call("TIS_LPL_Delete", i, replacement, Page.rows.length);
-  Page.rows.splice(i, 1);
-  if (Page.rows.length === 0) {
-    Page.selected = -1;
-    var first = Bridge.call("TIS_LPL_OnEmpty");
-    renderPlaylists();
-    return first;
+function rowKey(number, e) {
+  var i = positionOf(number);
+  if (e.key === "Enter" || e.key === " ") {
+    e.preventDefault();
+    choosePlaylist(number);
+  } else if (e.key === "Delete") {
+    e.preventDefault();
+    askDelete(number);
+  } else if ((e.key === "ArrowUp" || e.key === "ArrowDown") && e.altKey) {
+    e.preventDefault();
+    movePlaylist(number, e.key === "ArrowUp" ? -1 : 1);
+  } else if (e.key === "ArrowUp" || e.key === "ArrowDown") {
+    e.preventDefault();
+    var next = Page.rows[i + (e.key === "ArrowUp" ? -1 : 1)];
+    if (next) next.li.focus();
   }
-  if (Page.selected >= Page.rows.length) Page.selected = Page.rows.length - 1;
-  renderPlaylists();
+}
+
+// Deleting asks first, in the page.
+function askDelete(number) {
+  var row = rowOf(number);
+  if (!row) return;
+  Page.pendingDelete = number;
+  $("confirm-text").textContent = "Delete the playlist \u201C" + row.name + "\u201D?";
+  show("confirm", true);
+  $("confirm-no").focus();
+}
+
+function cancelDelete() {
+  Page.pendingDelete = 0;
+  show("confirm", false);
+}
+
+function confirmDelete() {
+  var number = Page.pendingDelete;
+  cancelDelete();
+  var i = positionOf(number);
+  if (i < 0) return;
+  var wasCurrent = number === Page.current;
+  var neighbour = Page.rows[i + 1] || Page.rows[i - 1];
+  var replacement = neighbour ? neighbour.number : 0;
+  Bridge.call("TIS_LPL_Delete", i, replacement, Page.rows.length);
+  Page.rows.splice(i, 1)[0].li.remove();
+  if (Page.rows.length === 0) {
+    Page.current = 0;
+    updateHints();
+    // The native side makes the demonstration playlists and adds their rows.
+    Bridge.call("TIS_LPL_OnEmpty");
+    return;
+  }
+  if (wasCurrent) {
+    Page.current = 0;
+    choosePlaylist(replacement);
+  }
+  updateHints();
 }
 
 // ------------------------------------------------------ current playlist
@@ -141,8 +230,10 @@ function deletePlaylist(i) {
 function nc_ListView(type, count, currentId, viewOption, viewValue, generation) {
   Page.viewGeneration = generation;
   Page.currentId = currentId;
+  $("current-count").textContent = type === 4 ? "" : count === 1 ? "1 item" : count + " items";
   var list = $("items");
   list.textContent = "";
+  show("items-empty", type !== 4 && count === 0 && !!Page.current);
   for (var i = 0; i < count; ++i) {
     var row = Bridge.call("TIS_GetPLItem", i);
     if (!Array.isArray(row)) continue;
@@ -150,14 +241,22 @@ function nc_ListView(type, count, currentId, viewOption, viewValue, generation) 
     var flags = row[1] | 0, id = row[2] | 0;
     li.dataset.id = String(id);
     li.className = (flags & 256 ? "marked " : "") + (id === currentId ? "current" : "");
+    li.tabIndex = 0;
+    li.title = String(row[0]);
     li.innerHTML = '<div class="thumb"></div><div class="label"></div>';
     li.querySelector(".thumb").textContent = ItemMarks[flags & 255] || "";
     li.querySelector(".label").textContent = String(row[0]);
-    li.onclick = (function (position) { return function () { Bridge.call("TIS_PMS", 3, position); }; })(i);
+    li.addEventListener("click", playItem.bind(null, id));
+    li.addEventListener("keydown", function (itemId, e) {
+      if (e.key === "Enter") playItem(itemId);
+    }.bind(null, id));
     list.appendChild(li);
     Bridge.call("TIS_RequestThumb", id, "t" + generation + "-" + id);
   }
 }
+
+// An item plays by its id (mode 0), whatever its row's position.
+function playItem(id) { Bridge.call("TIS_PMS", 0, id); }
 
 function nc_ListCurrent(id, position, scroll) {
   Page.currentId = id;
@@ -167,20 +266,24 @@ function nc_ListCurrent(id, position, scroll) {
   });
 }
 
-// A thumbnail for the row its label names; the image is what the UI engine
-// gives (a URL in a browser).
+// A thumbnail for the row its label names ("t<generation>-<id>"); the image
+// is what the UI engine gives (an image address in a browser). One of an
+// older view is dropped.
 function nc_BindImage(label, image) {
-  var id = String(label).split("-")[1];
-  var li = $("items").querySelector('li[data-id="' + id + '"]');
-  if (!li || !image) return;
+  var parts = String(label).match(/^t(\d+)-(\d+)$/);
+  if (!parts || Number(parts[1]) !== Page.viewGeneration || !image) return;
+  var li = $("items").querySelector('li[data-id="' + parts[2] + '"]');
+  if (!li) return;
   var thumb = li.querySelector(".thumb");
-  thumb.style.backgroundImage = "url(" + image + ")";
+  thumb.style.backgroundImage = "url(" + String(image) + ")";
   thumb.textContent = "";
 }
 
 function nc_ItemTitle(id, title) {
   var li = $("items").querySelector('li[data-id="' + id + '"]');
-  if (li) li.querySelector(".label").textContent = String(title);
+  if (!li) return;
+  li.querySelector(".label").textContent = String(title);
+  li.title = String(title);
 }
 
 function nc_ItemKind(id, category) {
@@ -207,12 +310,22 @@ function nc_ExpandFolder(id) {
 
 function nc_Status(playerStatus, listState, type, count) {
   document.body.dataset.player = String(playerStatus);
-  $("ctl-pause").classList.toggle("paused", playerStatus === 4);
-  $("list-hint").classList.toggle("hidden", count > 0);
+  var paused = playerStatus === 4;
+  $("ctl-pause").classList.toggle("paused", paused);
+  $("ctl-pause").setAttribute("aria-pressed", paused ? "true" : "false");
+  show("items-empty", type !== 4 && count === 0 && !!Page.current);
 }
 
 function nc_StatusText(a, b, text) { $("status-text").textContent = String(text); }
-function nc_Progress(x) { $("progress").value = Math.max(0, Math.min(1, +x || 0)); }
+
+// The native side's scale: percent of the play time. The seek slider
+// follows playback unless the user holds it.
+function nc_Progress(x) {
+  var percent = Math.max(0, Math.min(100, +x || 0));
+  $("progress").value = percent;
+  if (!Page.seeking) $("seek").value = String(percent);
+}
+
 function nc_Volume(volume) { $("volume").value = volume > 10000 ? 0 : volume; }
 function nc_SettingsApplied() {}
 function nc_PageValue(value) { document.body.dataset.value = String(value); }
@@ -221,6 +334,34 @@ function nc_PageValue(value) { document.body.dataset.value = String(value); }
 
 function nc_MenuRowText(rowId, text) { Page.menuRows[rowId] = String(text); }
 function nc_MenuRowState(rowId, flag) { Page.menuRows["state" + rowId] = flag; }
+
+// ------------------------------------------------------ an online list
+// The page's own field: the address is checked first (link, 1) and added
+// (link, 0) only when the native side takes it for an online list.
+
+function openOnlineForm() {
+  $("online-error").textContent = "";
+  $("online-link").value = "";
+  show("online-form", true);
+  $("online-link").focus();
+}
+
+function closeOnlineForm() { show("online-form", false); }
+
+function submitOnlineForm(e) {
+  if (e) e.preventDefault();
+  var link = $("online-link").value.trim();
+  if (!link) {
+    $("online-error").textContent = "Enter the address of an online list.";
+    return;
+  }
+  if (Bridge.call("TIS_LPL_AddNew_Youtube", link, 1) !== 1) {
+    $("online-error").textContent = "This address is not an online list.";
+    return;
+  }
+  Bridge.call("TIS_LPL_AddNew_Youtube", link, 0);
+  closeOnlineForm();
+}
 
 // ----------------------------------------------------------- controls
 
@@ -232,19 +373,26 @@ function wireControls() {
   $("volume").onchange = function () { Bridge.call("TIS_OnVolume", this.value | 0); };
   $("more").onclick = function () { Bridge.call("TIS_OnMore"); };
   $("shuffle").onchange = function () { Bridge.call("TIS_LPL_ChangeShuffle", this.checked ? 1 : 0); };
-  $("seek").onchange = function () { Bridge.call("TIS_OnSeek", this.value / 1000); };
+  $("seek").addEventListener("input", function () { Page.seeking = true; });
+  $("seek").addEventListener("change", function () {
+    Page.seeking = false;
+    Bridge.call("TIS_OnSeek", Number(this.value));
+  });
   $("add-items").onclick = function () { Bridge.call("TIS_LPL_AddNew_Items"); };
   $("add-folder").onclick = function () { Bridge.call("TIS_LPL_AddNew_Folder"); };
   $("add-tree").onclick = function () { Bridge.call("TIS_LPL_AddNew_FolderTree"); };
   $("add-zip").onclick = function () { Bridge.call("TIS_LPL_AddNew_ZippedFolder"); };
-  $("add-online").onclick = function () {
-    var url = window.prompt ? window.prompt("Address of the list") : "";
-    if (url) Bridge.call("TIS_LPL_AddNew_Youtube", url, "");
-  };
+  $("add-online").onclick = openOnlineForm;
+  $("online-form").addEventListener("submit", submitOnlineForm);
+  $("online-cancel").onclick = closeOnlineForm;
+  $("online-link").addEventListener("keydown", function (e) { if (e.key === "Escape") closeOnlineForm(); });
+  $("confirm-yes").onclick = confirmDelete;
+  $("confirm-no").onclick = cancelDelete;
+  $("confirm").addEventListener("keydown", function (e) { if (e.key === "Escape") cancelDelete(); });
 }
 
 document.addEventListener("DOMContentLoaded", function () {
   wireControls();
-  renderPlaylists();
+  updateHints();
   frameReady();
 });

@@ -1,0 +1,91 @@
+// The library window end to end, for the tests of the page and its native
+// side: the engine runs through host.dll's engine table in this process on
+// the demonstration library (testbed/DemoLibrary: four item playlists, one
+// with a Japanese name, one with a very long one); the UI side runs through
+// host.dll's UI table in a child process (the page process) whose page
+// window holds the caller's document, into which host frames the library
+// page; the page's own files, as archive 282 serves them, run on jsdom (the
+// DOM stand-in memory.dll beside this test).
+//
+// Use: derive from LibraryWindow (its SetUp opens the window and waits until
+// the page shows every playlist), then
+//   Click("#playlists li[data-number='12']")       a user's click on the page
+//   Dispatch("#seek", "change", 50)                any DOM event; the value is set first
+//   Dispatch("#items", "drop", {}, {{"paths", {"D:\\a.mp4"}}})   a drop with its data
+//   Text(sel), Attr(sel, name), Prop(sel, name), Count(sel), Probe("return ...")
+//                                                  what the page shows
+//   Until([&] { return ...; })                      waits (a hang bound only)
+//   shared(), Numbers(), library()                  the store, the engine, the files
+// A fixture that sets players_ in its constructor plays the items in the
+// stand-in player, which records what the engine tells it in log_.
+// Every request runs on the page's thread and returns once the script calls
+// it caused were answered; what the engine does in turn arrives later, so
+// wait for it with Until. TearDown fails a test whose page saw a fault (a
+// page function called in a document that does not define it or before it
+// loaded, an undeclared call, a page error). Tests of this fixture run in
+// the CTest entry that holds the prefix library (PREFIX_LIBRARY).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "DemoLibrary.h"
+#include "EngineFixture.h"
+#include "SharedOpener.h"
+#include "StandInCaller.h"
+
+class LibraryWindow : public EngineFixture {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A request to the page (its frame); the reply's answer, or a failure.
+    nlohmann::json Request(nlohmann::json request);
+    bool Dispatch(const std::string& selector, const std::string& type, nlohmann::json value = nullptr,
+                  nlohmann::json data = nullptr, nlohmann::json init = nlohmann::json::object());
+    bool Click(const std::string& selector) { return Dispatch(selector, "click"); }
+    std::string Text(const std::string& selector);
+    std::string Attr(const std::string& selector, const std::string& name);
+    std::string Prop(const std::string& selector, const std::string& name);
+    int Count(const std::string& selector);
+    nlohmann::json Probe(const std::string& body);
+    // Counters of the stand-in in the page process: threadViolations,
+    // watchedCalls (page functions called while the page process held the
+    // store lock), elements, values, images.
+    nlohmann::json NativeCounts();
+
+    // Waits until `done` holds; a hang bound only.
+    bool Until(const std::function<bool()>& done);
+    EngineSharedBlock* shared() { return opener_.shared(); }
+    std::vector<int32_t> Numbers();
+    const tb::DemoLibrary& library() const { return library_; }
+    static std::string Utf8(const std::wstring& text);
+    // The selector of the row of playlist `number`.
+    static std::string Row(int32_t number) { return "#playlists li[data-number='" + std::to_string(number) + "']"; }
+
+    // Set by a fixture whose items play in the stand-in player (through the
+    // real launcher, installed for the engine), which logs what it is told.
+    bool players_ = false;
+
+    PrefixLibrary prefixLibrary_;  // emptied before and after: the playlist files live there
+    tb::DemoLibrary library_;
+    tb::HostLibrary host_;
+    cSrcHost* engine_ = nullptr;
+    tb::SharedOpener opener_;
+    ts::TempDir logs_;
+    UniqueHandle child_;
+    HWND replyWindow_ = nullptr;
+    std::string reply_;
+
+private:
+    static LRESULT CALLBACK ReplyProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+};
+
+// The page process's request and reply (WM_COPYDATA dwData).
+constexpr ULONG_PTR kWindowRequest = 0x4F52;
+constexpr ULONG_PTR kWindowReply = 0x4F53;

@@ -776,16 +776,20 @@ TEST_P(MediaLayerOptions, AnOfferedOptionIsTakenOnceForTheInstance) {
     o.optionA = c.optionA;
     o.optionB = c.optionB;
     char script[128];
-    snprintf(script, sizeof script, "info0 1\ninfo1 2\ninfo2 %d\ninfo3 %d\ninfo4 %d\nup\nduration 60\n", c.info2,
+    snprintf(script, sizeof script,
+             "info0 1\ninfo1 2\ninfo2 %d\ninfo3 %d\ninfo4 %d\nheights 240 1080 720\nup\nduration 60\n", c.info2,
              c.info3, c.info4);
     cMediaLayer* layer = Make(script, o);
     ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; }));
-    const uint8_t* report = sb_->playerReport;
-    EXPECT_EQ(report[0], 1);
-    EXPECT_EQ(report[1], 2);
-    EXPECT_EQ(report[2], c.info3);
-    EXPECT_EQ(report[3], c.info4);
-    EXPECT_EQ(report[4], c.info2);
+    const PlayerReport& report = sb_->playerReport;
+    EXPECT_EQ(report.playerInfo0, 1);
+    EXPECT_EQ(report.playerInfo1, 2);
+    EXPECT_EQ(report.playerInfo2, c.info2);
+    EXPECT_EQ(report.playerInfo3, c.info3);
+    EXPECT_EQ(report.playerInfo4, c.info4);
+    EXPECT_EQ(report.playedHeight, 720);
+    EXPECT_EQ(report.minHeight, 240);
+    EXPECT_EQ(report.maxHeight, 1080);
     for (int event : {326, 327, 328}) EXPECT_EQ(Logged(15, event), event == c.event ? 1 : 0) << event;
     EXPECT_EQ(instance_->playerNoticeDone, c.event == 326 ? 1 : 0);
     EXPECT_EQ(instance_->playerOptionADone, c.event == 327 ? 1 : 0);

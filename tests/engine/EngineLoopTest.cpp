@@ -366,7 +366,11 @@ TEST_F(EngineLoop, AHungShellDoesNotHangTheStop) {
     shell_.Unhang();
     ASSERT_FALSE(freed) << "the engine object was freed under threads that still run";
     EXPECT_TRUE(logged);
-    EXPECT_TRUE(WaitFor([&] { return kept->sandwich.ThreadsEnded(); }, 60000));
+    // Once the shell answers the kept threads end; the object can go then
+    // (this test's log and folders go after it).
+    ASSERT_TRUE(WaitFor([&] { return kept->ThreadsEnded(); }, 60000));
+    kept->ReleaseLibrary();
+    delete kept;
 }
 
 }  // namespace

@@ -134,7 +134,10 @@ protected:
         savedFade_ = ExitFadeSeconds;
     }
     void TearDown() override {
-        for (cMediaLayer* layer : layers_) cMediaLayer::Free(layer);
+        // A layer kept for a thread that still runs (a bound ran out on a busy
+        // machine) still paints: GDI+ and the shell go only once it is freed.
+        for (cMediaLayer* layer : layers_)
+            EXPECT_TRUE(WaitFor([&] { return cMediaLayer::Free(layer, 1000); }, 120000)) << "a layer never ended";
         layers_.clear();
         TextTableFallback = savedFallback_;
         TextTableCurrent = savedCurrent_;

@@ -25,7 +25,7 @@ class cLayerLoading : public cBaseWindow, public cRTWnd, public cBaseThread {
 public:
     static constexpr DWORD kTickMs = 32;
     // How long its owner waits for the thread to end (see cLayerMsg).
-    static constexpr DWORD kStopWaitMs = 2000;
+    static constexpr DWORD kStopWaitMs = 5000;
 
     cLayerLoading(LayerBlock* layerBlock, EngineParams* params, EngineSharedBlock* sharedBlock, LayerBlock* target,
                   bool startLayer);

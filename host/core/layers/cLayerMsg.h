@@ -23,7 +23,7 @@ class cLayerMsg : public cBaseWindow, public cRTWnd, public cBaseThread {
 public:
     // How long its owner waits for the thread to end: its window's
     // destruction can block while the parent's thread hangs.
-    static constexpr DWORD kStopWaitMs = 2000;
+    static constexpr DWORD kStopWaitMs = 5000;
 
     // Sets the fields (the source text is copied) and starts the thread.
     cLayerMsg(LayerBlock* layerBlock, EngineSharedBlock* sharedBlock, const wchar_t* sourceText, int slot);

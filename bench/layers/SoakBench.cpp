@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ struct Figures {
     int players = 0;
     tb::ResourceCounts counts;
     int gdi = 0;
+    std::map<int, int> gdiTypes;
     size_t committed = 0;
 };
 
@@ -72,6 +74,7 @@ Figures Take() {
     f.players = static_cast<int>(Players().size());
     f.counts = tb::ResourceCounts::Take();
     f.gdi = tb::GdiObjectCount();
+    f.gdiTypes = tb::GdiObjectTypes();
     PROCESS_MEMORY_COUNTERS m = {};
     m.cb = sizeof m;
     if (GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m)) f.committed = m.PagefileUsage;
@@ -145,7 +148,7 @@ double Per1000(long long growth, long operations) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    long operations = 300, warmup = 150;
+    long operations = 300, warmup = 300;
     int minutes = 0;
     std::wstring install;
     bool kills = true, restarts = true;  // --no-kill, --no-restart: to tell what a residue comes from
@@ -233,6 +236,12 @@ int wmain(int argc, wchar_t** argv) {
     row("committed KiB", static_cast<long long>(before.committed / 1024), static_cast<long long>(after.committed / 1024));
     const std::string changes = after.counts.TypeChanges(before.counts);
     printf("handle kinds that changed: %s\n", changes.empty() ? "none" : changes.c_str());
+    std::string gdiChanges;
+    std::map<int, int> gdiDelta = after.gdiTypes;
+    for (const auto& [type, n] : before.gdiTypes) gdiDelta[type] -= n;
+    for (const auto& [type, n] : gdiDelta)
+        if (n) gdiChanges += (gdiChanges.empty() ? "" : ", ") + std::to_string(type) + (n > 0 ? " +" : " ") + std::to_string(n);
+    printf("GDI kinds that changed (by type byte): %s\n", gdiChanges.empty() ? "none" : gdiChanges.c_str());
     printf("playlist file: %s (%zu items)\n", whole ? "reads back whole" : "DAMAGED", playlist.items.size());
 
     // Our objects: every count above but the memory, only where it grew.

@@ -7,7 +7,8 @@
 // engine. The figure is the growth of our objects per 1,000 operations:
 // handles by kind (Wine's own keys of the display devices, which it leaves
 // after a killed child, are reported apart), threads, mapped views, windows,
-// GDI objects and player processes; the goal is 0. Committed bytes come
+// GDI objects and player processes; the goal is 0. Wine's cache of window
+// DCs is reported apart too when it meets a new high. Committed bytes come
 // from PagefileUsage (PrivateUsage stays 0 under Wine).
 //
 // scripts/bench runs the short form; by hand:
@@ -258,6 +259,17 @@ int wmain(int argc, wchar_t** argv) {
                                 after.gdi - before.gdi};
     for (long long d : others)
         if (d > 0) grown += d;
+    // Wine's cache of window DCs keeps one DC, with its region and bitmap,
+    // for the most painters it ever served at once, for the process's life:
+    // when the DCs, regions and bitmaps grew by the same number and nothing
+    // else of GDI did, that is the cache having met a new high, not ours.
+    const auto grew = [&](int type) { return gdiDelta.count(type) ? gdiDelta[type] : 0; };
+    int cache = 0;
+    if (grew(1) > 0 && grew(1) == grew(4) && grew(1) == grew(5) && after.gdi - before.gdi == 3 * grew(1)) {
+        cache = grew(1);
+        grown -= 3 * cache;
+    }
+    if (cache) printf("Wine's window-DC cache met a new high: %d more (a DC, a region and a bitmap each)\n", cache);
     const double figure = Per1000(grown, run.operations);
     printf("%-48s %8.2f (goal 0)\n", "our objects' growth per 1,000 operations", figure);
     shell.Stop();

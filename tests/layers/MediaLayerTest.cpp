@@ -603,20 +603,28 @@ struct ItemUpdateCase {
     bool kindStored;
 };
 
+// An item of the current list in a store of the test's own.
+StoreItem* AddListItem(HeapStore& store, int32_t id, uint8_t media, const wchar_t* path) {
+    int32_t index = -1;
+    StoreItem* item = store.AllocItem(&index);
+    if (!item) return nullptr;
+    item->id = id;
+    item->text = store.AddString(path);
+    item->item.mediaKind[0] = SRC_FILE;
+    item->item.mediaKind[1] = media;
+    store.ListAppend(&store.block()->itemList, item, index);
+    return item;
+}
+
 class MediaLayerItemUpdates : public MediaLayers, public testing::WithParamInterface<ItemUpdateCase> {
 protected:
     void SetUp() override {
         MediaLayers::SetUp();
         EngineSharedBlock* b = store_.block();
         b->currentPlaylist = 3;
-        int32_t index = -1;
-        StoreItem* item = store_.AllocItem(&index);
+        StoreItem* item = AddListItem(store_, kItem, MEDIA_VIDEO, L"C:\\clip.mp4");
         ASSERT_NE(item, nullptr);
-        item->id = kItem;
-        item->text = store_.AddString(L"C:\\clip.mp4");
         item->text2 = store_.AddString(L"Old title");
-        item->item.mediaKind[1] = MEDIA_VIDEO;
-        store_.ListAppend(&b->itemList, item, index);
         UseShared(b);
     }
     static constexpr int32_t kItem = 7;
@@ -684,14 +692,7 @@ protected:
         EngineSharedBlock* b = store_.block();
         b->currentPlaylist = 3;
         b->playlistLoaded = 1;
-        int32_t index = -1;
-        StoreItem* item = store_.AllocItem(&index);
-        ASSERT_NE(item, nullptr);
-        item->id = kItem;
-        item->text = store_.AddString(L"C:\\clip");
-        item->item.mediaKind[0] = SRC_FILE;
-        item->item.mediaKind[1] = GetParam().media;
-        store_.ListAppend(&b->itemList, item, index);
+        ASSERT_NE(AddListItem(store_, kItem, GetParam().media, L"C:\\clip"), nullptr);
         UseShared(b);
     }
     void TearDown() override {

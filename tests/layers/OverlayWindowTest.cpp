@@ -113,6 +113,19 @@ protected:
                 return true;
         return false;
     }
+    // The lit pixels per row of a message overlay shown at full opacity, once
+    // its main text (from y 228 on this window) is drawn, or as they stand
+    // when that never happens.
+    std::vector<int> ShownRows(cLayerMsg* overlay) {
+        SetLayeredWindowAttributes(overlay->hwnd, 0, 255, LWA_ALPHA);
+        InvalidateRect(overlay->hwnd, nullptr, FALSE);
+        std::vector<int> rows;
+        WaitFor([&] {
+            rows = LitPerRow(tb::ReadWindowPixels(overlay->hwnd, 0, 0, kW, kH), kW, kH);
+            return LitIn(rows, 228, 262) > 0;
+        });
+        return rows;
+    }
     // Waits for a thread message to this thread.
     bool WaitThreadMessage(UINT message, MSG* out, DWORD ms = 10000) {
         return WaitFor([&] { return PeekMessageW(out, nullptr, message, message, PM_REMOVE) != 0; }, ms);
@@ -219,13 +232,8 @@ TEST_F(Overlays, MessageDrawsTheSourceAboveTheTextUnlessSingleLine) {
     for (const Case& c : cases) {
         block_->status = c.status;
         auto overlay = MakeMessage();
-        SetLayeredWindowAttributes(overlay->hwnd, 0, 255, LWA_ALPHA);
-        InvalidateRect(overlay->hwnd, nullptr, FALSE);
-        std::vector<int> rows;
-        ASSERT_TRUE(WaitFor([&] {
-            rows = LitPerRow(tb::ReadWindowPixels(overlay->hwnd, 0, 0, kW, kH), kW, kH);
-            return LitIn(rows, 228, 262) > 0;
-        })) << "the main text is drawn, status " << std::hex << c.status;
+        const std::vector<int> rows = ShownRows(overlay.get());
+        ASSERT_GT(LitIn(rows, 228, 262), 0) << "the main text is drawn, status " << std::hex << c.status;
         EXPECT_EQ(LitIn(rows, 0, 180), 0) << "nothing near the top";
         if (c.sourceShown) EXPECT_GT(LitIn(rows, 195, 222), 0) << "the source text above the main text";
         else EXPECT_EQ(LitIn(rows, 0, 218), 0) << "one line only";
@@ -242,15 +250,10 @@ TEST_F(Overlays, ALongSourcePathIsDrawnWholeOverSeveralLines) {
     path += L"clip.mp4";
     block_->status = layerblock::kStatusMissingFile;
     auto overlay = MakeMessage(0, path.c_str());
-    SetLayeredWindowAttributes(overlay->hwnd, 0, 255, LWA_ALPHA);
-    InvalidateRect(overlay->hwnd, nullptr, FALSE);
     // The main text (em 25.3) begins at y 227; the source lines (em 12, about
     // 14 rows each) end there, so three or more reach above y 190.
-    std::vector<int> rows;
-    ASSERT_TRUE(WaitFor([&] {
-        rows = LitPerRow(tb::ReadWindowPixels(overlay->hwnd, 0, 0, kW, kH), kW, kH);
-        return LitIn(rows, 228, 262) > 0;
-    }));
+    const std::vector<int> rows = ShownRows(overlay.get());
+    ASSERT_GT(LitIn(rows, 228, 262), 0) << "the main text is drawn";
     EXPECT_GT(LitIn(rows, 210, 224), 0) << "the last line, just above the main text";
     EXPECT_GT(LitIn(rows, 150, 196), 0) << "only the first line of the path was drawn";
     EXPECT_EQ(LitIn(rows, 300, kH), 0);

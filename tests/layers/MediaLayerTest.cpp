@@ -543,17 +543,18 @@ TEST_F(MediaLayers, AStopEndsALayerWaitingForTheStoreLock) {
 // with the newer text.
 TEST_F(MediaLayers, ASecondFailureReplacesTheMessageOverlay) {
     cMediaLayer* layer = Make("status 80040841\n");
-    ASSERT_TRUE(WaitFor([&] { return layer->HasMessage() && layer->messageOverlay->hwnd; }));
+    // The overlay is the layer thread's: it is read once the layer has
+    // taken the overlay's window (171), after which it leaves it alone.
+    ASSERT_TRUE(WaitFor([&] { return Logged(15, 171) == 1; }));
     const int slot = layer->messageOverlay->slot;
     // A second report, as a player still running would send it.
     layer->view->status = static_cast<int32_t>(0x80040842);
     PostMessageW(layer->view->layerWindow, MSG_LAYER_STATUS, 0x80040842, 0);
-    ASSERT_TRUE(WaitFor([&] {
-        return layer->HasMessage() && wcscmp(layer->messageOverlay->shownText(), L"This file cannot be opened") == 0;
-    }));
+    ASSERT_TRUE(WaitFor([&] { return Logged(15, 171) == 2; })) << "no second overlay came up";
     ASSERT_TRUE(WaitFor([&] { return Logged(0, 46) == 1; })) << "the first overlay's thread ended";
     cLayerMsg* second = layer->messageOverlay.get();
     ASSERT_TRUE(second->ready.WaitReady(second->thread));
+    EXPECT_STREQ(second->shownText(), L"This file cannot be opened");
     EXPECT_EQ(second->slot, slot) << "the second message takes the first one's slot";
     EXPECT_EQ(tb::ChildWindowCount(shell_.parent()), 1) << "one overlay window";
     layer->RequestStop();

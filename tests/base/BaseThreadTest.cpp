@@ -63,6 +63,33 @@ TEST(BaseThread, StopPostsAgainWhenTheFirstQuitWasLost) {
     CloseHandle(started);
 }
 
+// A thread that ends on the first message it takes.
+class OneMessage : public cBaseThread {
+public:
+    uint32_t Run() override {
+        MSG msg;
+        GetMessageW(&msg, nullptr, 0, 0);
+        got = msg.message;
+        return 0;
+    }
+    UINT got = 0;
+};
+
+// A message posted right after a start is lost when the thread has no
+// queue yet; once WaitForQueue returns true it always arrives. Threads
+// started one after another on a busy machine, each told at once.
+TEST(BaseThread, AMessagePostedOnceTheQueueIsThereIsNeverLost) {
+    for (int i = 0; i < 100; ++i) {
+        OneMessage t;
+        ASSERT_TRUE(t.StartThread());
+        ASSERT_TRUE(t.WaitForQueue(30000)) << "round " << i;
+        ASSERT_TRUE(PostThreadMessageW(t.threadId, WM_APP, 0, 0)) << "round " << i << " error " << GetLastError();
+        ASSERT_EQ(WaitForSingleObject(t.thread, 30000), WAIT_OBJECT_0) << "round " << i;
+        EXPECT_EQ(t.got, static_cast<UINT>(WM_APP));
+        EXPECT_TRUE(t.StopThread(0));
+    }
+}
+
 class DeafThread : public cBaseThread {
 public:
     uint32_t Run() override {

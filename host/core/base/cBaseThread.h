@@ -33,11 +33,15 @@ public:
     bool StartThread();
     // WM_QUIT and a wait (bounded when `timeoutMs` is given); true once ended.
     bool StopThread(DWORD timeoutMs = INFINITE);
+    // Waits, at most `timeoutMs`, until the thread has its message queue (a
+    // message posted to a thread without one is lost); true once it has.
+    bool WaitForQueue(DWORD timeoutMs);
 
     static unsigned __stdcall ThreadProc(void* self);
 
     HANDLE thread = nullptr;
     volatile DWORD threadId = 0;
+    volatile LONG queued = 0;  // set by the thread once its queue exists
 };
 
 // The same base under another name, for a class that runs a second thread.

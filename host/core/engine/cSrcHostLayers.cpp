@@ -25,6 +25,8 @@
 namespace {
 
 constexpr int kTokenNameUnits = sizeof(LaunchRecord::instanceTail);
+// How long a new layer's thread may take to make its message queue.
+constexpr DWORD kLayerQueueWaitMs = 5000;
 
 // The child rebuilds the block's name from its token: an index or a name
 // the token cannot carry whole would make it open another block.
@@ -41,7 +43,14 @@ const char* Untokenizable(int instanceIndex, const wchar_t* name) {
 
 cMediaLayer* cSrcHost::NewLayer() { return new cMediaLayer(); }
 
-bool cSrcHost::StartLayerThread(cMediaLayer* layer) { return layer->StartThread(); }
+bool cSrcHost::StartLayerThread(cMediaLayer* layer) {
+    if (!layer->StartThread()) return false;
+    // Only until the thread has its queue, not its start-up: what the
+    // engine posts to the layer next (pause, quick mode, texts) must not be
+    // lost on a busy machine.
+    layer->WaitForQueue(kLayerQueueWaitMs);
+    return true;
+}
 
 const wchar_t* cSrcHost::InstanceName() const { return store.instanceName(); }
 

@@ -347,7 +347,7 @@ TEST_F(EngineWithPlayers, AResumedItemTakesTheTitleItsPlayerReports) {
 struct RefusedCase {
     const char* name;
     int32_t index;
-    const wchar_t* instanceName;  // null: the fixture's
+    const wchar_t* instanceName;  // null: the fixture's; else its start
     const char* why;
 };
 
@@ -357,7 +357,9 @@ class EngineRefusedLayer : public EngineLoop, public testing::WithParamInterface
 // index in one byte and the name's low bytes only.
 TEST_P(EngineRefusedLayer, AnInstanceTheTokenCannotCarryGetsNoLayer) {
     params().instanceIndex = GetParam().index;
-    if (GetParam().instanceName) wcscpy(instance_.block()->instanceName, GetParam().instanceName);
+    // A name of this run's own, so no other engine shares its blocks.
+    if (GetParam().instanceName)
+        wcscpy(instance_.block()->instanceName, (GetParam().instanceName + ts::UniqueName(L"")).substr(0, 63).c_str());
     StartEngine();
     EXPECT_EQ(host_->currentLayer, nullptr);
     int refused = 0;
@@ -367,7 +369,7 @@ TEST_P(EngineRefusedLayer, AnInstanceTheTokenCannotCarryGetsNoLayer) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineRefusedLayer,
                          testing::Values(RefusedCase{"IndexAbove255", 300, nullptr, "idx!"},
-                                         RefusedCase{"NameBeyondLatin1", 0, L"inst\u0416x", "name!"}),
+                                         RefusedCase{"NameBeyondLatin1", 0, L"i\u0416", "name!"}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(EngineWithPlayers, APathThatDoesNotFitIsNotCutAndStartsNoPlayer) {

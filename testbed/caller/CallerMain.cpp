@@ -18,7 +18,13 @@
 // folder domengine\ beside this program, loaded before host binds one);
 // a user's click chooses the playlist with the Japanese name, and the
 // page's document as the native side and its scripts left it is saved as
-// library-live.html in OUTPUT (scripts/run --library renders it).
+// library-live.html in OUTPUT (scripts/run --library renders it). Then the
+// user adds a playlist of each kind through the page (the folder and the
+// zipped folder through the scripted file dialog of the test bed's build of
+// host.dll, which --library loads: testbed/HostHooks.h) and renames one in
+// place: library-live-add.html. Last the library's playlist of 100,000
+// items is chosen, scrolled to its middle and a row played:
+// library-live-list.html.
 #include <windows.h>
 
 #include <cstdio>
@@ -30,6 +36,9 @@
 #include "EngineSharedBlock.h"
 #include "EventNames.h"
 #include "LibraryPage.h"
+#include "PickScript.h"
+#include "Utf8Text.h"
+#include "ZipMaker.h"
 #include "KnownFolders.h"
 #include "ScreenShot.h"
 #include "StandInCaller.h"
@@ -42,6 +51,7 @@ namespace {
 constexpr char kPlayerModule[] = "tbplayer";
 constexpr wchar_t kPlayerLogVariable[] = L"ORVN_TB_LOG";
 constexpr DWORD kShotEveryMs = 2000;
+constexpr int kLongList = 100000;  // items of the library window's long playlist
 
 struct Options {
     int seconds = 10;
@@ -106,11 +116,63 @@ std::wstring ExeFolder() {
     return p.substr(0, p.find_last_of(L"\\/") + 1);
 }
 
+// A user adds a playlist of each kind through the page and renames the new
+// item playlist in place; the folder and the zip come from the dialog.
+void AddThroughThePage(const tb::LibraryPage& page, tb::PickScript& pick, const tb::DemoLibrary& library) {
+    auto act = [&](const std::string& selector, const char* type, nlohmann::json value = nullptr,
+                   nlohmann::json init = nlohmann::json::object()) {
+        nlohmann::json request = {{"op", "dispatch"}, {"sel", selector}, {"type", type}, {"init", init}};
+        if (!value.is_null()) request["value"] = value;
+        const nlohmann::json r = page.Request(request);
+        if (!r.contains("v") || !r["v"].is_object()) fprintf(stderr, "the page has no %s\n", selector.c_str());
+        PumpFor(600, 0, [](DWORD) {});
+    };
+    auto picks = [&](const std::wstring& path) {
+        pick.Set({{"steps", {{{"select", {tb::Utf8(path)}}}, {{"change", true}}, {{"click", picker::kAddButtonId}}}}});
+    };
+    act("#add-items", "click");
+    act("#add-tree", "click");
+    picks(library.mediaFolder);
+    act("#add-folder", "click");
+    const std::wstring zip = library.dataFolder + L"\\\u51ac\u306e\u65c5.photos.zip";
+    if (!lt::MakeZip(zip, {"snow.png", "harbour/lights.jpg"})) fprintf(stderr, "the zip could not be made\n");
+    picks(zip);
+    act("#add-zip", "click");
+    // The first new one: "Playlist #1" of the default names.
+    act("#playlists li[title='Playlist #1'] .name", "dblclick");
+    act("#playlists input.rename", "input", "\u79c1\u306e\u304a\u6c17\u306b\u5165\u308a (favourites)");
+    act("#playlists input.rename", "keydown", nullptr, {{"key", "Enter"}});
+    act("#add-online", "click");
+    act("#online-link", "input", "https://www.youtube.com/playlist?list=PLorvnDemo");
+    act("#online-form", "submit");
+}
+
 bool WriteFileText(const std::wstring& path, const std::string& text) {
     FILE* out = _wfopen(path.c_str(), L"wb");
     if (!out) return false;
     const bool ok = fwrite(text.data(), 1, text.size(), out) == text.size();
     return fclose(out) == 0 && ok;
+}
+
+// The long playlist as a user leaves it: chosen, scrolled to its middle, a
+// row played and two more marked (with Ctrl), its thumbnails come.
+void ShowLongList(const tb::LibraryPage& page, int32_t number) {
+    using nlohmann::json;
+    page.Request({{"op", "dispatch"}, {"sel", "#playlists li[data-number='" + std::to_string(number) + "']"},
+                  {"type", "click"}});
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 30000 &&
+           page.Request({{"op", "read"}, {"sel", "#current-count"}, {"what", "text"}}).value("v", json()) !=
+               "100,000 items")
+        PumpFor(100, 0, [](DWORD) {});
+    PumpFor(1000, 0, [](DWORD) {});
+    page.Request({{"op", "probe"},
+                  {"code", "var v = document.getElementById('items'); v.scrollTop = 49995 * Items.rowHeight;"
+                           "v.dispatchEvent(new Event('scroll'));"}});
+    page.Request({{"op", "dispatch"}, {"sel", "#items li[data-pos='50000']"}, {"type", "click"}});
+    for (const char* row : {"#items li[data-pos='50002']", "#items li[data-pos='50004']"})
+        page.Request({{"op", "dispatch"}, {"sel", row}, {"type", "click"}, {"init", {{"ctrlKey", true}}}});
+    PumpFor(3000, 0, [](DWORD) {});
 }
 
 }  // namespace
@@ -135,12 +197,19 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     tb::DemoLibrary library;
+    int32_t longList = 0;  // the number of the library window's long playlist
     if (demo) {
         CreateDirectoryW(o.demo.c_str(), nullptr);
         std::string error;
-        if (!tb::MakeDemoLibrary(o.data, library, error)) {
+        if (!tb::MakeDemoLibrary(o.data, library, error) ||
+            (o.library && !tb::AddLongPlaylist(library, kLongList, o.data + L"\\thumbs", error))) {
             fprintf(stderr, "cannot make the demonstration's library: %s\n", error.c_str());
             return 1;
+        }
+        // The previews of the long list's online videos.
+        if (o.library) {
+            longList = library.numbers.back();
+            wcsncpy(instance.block()->thumbFolder, (o.data + L"\\thumbs").c_str(), 259);
         }
         if (!o.install.empty() && !tb::InstallLauncherAndPlayer(o.install, kPlayerModule))
             fprintf(stderr, "the launcher and the player could not be installed; items will fail\n");
@@ -165,7 +234,7 @@ int wmain(int argc, wchar_t** argv) {
     if (demo) strcpy(params.ChildModuleName, kPlayerModule);
 
     tb::HostLibrary host;
-    if (!host.Load()) {
+    if (!host.Load(o.library ? L"hooked\\host.dll" : L"host.dll")) {
         fprintf(stderr, "cannot load host.dll beside this program\n");
         return 1;
     }
@@ -202,10 +271,24 @@ int wmain(int argc, wchar_t** argv) {
         const DWORD rest = static_cast<DWORD>(o.seconds) * 1000;
         PumpFor(rest > 4000 ? rest - 4000 : 0, 0, [](DWORD) {});
         const std::string document = page.Serialize();
-        const std::string faults = dom.Faults();
-        if (!faults.empty()) fprintf(stderr, "the page saw faults:\n%s", faults.c_str());
         if (document.empty() || !WriteFileText(o.demo + L"\\library-live.html", document))
             fprintf(stderr, "the page's document could not be saved\n");
+        tb::PickScript pick([&](const nlohmann::json& request) { return page.Request(request); });
+        if (pick.Install(host.module())) {
+            AddThroughThePage(page, pick, library);
+            PumpFor(3000, 0, [](DWORD) {});
+            const std::string added = page.Serialize();
+            if (added.empty() || !WriteFileText(o.demo + L"\\library-live-add.html", added))
+                fprintf(stderr, "the page's document after adding could not be saved\n");
+        } else {
+            fprintf(stderr, "this host.dll has no picker hook: nothing added\n");
+        }
+        ShowLongList(page, longList);
+        const std::string list = page.Serialize();
+        if (list.empty() || !WriteFileText(o.demo + L"\\library-live-list.html", list))
+            fprintf(stderr, "the long list's document could not be saved\n");
+        const std::string faults = dom.Faults();
+        if (!faults.empty()) fprintf(stderr, "the page saw faults:\n%s", faults.c_str());
         page.Close();
         dom.Shutdown();
     } else {

@@ -14,28 +14,9 @@
 namespace {
 
 using pmtest::PM;
+using pmtest::PumpUntil;
 
 std::string PageCall(const char* function, const std::string& args) { return std::string(function) + "(" + args + ")"; }
-
-// Pumps this thread's window messages until `done`, at most 30 s (a bound
-// against a hang). The engine's thread messages (this thread is the engine
-// thread) are kept in `posted`, not dispatched.
-bool PumpUntil(const std::function<bool()>& done, std::vector<MSG>* posted = nullptr) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-            if (m.hwnd == nullptr) {
-                if (posted) posted->push_back(m);
-            } else {
-                DispatchMessageW(&m);
-            }
-        }
-        if (done()) return true;
-        if (GetTickCount() - start > 30000) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-}
 
 size_t Count(const std::vector<MSG>& messages, UINT message) {
     return static_cast<size_t>(
@@ -69,14 +50,6 @@ protected:
         int n = 0;
         for (const tb::LogRecord& r : Records(pm::kLogSource, code)) n += !text || r.text == text;
         return n;
-    }
-    std::vector<int32_t> Marked() {
-        std::vector<int32_t> out;
-        storelock::SharedGuard hold(shared_);
-        for (int i = 0; i < shared_->itemList.count; ++i)
-            if (StoreItem* it = engineStore_.ListAt(&shared_->itemList, i, nullptr))
-                if (it->item.mark) out.push_back(it->id);
-        return out;
     }
     int32_t playlist_ = 0;
 };
@@ -140,11 +113,12 @@ TEST_F(PmMessages, TheCurrentItemMovesTheOneMarkAndIsShown) {
     EXPECT_EQ(Marked(), (std::vector<int32_t>{3}));
     EXPECT_EQ(PageCalls(), (std::vector<std::string>{PageCall(page::kListCurrent, "3,2,true")}));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Logged(codes[i]), before[i] + 1) << codes[i];
-    // An id the list does not hold leaves no mark.
+    // An id the list does not hold leaves no mark, and the page has no row
+    // to show it on.
     engine_.ClearCalls(pageWindow_);
     SendMessageW(ui_->hwnd, MSG_UI_CURRENT_ITEM, 9, 0);
     EXPECT_TRUE(Marked().empty());
-    EXPECT_EQ(PageCalls(), (std::vector<std::string>{PageCall(page::kListCurrent, "9,-1,true")}));
+    EXPECT_TRUE(PageCalls().empty()) << PageCalls().front();
 }
 
 TEST_F(PmMessages, ALoadedPlaylistIsShownWithItsView) {

@@ -14,8 +14,12 @@
 //   Dispatch("#items", "drop", {}, {{"paths", {"D:\\a.mp4"}}})   a drop with its data
 //   Text(sel), Attr(sel, name), Prop(sel, name), Count(sel), Probe("return ...")
 //                                                  what the page shows
+//   ScriptCalls()                                   the script calls the page made
 //   Until([&] { return ...; })                      waits (a hang bound only)
 //   shared(), Numbers(), library()                  the store, the engine, the files
+//   Pick({{"steps", ...}}), Picked()                  the scripted file dialog the page's
+//                                                  picks open (testbed/PickScript.h), and
+//                                                  what it was told
 // A fixture that sets players_ in its constructor plays the items in the
 // stand-in player, which records what the engine tells it in log_.
 // Every request runs on the page's thread and returns once the script calls
@@ -58,6 +62,15 @@ protected:
     // watchedCalls (page functions called while the page process held the
     // store lock), elements, values, images.
     nlohmann::json NativeCounts();
+    // How often the page made each script call since the last clear, by
+    // name (an object); `clear` starts counting again.
+    nlohmann::json ScriptCalls(bool clear = false);
+
+
+    // The file dialogs the page's picks open from now on (PickScript.h:
+    // {"folder": ..., "steps": [...]}), and what they were told since.
+    void Pick(nlohmann::json script);
+    nlohmann::json Picked();
 
     // Waits until `done` holds; a hang bound only.
     bool Until(const std::function<bool()>& done);
@@ -65,12 +78,19 @@ protected:
     std::vector<int32_t> Numbers();
     const tb::DemoLibrary& library() const { return library_; }
     static std::string Utf8(const std::wstring& text);
+    // Writes a serialized document for its picture: to the file the
+    // environment `variable` names, else to `file` in the build folder.
+    static bool SaveDocument(const std::string& html, const wchar_t* variable, const wchar_t* file);
     // The selector of the row of playlist `number`.
     static std::string Row(int32_t number) { return "#playlists li[data-number='" + std::to_string(number) + "']"; }
 
     // Set by a fixture whose items play in the stand-in player (through the
     // real launcher, installed for the engine), which logs what it is told.
     bool players_ = false;
+    // Set likewise: the library gets a playlist of this many items, last in
+    // the list, and the instance a thumbnail folder with the previews of its
+    // online videos (tb::AddLongPlaylist).
+    int longList_ = 0;
 
     PrefixLibrary prefixLibrary_;  // emptied before and after: the playlist files live there
     tb::DemoLibrary library_;
@@ -78,6 +98,7 @@ protected:
     cSrcHost* engine_ = nullptr;
     tb::SharedOpener opener_;
     ts::TempDir logs_;
+    ts::TempDir thumbs_;  // the thumbnail folder of a long list's online videos
     UniqueHandle child_;
     HWND replyWindow_ = nullptr;
     std::string reply_;

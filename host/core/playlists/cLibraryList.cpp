@@ -229,6 +229,16 @@ void cLibrary::ResetNameCounter() {
     if (ioEnabled_) DeleteFileW(CounterPath(kNameCounter).c_str());
 }
 
+int32_t cLibrary::NextNameNumber() {
+    if (!ioEnabled_) return 0;  // no counter relative to the current folder
+    int32_t n = IncrementCounterFile(libraryFolder_, kNameCounter);
+    if (n <= 0) {
+        ResetNameCounter();
+        n = IncrementCounterFile(libraryFolder_, kNameCounter);
+    }
+    return n;
+}
+
 int32_t cLibrary::AddPlaylistEntry(const wchar_t* name, uint8_t type) {
     const int32_t number = NewPlaylistNumber();
     if (number <= 0) return 0;

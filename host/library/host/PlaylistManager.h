@@ -29,6 +29,10 @@ public:
     virtual bool Stop() = 0;
     // Stops and deletes the thumbnail service, when there is one.
     virtual void StopThumbnails() = 0;
+    // Deletes the manager after Stop: at once, or, when the call that led
+    // here came from inside the manager (a modal dialog's loop), once that
+    // call has returned. The UI host forgets the manager either way.
+    virtual void Delete() { delete this; }
 };
 
 struct PlaylistManagerArgs {

@@ -46,7 +46,7 @@ void cSrcUI::StopManager() {
     pm->StopThumbnails();
     LogEvent(10, 32, nullptr);
     if (ended) {
-        delete pm;
+        pm->Delete();
     } else {
         // Its thread runs on: the manager and the store it works on stay
         // (leaked) rather than being freed under it.

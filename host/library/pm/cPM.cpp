@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "EngineMessages.h"
 #include "EngineParams.h"
 #include "EngineSharedBlock.h"
 #include "EventRecorder.h"
+#include "FilePicker.h"
 #include "HostGlobals.h"
 #include "ImportPairs.h"
 #include "MediaKind.h"
@@ -35,14 +38,15 @@ const wchar_t* TextOr(const wchar_t* section, const wchar_t* key) {
     return t ? t : L"";
 }
 
-// The UI state byte of the event log: 3 while the page goes away.
-bool PageGoingAway() {
+}  // namespace
+
+bool pm::PageGoingAway() {
     if (!ActiveEventLog || !ActiveEventLog->block) return false;
     // One byte: a plain volatile read is whole on this processor.
     return *static_cast<volatile uint8_t*>(&ActiveEventLog->block->uiState) == 3;
 }
 
-}  // namespace
+using pm::PageGoingAway;
 
 cPM::Job::~Job() {
     DeletePathList(folders);
@@ -69,8 +73,26 @@ cPM::cPM(int instanceIndex, HWND uiWindow, cUIScript* script, cStore* store, Eng
 cPM::~cPM() {
     StopThumbnails();
     delete thumbPage_;
+    ReleaseStoreState();
+    Log(30);
+}
+
+void cPM::ReleaseStoreState() {
+    if (storeReleased_) return;
+    storeReleased_ = true;
     library_.ReleaseShuffleOrder();
     library_.ReleaseTexts();
+}
+
+void cPM::Delete() {
+    if (entries_ > 0) {
+        // The UI host may close the store and free the page before the call
+        // below us returns: what the destructor does with them is done now.
+        ReleaseStoreState();
+        deletePending_ = true;
+        return;
+    }
+    delete this;
 }
 
 void cPM::StopThumbnails() {
@@ -158,11 +180,18 @@ uint32_t cPM::Run() {
             (msg.message == pm::MSG_PM_ADD_PICKED || msg.message == pm::MSG_PM_ADD_TREE_ROOTS ||
              msg.message == pm::MSG_PM_REBUILD_TREE)) {
             std::unique_ptr<Job> job(reinterpret_cast<Job*>(msg.lParam));
-            if (job) {
-                if (job->kind == pm::MSG_PM_REBUILD_TREE)
-                    RebuildTree(*job, &endThread);
-                else
-                    RunJob(*job);
+            // A job that runs out of memory ends as a logged failure, never
+            // with the thread, and never keeping the store lock.
+            try {
+                if (job) {
+                    if (job->kind == pm::MSG_PM_REBUILD_TREE)
+                        RebuildTree(*job, &endThread);
+                    else
+                        RunJob(*job);
+                }
+            } catch (const std::exception& e) {
+                library_.ReleaseExclusiveHeldHere();
+                Log(103, dynamic_cast<const std::bad_alloc*>(&e) ? "memory" : "exception");
             }
             continue;
         }
@@ -183,6 +212,9 @@ bool cPM::Stop() {
     if (stopped_) return threadsEnded_;
     stopped_ = true;
     Log(13);
+    // Called from inside the file dialog's modal loop: the dialog closes as
+    // a Cancel would, and its pick is dropped once it has returned.
+    if (picker_) picker_->Cancel();
     __atomic_store_n(&stopWord_, 1, __ATOMIC_SEQ_CST);
     bool ended = true;
     if (!timer_.Stop(threadStopMs_)) {
@@ -280,7 +312,7 @@ void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         SetMarks(id);
         const int32_t position = store_->ListIndexOf(&shared_->itemList, id);
         library_.UnlockShared();
-        ShowCurrentItem(id, position);
+        ShowCurrentItemAt(id, position);
         break;
     }
     case MSG_UI_ITEM_TITLE:

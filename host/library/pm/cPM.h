@@ -9,10 +9,13 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "DroppedPaths.h"
+#include "PickRequest.h"
 #include "PlaylistManager.h"
 #include "PmCallKinds.h"
 #include "PmLog.h"
@@ -21,10 +24,14 @@
 #include "cBaseThread.h"
 #include "cBaseWindow.h"
 #include "cLibrary.h"
+#include "ListCursor.h"
+#include "MenuTarget.h"
 #include "cTimerThread.h"
 
+class FilePicker;
 class cStore;
 class cUIScript;
+struct PickRequest;
 class cUIThumbs;
 class UIThumbPage;
 struct PmScriptCall;
@@ -54,6 +61,11 @@ constexpr const wchar_t* kKeyItemsProgress = L"Pr_Items";
 constexpr const wchar_t* kKeyFolderProgress = L"Pr_Folder";
 constexpr const wchar_t* kKeyTreeProgress = L"Pr_Tree";
 constexpr const wchar_t* kKeyImportProgress = L"Pr_Import";
+// The menu's text for several marked items (section "S"), one integer
+// conversion for their number; the built-in one when the tables have none.
+constexpr const wchar_t* kKeySeveralItems = L"Sel_Items";
+constexpr const wchar_t* kSeveralItemsDefault = L"%d items";
+constexpr size_t kSeveralItemsChars = 255;
 
 // WM_COPYDATA imports: pairs added under one hold of the write lock, and
 // the blocks of each pool they leave to the rest of the system.
@@ -64,6 +76,11 @@ constexpr int kImportReserveStringBlocks = 16;
 // Events beyond those of the manager's life (source 10).
 constexpr int kEvNote = 0;              // short texts: rows, selection, rejected input
 constexpr int kEvJobStale = 153;        // a job met another playlist than it was posted for
+
+enum class PickPurpose;
+
+// The UI state byte of the event log: 3 while the page goes away.
+bool PageGoingAway();
 }  // namespace pm
 
 class cPM : public cBaseThread, public cBaseWindow, public iPlaylistManager {
@@ -80,10 +97,21 @@ public:
                uint32_t blobBSize) override;
     bool Stop() override;
     void StopThumbnails() override;
+    void Delete() override;
 
     uint32_t Run() override;
 
     void OnStatusTimer();
+    // Runs the file dialog for the current playlist (files, folders and
+    // zipped folders for an item playlist, root folders for a folder tree)
+    // and hands the pick to the own thread; a boolean: true when a job was
+    // posted. False with no dialog for other types or while a pick is open.
+    UIValue PickItems();
+
+    // New playlists, each under its own write hold, the page's row after it;
+    // the number, or 0 when nothing was made.
+    int32_t NewFolderPlaylist(const wchar_t* folderPath, bool zip);
+    int32_t NewYouTubePlaylist(const wchar_t* link);
     // The text that stands for the current item; empty when there is none.
     bool GetCurrentItemText(std::wstring* text);
 
@@ -110,14 +138,44 @@ public:
     void ShowCurrentPlaylist(const CurrentLine& line);
     void AnnouncePlaylistType(const CurrentLine& line);
 
-    // The current playlist in the page: the first forms that later work
-    // fills out (the list view, the current-item mark, thumbnails, items
-    // added).
+    // The current playlist in the page. Each is called with no store hold
+    // and takes its own: the view after a load (the current item marked),
+    // the current-item mark in the page, a finished thumbnail.
     void RefreshView();
-    // Page call only: the item's position was taken under a hold before.
-    void ShowCurrentItem(int32_t itemId, int32_t position);
+    void ShowCurrentItem(int32_t itemId);
     void BindThumbnail(int32_t entryId);
     void ReportItemsAdded(int32_t base, int32_t added);
+    // The folder tree's part of the view refresh and of the current-item
+    // mark; called with no store hold.
+    void RefreshTreeView();
+    void ShowTreeCurrent(int32_t itemId);
+    // The tree forgets the path it was opened to (the page picked an item).
+    void ForgetExpandedPath();
+
+    // What the next item menu is for, as the selection handlers of the list
+    // and the tree leave it, and beside it what it was prepared from: the
+    // ids of the items it covers (list order), and the playlist and view
+    // (viewGeneration) it was made in, so that a choice made after a switch
+    // or a reload can tell that the target is not the list's any more.
+    struct MenuOrigin {
+        std::vector<int32_t> ids;
+        int32_t playlist = 0;
+        int32_t view = -1;
+    };
+    menu::MenuTarget& menuTarget() { return menuTarget_; }
+    const MenuOrigin& menuOrigin() const { return menuOrigin_; }
+    // A new preparation: no target, no kinds, no items, made now.
+    void BeginMenuTarget();
+
+    // The marks of the current list ("TIS_PMC"): an operation with its two
+    // values, under a read hold of its own.
+    int32_t MarkOperation(int32_t operation, int32_t a, int32_t b);
+    // After the current item, after that one, before it, before that one,
+    // as the editing operation last kept them.
+    const int32_t* neighbourIds() const { return neighbourIds_; }
+    bool editing() const { return editing_ != 0; }
+    // The steps the row pulls took along the item chain so far.
+    uint64_t rowSteps() const { return rowCursor_.steps(); }
 
     // A job of the own thread: the lists it works on travel with it, with the
     // playlist it was made for.
@@ -137,6 +195,13 @@ public:
     // The job for the current playlist, with these lists (taken over).
     std::unique_ptr<Job> MakeJob(UINT kind, PathList* folders, PathList* zips, PathList* files, uint8_t kindMask);
 
+    // Editing the current playlist's items and drops onto the page
+    // (cPMEditCalls.cpp). The dropped paths by kind, each list in name
+    // order; texts of kDropTextLimit units or more and elements that are no
+    // text are left out, and anything but an array gives no path.
+    static constexpr size_t kDropTextLimit = 32767;
+    DroppedPaths ParseDroppedPaths(const UIValue& data);
+
     cLibrary& library() { return library_; }
     cUIThumbs* thumbs() { return thumbs_; }
     int32_t listFilled() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&listFilled_), 0, 0); }
@@ -145,6 +210,46 @@ public:
     void SetThreadStopBound(DWORD ms) { threadStopMs_ = ms; }
 
 private:
+    // Held by every call that comes in from the page: a Delete that arrives
+    // while one is on the stack (the page reloaded or went from inside the
+    // file dialog's modal loop) is carried out when the outermost returns.
+    class Entry {
+    public:
+        explicit Entry(cPM* pm) : pm_(pm) { ++pm_->entries_; }
+        ~Entry() {
+            if (--pm_->entries_ == 0 && pm_->deletePending_) delete pm_;
+        }
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+
+    private:
+        cPM* pm_;
+    };
+
+    // The picker for one request, on the UI thread. False with nothing run
+    // while another pick is open, and false when the manager was stopped
+    // while the dialog was open: the store and the page may be gone then,
+    // and the caller touches neither. Otherwise the dialog's last folder is
+    // kept in the shared block.
+    bool RunPicker(PickMode mode, pm::PickPurpose purpose, PickRequest* request);
+
+    // Adding and renaming playlists (the script calls and their parts).
+    void AddNewPlaylist(uint8_t type);
+    UIValue AddNewPickedPlaylist(PickMode mode);
+    UIValue AddNewLinkPlaylist(const UIValue* argv);
+    UIValue RenamePlaylist(const UIValue* argv);
+    std::wstring DefaultPlaylistName();
+    // Under the write hold: the entry appended to the playlist list; 0, with
+    // nothing kept, when its number, record or name could not be had.
+    int32_t RegisterPlaylist(const std::wstring& name, uint8_t type);
+    void UnregisterLastPlaylist();
+    // Registers, writes the file through `writeFile` and, when both came
+    // through, adds and selects the page's row once the hold is released.
+    int32_t NewPlaylist(const std::wstring& name, uint8_t type, int registeredEvent,
+                        const std::function<bool(int32_t number)>& writeFile);
+    void LogCount(int code, const char* format);
+    void ReleaseStoreState();
+
     // Under the read lock: the rows of the playlist list and the position
     // of the current playlist among them.
     std::vector<PlaylistRow> CollectRows(int* currentPosition);
@@ -183,10 +288,44 @@ private:
     bool TreeScriptCall(PmScriptCall& call);
     bool MenuScriptCall(PmScriptCall& call);
     bool PlaybackScriptCall(PmScriptCall& call);
+    // "TIS_PME" and "TIS_Drop", which the items' concern hands on.
+    bool EditScriptCall(PmScriptCall& call);
+    UIValue EditItems(const UIValue* argv);
+    UIValue DropOnPage(const UIValue* argv);
+    int32_t CheckLink(const std::wstring& link);
+    void AddLinkItem(const std::wstring& link);
+    UIValue RemoveOneItem(const UIValue& value);
+    int32_t RemoveMarkedItems();
+    void MoveMarkedItems(int32_t direction);
+    // Hands the lists to the own thread as a job of `kind` while the current
+    // playlist has `type`, checked under the lock; false when nothing went.
+    bool PostDroppedPaths(UINT kind, uint8_t type, DroppedPaths lists, uint8_t kindMask);
     void SaveView(int32_t a, int32_t b);
     void ChangeShuffle(bool on);
     void TreeRebuild(int32_t kindMask);
     int32_t ItemPosition(int32_t itemId);
+    // The page's item rows and the selection of an item to play.
+    struct Row {
+        std::wstring text;
+        int32_t flags = 0;
+        int32_t id = 0;
+    };
+    // Under a hold: the item at a row position, through the kept place.
+    StoreItem* RowAt(int position);
+    bool CollectRow(int position, Row* row);
+    UIValue GetPLItem(const UIValue& position);
+    UIValue GetTI(const UIValue& position);
+    void PlayItem(const UIValue& mode, const UIValue& value);
+    // Under a read hold: the item a step (mode 1 previous, 2 next, 3 by
+    // `value` rows) goes to; 0 for none.
+    int32_t StepTarget(int32_t mode, int32_t value, int32_t countBefore);
+    // Under a read hold: the item becomes current and the one marked; its
+    // row position.
+    int32_t SelectUnderHold(int32_t id);
+    // The page's current-item mark at a position found before (-1: none).
+    void ShowCurrentItemAt(int32_t itemId, int32_t position);
+    UIValue PrepareSelected();
+    ListCursor::Stamp RowStamp() const;
     void Seek(float position);
     UIValue DeletePlaylist(const UIValue* argv);
     UIValue OnListEmpty();
@@ -215,13 +354,21 @@ private:
     uint8_t editing_ = 0;
     volatile LONG listFilled_ = 0;
     int32_t replacementPlaylist_ = 0;
-    int32_t preChangeState_ = -1;
-    std::bitset<pmcalls::kRowCount> unbuiltNoted_;  // rows with no handler yet, noted once each  // playlistState before "TIS_LPL_OnPreChange"; -1 none pending
+    int32_t preChangeState_ = -1;  // playlistState before "TIS_LPL_OnPreChange"; -1 none pending
+    std::bitset<pmcalls::kRowCount> unbuiltNoted_;  // rows with no handler yet, noted once each
     int32_t tick_ = 0;
     int32_t viewGeneration_ = 0;
+    menu::MenuTarget menuTarget_;
+    MenuOrigin menuOrigin_;
+    int32_t neighbourIds_[4] = {};
+    ListCursor rowCursor_;  // the page pulls its rows in order: no walk from the head per row
     int32_t snapPlayerStatus_ = -1, snapPlaylistState_ = -1, snapType_ = -1, snapCount_ = -1;
     bool threadStarted_ = false;
     bool stopped_ = false;
+    FilePicker* picker_ = nullptr;   // while a file dialog is open
+    int entries_ = 0;
+    bool deletePending_ = false;
+    bool storeReleased_ = false;
     bool threadsEnded_ = true;
     DWORD threadStopMs_ = pm::kThreadStopMs;
     // Raised by Stop: the jobs' scans, expansions and lock waits end at it.

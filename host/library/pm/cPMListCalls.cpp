@@ -57,6 +57,24 @@ bool cPM::ListScriptCall(PmScriptCall& c) {
     case Call::LPLC:
         // Nothing to do: the arguments are only copied and released.
         return true;
+    case Call::LPL_AddNew_Items:
+        AddNewPlaylist(PLT_ITEMS);
+        return true;
+    case Call::LPL_AddNew_FolderTree:
+        AddNewPlaylist(PLT_TREE);
+        return true;
+    case Call::LPL_AddNew_Folder:
+        c.answer = AddNewPickedPlaylist(PICK_FOLDER);
+        return true;
+    case Call::LPL_AddNew_ZippedFolder:
+        c.answer = AddNewPickedPlaylist(PICK_ZIP);
+        return true;
+    case Call::LPL_AddNew_Youtube:
+        c.answer = AddNewLinkPlaylist(c.argv);
+        return true;
+    case Call::LPL_Rename:
+        c.answer = RenamePlaylist(c.argv);
+        return true;
     default:
         return false;
     }

@@ -158,13 +158,25 @@ int main() {
         return 1;
     }
     const HWND plainWindow = plain.window();
-    const auto plainPaint = [&] { RedrawWindow(plainWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); };
+    // Drawing to a window is queued to the X server: each paint ends with one
+    // pixel read back, so it is timed until it is on the screen.
+    const auto settled = [&](HWND w) {
+        WindowDC dc(w);
+        GetPixel(dc.get(), kWidth - 1, kHeight - 1);
+    };
+    const auto plainPaint = [&] {
+        RedrawWindow(plainWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        settled(plainWindow);
+    };
 
     const HWND window = sandwich.window();
     const auto capture = [&] { sandwich.Capture(parent); };
     // The real paint path: WM_PAINT sent to the window's thread. The two
     // windows cover the same box, so each is timed with the other hidden.
-    const auto paint = [&] { RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); };
+    const auto paint = [&] {
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        settled(window);
+    };
 
     const double oneCapture = bench::BestNsPerOp(kRounds, 1, plainCapture);
     ShowWindow(window, SW_HIDE);

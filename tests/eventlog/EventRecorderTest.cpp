@@ -516,7 +516,7 @@ TEST_F(LogLocks, AThreadEndedByForceLeavesNoLockHeld) {
 // after a kill leaves a live holder's locks alone.
 TEST_F(LogLocks, ALiveHoldersLocksAreNeverTakenOver) {
     StartHolder();
-    const uint64_t holder = loglock::RecordedHolder(log_.log(), loglock::kRing);
+    const DWORD holder = loglock::RecordedHolder(log_.log(), loglock::kRing);
     ASSERT_NE(holder, 0u);
     EXPECT_FALSE(loglock::HolderEnded(holder));
     UniqueHandle writer(ts::StartThread([] {

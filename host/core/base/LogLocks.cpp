@@ -93,51 +93,26 @@ LogState* StateOf(EventLog* log) {
     return found;
 }
 
-volatile int64_t* HolderSlot(LogState* s, Lock which) { return s && s->holds ? &s->holds->holder[which] : nullptr; }
+volatile LONG* HolderSlot(LogState* s, Lock which) { return s && s->holds ? &s->holds->holder[which] : nullptr; }
 
-uint32_t StampOf(DWORD processId, const FILETIME& created) {
-    uint32_t h = processId * 0x85EBCA6Bu;
-    h ^= created.dwLowDateTime * 0x9E3779B1u;
-    h ^= created.dwHighDateTime * 0xC2B2AE35u;
-    return h | 1;  // never 0, so a holder is never "none"
-}
+LONG Load(volatile LONG* slot) { return InterlockedCompareExchange(slot, 0, 0); }
 
-bool CompareExchange(volatile int64_t* slot, int64_t expected, int64_t desired) {
-    return __atomic_compare_exchange_n(slot, &expected, desired, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
-}
-
-void Claim(LogState* s, Lock which, uint64_t me) {
-    if (volatile int64_t* slot = HolderSlot(s, which)) __atomic_store_n(slot, static_cast<int64_t>(me), __ATOMIC_SEQ_CST);
-    if (s) InterlockedExchange(&s->stuck[which], 0);
+// Only the holder of the word writes its slot (a waiter only when the
+// holder has ended), and the word's exchanges order the plain stores.
+void Claim(LogState* s, Lock which, DWORD me) {
+    if (volatile LONG* slot = HolderSlot(s, which)) *slot = static_cast<LONG>(me);
+    if (s && s->stuck[which]) InterlockedExchange(&s->stuck[which], 0);
 }
 
 }  // namespace
 
-uint64_t Self() {
-    static thread_local uint64_t self = 0;
-    if (!self) {
-        FILETIME created = {}, exited, kernel, user;
-        GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-        self = static_cast<uint64_t>(GetCurrentThreadId()) << 32 | StampOf(GetCurrentProcessId(), created);
-    }
-    return self;
-}
-
-bool HolderEnded(uint64_t holder) {
+bool HolderEnded(DWORD holder) {
     if (!holder) return false;
-    const DWORD tid = static_cast<DWORD>(holder >> 32);
-    HANDLE thread = OpenThread(SYNCHRONIZE | THREAD_QUERY_LIMITED_INFORMATION, FALSE, tid);
+    HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, holder);
     // No thread of that id: it has ended. One we may not look at: not known
     // to have ended.
     if (!thread) return GetLastError() == ERROR_INVALID_PARAMETER;
-    bool ended = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
-    if (!ended) {
-        FILETIME created = {}, exited, kernel, user;
-        const DWORD process = GetProcessIdOfThread(thread);
-        // The id now names another thread: the holder has ended.
-        if (process && GetThreadTimes(thread, &created, &exited, &kernel, &user))
-            ended = StampOf(process, created) != static_cast<uint32_t>(holder);
-    }
+    const bool ended = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
     CloseHandle(thread);
     return ended;
 }
@@ -146,7 +121,7 @@ bool Take(EventLog* log, Lock which) {
     EventLogBlock* b = log->block;
     volatile int32_t* word = Word(b, which);
     LogState* s = StateOf(log);
-    const uint64_t me = Self();
+    const DWORD me = GetCurrentThreadId();
     if (spin::TryLock(word)) {
         Claim(s, which, me);
         return true;
@@ -169,11 +144,11 @@ bool Take(EventLog* log, Lock which) {
             continue;
         }
         const DWORD stood = GetTickCount() - still;
-        if (volatile int64_t* slot = HolderSlot(s, which); slot && stood >= kEndedCheckMs) {
-            const int64_t holder = __atomic_load_n(slot, __ATOMIC_SEQ_CST);
+        if (volatile LONG* slot = HolderSlot(s, which); slot && stood >= kEndedCheckMs) {
+            const LONG holder = Load(slot);
             // The word stays 1: the hold passes to us in the one exchange.
-            if (holder && holder != static_cast<int64_t>(me) && HolderEnded(static_cast<uint64_t>(holder)) &&
-                CompareExchange(slot, holder, static_cast<int64_t>(me))) {
+            if (holder && holder != static_cast<LONG>(me) && HolderEnded(static_cast<DWORD>(holder)) &&
+                InterlockedCompareExchange(slot, static_cast<LONG>(me), holder) == holder) {
                 if (s) InterlockedExchange(&s->stuck[which], 0);
                 return true;
             }
@@ -191,19 +166,20 @@ bool Take(EventLog* log, Lock which) {
 void Release(EventLog* log, Lock which) {
     LogState* s = StateOf(log);
     // The record first: once the word is 0 another holder may write its own.
-    if (volatile int64_t* slot = HolderSlot(s, which)) CompareExchange(slot, static_cast<int64_t>(Self()), 0);
+    if (volatile LONG* slot = HolderSlot(s, which); slot && *slot == static_cast<LONG>(GetCurrentThreadId()))
+        *slot = 0;
     spin::Unlock(Word(log->block, which));
 }
 
 void ForceRelease(EventLog* log, Lock which) {
     LogState* s = StateOf(log);
-    if (volatile int64_t* slot = HolderSlot(s, which)) __atomic_store_n(slot, 0, __ATOMIC_SEQ_CST);
+    if (volatile LONG* slot = HolderSlot(s, which)) InterlockedExchange(slot, 0);
     spin::Unlock(Word(log->block, which));
 }
 
-uint64_t RecordedHolder(EventLog* log, Lock which) {
-    volatile int64_t* slot = HolderSlot(StateOf(log), which);
-    return slot ? static_cast<uint64_t>(__atomic_load_n(slot, __ATOMIC_SEQ_CST)) : 0;
+DWORD RecordedHolder(EventLog* log, Lock which) {
+    volatile LONG* slot = HolderSlot(StateOf(log), which);
+    return slot ? static_cast<DWORD>(Load(slot)) : 0;
 }
 
 int RecoverAfterKill(EventLog* log) {
@@ -212,15 +188,15 @@ int RecoverAfterKill(EventLog* log) {
     int freed = 0;
     for (Lock which : {kRing, kJournal}) {
         volatile int32_t* word = Word(b, which);
-        volatile int64_t* slot = HolderSlot(s, which);
+        volatile LONG* slot = HolderSlot(s, which);
         int64_t seen = Progress(b, which);
         DWORD still = GetTickCount();
         while (InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(word), 0, 0) != 0) {
-            const int64_t holder = slot ? __atomic_load_n(slot, __ATOMIC_SEQ_CST) : 0;
+            const LONG holder = slot ? Load(slot) : 0;
             if (holder) {
                 // A recorded holder: freed only when it has ended; a live one
                 // lets go by itself.
-                if (HolderEnded(static_cast<uint64_t>(holder)) && CompareExchange(slot, holder, 0)) {
+                if (HolderEnded(static_cast<DWORD>(holder)) && InterlockedCompareExchange(slot, 0, holder) == holder) {
                     spin::Unlock(word);
                     ++freed;
                 }

@@ -29,11 +29,11 @@ enum Lock { kRing = 0, kJournal = 1 };
 constexpr DWORD kStuckMs = 500;
 constexpr DWORD kUnnamedGraceMs = 2000;
 
-// Our named block: the holder of each lock, as thread id << 32 | stamp (a
-// mix of the holder's process id and its creation time, so a thread id used
-// again is never taken for the holder); 0 while no holder is recorded.
+// Our named block: the thread id of each lock's holder; 0 while none is
+// recorded. A thread id the system gave again to a live thread reads as a
+// live holder: its hold is then waited out, never taken over.
 struct HoldBlock {
-    volatile int64_t holder[2];
+    volatile LONG holder[2];
 };
 
 // Takes `which`; false when it could not be had (the caller writes nothing).
@@ -47,11 +47,10 @@ int RecoverAfterKill(EventLog* log);
 // Frees `which` whoever holds it.
 void ForceRelease(EventLog* log, Lock which);
 
-// This thread as a holder, and whether a recorded holder has ended.
-uint64_t Self();
-bool HolderEnded(uint64_t holder);
+// Whether a recorded holder (a thread id) has ended.
+bool HolderEnded(DWORD holder);
 
 // The holder recorded for `which` of `log` (0: none, or no block of ours).
-uint64_t RecordedHolder(EventLog* log, Lock which);
+DWORD RecordedHolder(EventLog* log, Lock which);
 
 }  // namespace loglock

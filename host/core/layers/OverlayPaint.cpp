@@ -74,7 +74,14 @@ void FillText(GpGraphics* graphics, const wchar_t* text, float em, const RectF& 
             return 0.0f;
         return box.Width;
     };
-    const std::vector<std::wstring> lines = BreakLines(text, rect.Width, std::max(fitting, 1), measure);
+    // Called while painting: a text that cannot be laid out (no memory) is
+    // not drawn, and nothing is thrown out of the window procedure.
+    std::vector<std::wstring> lines;
+    try {
+        lines = BreakLines(text, rect.Width, std::max(fitting, 1), measure);
+    } catch (...) {
+        return;
+    }
     if (lines.empty()) return;
 
     const float height = lineHeight * static_cast<float>(lines.size());

@@ -326,7 +326,12 @@ void cLayerBase::StopOverlay(std::unique_ptr<Overlay>& overlay, int event) {
         // Its window's end waits on a hung parent: the thread still uses the
         // object and the block, so both stay until it has ended.
         LogEventFormat(ActiveEventLog, logTag, 32, "u%x overlay kept", layerNumber);
-        keptOverlays_.emplace_back(overlay.release());
+        Overlay* kept = overlay.release();
+        try {
+            keptOverlays_.emplace_back(kept);
+        } catch (...) {
+            keptUntracked_ = true;  // never freed, and so neither is the layer
+        }
         return;
     }
     overlay.reset();
@@ -336,6 +341,7 @@ template void cLayerBase::StopOverlay(std::unique_ptr<cLayerMsg>&, int);
 template void cLayerBase::StopOverlay(std::unique_ptr<cLayerLoading>&, int);
 
 bool cLayerBase::ReleaseEndedOverlays() {
+    if (keptUntracked_) return false;
     for (auto it = keptOverlays_.begin(); it != keptOverlays_.end();) {
         HANDLE t = (*it)->thread;
         if (t && WaitForSingleObject(t, 0) == WAIT_TIMEOUT) {

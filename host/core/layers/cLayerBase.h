@@ -242,4 +242,5 @@ private:
     // Overlays whose threads outlived their stop: they use the block, so it
     // stays mapped until they have ended.
     std::vector<std::unique_ptr<cBaseThread>> keptOverlays_;
+    bool keptUntracked_ = false;  // one could not even be listed (no memory)
 };

@@ -189,8 +189,12 @@ TEST_P(EngineDormant, AMessageWhileDormantMovesTheItemOrLeavesTheEngineResting) 
         EXPECT_EQ(Logged(157), resumed);
         EXPECT_EQ(shared()->currentItemId, current);
     }
-    if (c.event) EXPECT_EQ(Logged(c.event), events + 1);
-    if (c.toUi) EXPECT_TRUE(ui_.WaitFor(c.toUi));
+    if (c.event) {
+        EXPECT_EQ(Logged(c.event), events + 1);
+    }
+    if (c.toUi) {
+        EXPECT_TRUE(ui_.WaitFor(c.toUi));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -738,7 +738,9 @@ TEST_P(MediaLayerRefresh, ChangedSettingsReachThePlayingLayer) {
     EXPECT_FLOAT_EQ(layer->playTime, c.playTime);
     EXPECT_FLOAT_EQ(v.playTime, c.playTime == before ? 0.0f : c.playTime) << "written back only when changed";
     const int code = tbplayer::ReceivedCode(MSG_PLAYER_SETTINGS);
-    if (c.settingsMessages) ASSERT_TRUE(WaitFor([&] { return Logged(tbplayer::kLogTag, code) >= c.settingsMessages; }));
+    if (c.settingsMessages) {
+        ASSERT_TRUE(WaitFor([&] { return Logged(tbplayer::kLogTag, code) >= c.settingsMessages; }));
+    }
     layer->RequestStop();
     ASSERT_TRUE(Ended(layer));
     EXPECT_EQ(Logged(tbplayer::kLogTag, code), c.settingsMessages);

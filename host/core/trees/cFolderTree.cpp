@@ -5,12 +5,15 @@
 #include <cwchar>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "EngineSharedBlock.h"
 #include "EventRecorder.h"
 #include "FolderListing.h"
 #include "NameOrder.h"
+#include "PathHeads.h"
 #include "PathJoin.h"
 #include "PathList.h"
 #include "StoreTextList.h"
@@ -334,12 +337,61 @@ Result cFolderTree::Scan(const wchar_t* rootPath, int32_t rootNodeIndex, uint8_t
     return res::kOk;
 }
 
+namespace {
+
+// The heads of paths that saved states leave out (the recorded length of
+// their text), so that a file asks only for its own folders above it.
+class LeftOutHeads {
+public:
+    LeftOutHeads(cStoreCore& store, const StoreList& states) {
+        for (int32_t i = states.first, n = states.count; i >= 0 && n > 0; --n) {
+            StoreItem* s = store.GetItem(i);
+            i = s->next;
+            const wchar_t* p = store.GetString(s->text);
+            const int32_t length = tree::SavedPathLength(s);
+            if (!p || !(tree::SavedState(s)[2] & tree::kLeftOutBit) || length < 0) continue;
+            const std::wstring_view text(p);
+            if (static_cast<size_t>(length) <= text.size()) heads_.insert(text.substr(0, static_cast<size_t>(length)));
+        }
+    }
+    bool empty() const { return heads_.empty(); }
+    // Some state leaves out a folder above `path`: a head of it that ends at
+    // a separator, the head's own last unit or the path's next one.
+    bool Covers(std::wstring_view path) {
+        size_t end = path.size();
+        while (end > 0 && !pathheads::IsSeparator(path[end - 1])) --end;
+        const std::wstring_view folder = path.substr(0, end);  // with its last separator
+        if (haveLast_ && folder == lastFolder_) return lastAnswer_;
+        bool covered = false;
+        for (size_t k = 0; k < end && !covered; ++k) {
+            if (!pathheads::IsSeparator(path[k])) continue;
+            covered = heads_.count(path.substr(0, k)) > 0 || (k + 1 < path.size() && heads_.count(path.substr(0, k + 1)) > 0);
+        }
+        lastFolder_.assign(folder);
+        lastAnswer_ = covered;
+        haveLast_ = true;
+        return covered;
+    }
+
+private:
+    std::unordered_set<std::wstring_view> heads_;  // views of the store's texts, kept while the lock is held
+    std::wstring lastFolder_;                      // files come folder by folder
+    bool lastAnswer_ = false;
+    bool haveLast_ = false;
+};
+
+}  // namespace
+
 void cFolderTree::BuildItemList() {
     cStoreCore::Batch batch(store_);
     LogEvent(kLogSource, kItemList, nullptr);
     storelist::FreeWithTexts(store_, &shared_->itemList);
     const bool anyState = shared_->folderStateList.count > 0;
     const StateIndex exact = StatesByPath();
+    // A file is left out by its own state or by ANY saved state of a folder
+    // above it; the settings it inherits still come from the first that
+    // covers it (FindFolderState).
+    LeftOutHeads leftOut(store_, shared_->folderStateList);
     for (int32_t i = shared_->treeFileList.first, n = shared_->treeFileList.count; i >= 0 && n > 0; --n) {
         StoreItem* file = store_.GetItem(i);
         const int32_t next = file->next;
@@ -348,12 +400,9 @@ void cFolderTree::BuildItemList() {
             const auto own = exact.find(path);
             if (own != exact.end()) memcpy(tree::NodeState(file), tree::SavedState(own->second), tree::kStateBytes);
         }
-        bool leftOut = (tree::NodeState(file)[2] & tree::kLeftOutBit) != 0;
-        if (!leftOut && anyState) {
-            const uint8_t* folderState = FindFolderState(path);
-            leftOut = folderState && (folderState[2] & tree::kLeftOutBit);
-        }
-        if (!leftOut) {
+        const bool out = (tree::NodeState(file)[2] & tree::kLeftOutBit) != 0 ||
+                         (path && !leftOut.empty() && leftOut.Covers(path));
+        if (!out) {
             int32_t index;
             StoreItem* item = store_.AllocItem(&index);
             if (index >= 0) {

@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "PickRequest.h"
+#include "MenuTarget.h"
 #include "PlaylistManager.h"
 #include "PmCallKinds.h"
 #include "PmLog.h"
 #include "ReadyHandshake.h"
+#include "TreeNodeIndex.h"
 #include "UIEngineApi.h"
 #include "cBaseThread.h"
 #include "cBaseWindow.h"
@@ -139,6 +141,21 @@ public:
     void BindThumbnail(int32_t entryId);
     void ReportItemsAdded(int32_t base, int32_t added);
 
+    // The folder tree in the page: its roots after a load (collected under a
+    // hold, then handed to the page), the playing item's mark, and the
+    // writing of a node's state bytes into the saved folder states (under
+    // the write lock the caller holds).
+    void RefreshTreeView();
+    void ShowTreeCurrent(int32_t itemId);
+    void SaveNodeState(StoreItem* node);
+    // The path "TIS_TreeExpand" last opened the tree to (its own copy);
+    // cleared on a load, a rebuild, a new playing item and a pick.
+    const std::wstring& expandedPath() const { return expandedPath_; }
+    void ClearExpandedPath() { expandedPath_.clear(); }
+    // What the next item menu is for.
+    menu::MenuTarget& menuTarget() { return menuTarget_; }
+    const TreeNodeIndex& treeNodeIndex() const { return nodeIndex_; }
+
     // A job of the own thread: the lists it works on travel with it, with the
     // playlist it was made for.
     struct Job {
@@ -149,6 +166,8 @@ public:
         PathList* folders = nullptr;
         PathList* zips = nullptr;
         PathList* files = nullptr;
+        // Set by the job's poster: a job that does not run frees changeLock.
+        bool freesChangeLock = false;
         ~Job();
     };
     // Posts the job to the own thread; false (and the job freed) when it
@@ -246,6 +265,15 @@ private:
     void SaveView(int32_t a, int32_t b);
     void ChangeShuffle(bool on);
     void TreeRebuild(int32_t kindMask);
+    UIValue TreeFolderRow(int32_t id);
+    UIValue TreeFileRow(int32_t id);
+    void FillTreeSubFolder(int32_t id);
+    UIValue TreeRS(int32_t mode, int32_t id);
+    UIValue RemoveTreeRoot(int32_t id);
+    void TreeExpand();
+    UIValue TreePrepareSelected(const UIValue& kind, int32_t id);
+    // The tree the page shows is made anew: what the manager kept of it goes.
+    void ForgetTree();
     int32_t ItemPosition(int32_t itemId);
     void Seek(float position);
     UIValue DeletePlaylist(const UIValue* argv);
@@ -280,6 +308,9 @@ private:
     int32_t tick_ = 0;
     int32_t viewGeneration_ = 0;
     int32_t snapPlayerStatus_ = -1, snapPlaylistState_ = -1, snapType_ = -1, snapCount_ = -1;
+    TreeNodeIndex nodeIndex_;
+    std::wstring expandedPath_;
+    menu::MenuTarget menuTarget_;
     bool threadStarted_ = false;
     bool stopped_ = false;
     FilePicker* picker_ = nullptr;   // while a file dialog is open

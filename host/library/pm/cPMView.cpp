@@ -16,6 +16,11 @@ void cPM::RefreshView() {
     // The page's rows are made anew: old thumbnails must not reach them.
     if (thumbs_) thumbs_->Reset();
     if (!script_) return;
+    if (shared_->playlistHeader.type == PLT_TREE) {
+        ++viewGeneration_;
+        RefreshTreeView();
+        return;
+    }
     library_.LockShared();
     const int32_t type = shared_->playlistHeader.type;
     const int32_t count = shared_->itemList.count;
@@ -28,6 +33,10 @@ void cPM::RefreshView() {
 }
 
 void cPM::ShowCurrentItem(int32_t itemId, int32_t position) {
+    if (shared_->playlistHeader.type == PLT_TREE) {
+        ShowTreeCurrent(itemId);
+        return;
+    }
     if (!script_) return;
     UIValue r = script_->Call3(page::kListCurrent, uivalue::Int(itemId), uivalue::Int(position), uivalue::Bool(true));
     uivalue::Clear(r);

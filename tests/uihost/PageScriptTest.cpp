@@ -22,6 +22,11 @@ protected:
         uihost::FreePageResource(data);
         return text;
     }
+    // The page's own scripts (the bridge apart), one after the other.
+    std::string Scripts() {
+        const std::string library = File(L"library.js"), tree = File(L"tree.js");
+        return library.empty() || tree.empty() ? std::string() : library + "\n" + tree;
+    }
 };
 
 // The argument count of a call whose "(" is at `open`: top-level commas.
@@ -63,7 +68,7 @@ TEST_F(PageScript, TheBridgeDeclaresExactlyTheNativeScriptCalls) {
 
 TEST_F(PageScript, EveryCallThePageMakesIsDeclaredWithItsCount) {
     CreateAndBuild();
-    const std::string script = File(L"library.js");
+    const std::string script = Scripts();
     ASSERT_FALSE(script.empty());
     std::map<std::string, int> native;
     for (const ScriptCallName& c : scriptcalls::kHostCalls) native[c.name] = static_cast<int>(c.argc);
@@ -89,7 +94,7 @@ TEST_F(PageScript, EveryCallThePageMakesIsDeclaredWithItsCount) {
 TEST_F(PageScript, TheBridgeDeclaresExactlyThePageFunctionsTheNativeSideCalls) {
     CreateAndBuild();
     const std::string bridge = File(L"bridge.js");
-    const std::string script = File(L"library.js");
+    const std::string script = Scripts();
     std::map<std::string, int> declared;
     const std::regex row("(nc_\\w+):\\s*\\{\\s*args:\\s*(\\d+)");
     for (auto it = std::sregex_iterator(bridge.begin(), bridge.end(), row); it != std::sregex_iterator(); ++it)

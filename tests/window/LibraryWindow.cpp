@@ -111,6 +111,8 @@ void LibraryWindow::SetUp() {
     cLibrary::SetDefaultLibraryBase(nullptr);
     std::string error;
     ASSERT_TRUE(tb::MakeDemoLibrary(data_.path(), library_, error)) << error;
+    PrepareLibrary();
+    if (HasFatalFailure()) return;
     if (players_) {
         wchar_t folder[MAX_PATH] = {};
         GetModuleFileNameW(nullptr, folder, MAX_PATH);

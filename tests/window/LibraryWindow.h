@@ -71,6 +71,9 @@ protected:
     // Set by a fixture whose items play in the stand-in player (through the
     // real launcher, installed for the engine), which logs what it is told.
     bool players_ = false;
+    // Adds to the demonstration's library before the engine opens it (its
+    // playlists go into library_.numbers and names).
+    virtual void PrepareLibrary() {}
 
     PrefixLibrary prefixLibrary_;  // emptied before and after: the playlist files live there
     tb::DemoLibrary library_;

@@ -151,7 +151,7 @@ public:
     // The path "TIS_TreeExpand" last opened the tree to (its own copy);
     // cleared on a load, a rebuild, a new playing item and a pick.
     const std::wstring& expandedPath() const { return expandedPath_; }
-    void ClearExpandedPath() { expandedPath_.clear(); }
+    void ForgetExpandedPath() { expandedPath_.clear(); }
     // What the next item menu is for.
     menu::MenuTarget& menuTarget() { return menuTarget_; }
     const TreeNodeIndex& treeNodeIndex() const { return nodeIndex_; }

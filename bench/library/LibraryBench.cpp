@@ -12,7 +12,7 @@
 #include "BenchTimer.h"
 #include "EngineParams.h"
 #include "EngineSharedBlock.h"
-#include "HeapStore.h"
+#include "HeapLibrary.h"
 #include "ItemPlaylistFile.h"
 #include "FileReplace.h"
 #include "cLibrary.h"
@@ -47,13 +47,10 @@ void WriteRaw(const std::wstring& path, const std::vector<uint8_t>& bytes) {
 
 int wmain() {
     const std::wstring folder = bench::TempFolder(L"orvn-bench-library");
-    auto params = std::make_unique<EngineParams>();
-    auto instance = std::make_unique<InstanceBlock>();
-    wcscpy(params->dataFolder, folder.c_str());
-    HeapStore store;
-    cLibrary lib;
-    lib.Attach(&store, params.get(), instance.get(), folder.c_str());
-    EngineSharedBlock* shared = store.block();
+    bench::HeapLibrary bed(folder);
+    HeapStore& store = bed.store;
+    cLibrary& lib = bed.lib;
+    EngineSharedBlock* shared = bed.shared();
 
     int32_t index;
     StoreItem* entry = store.AllocItem(&index);

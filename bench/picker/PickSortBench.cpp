@@ -1,5 +1,6 @@
-// Sorting a pick: 20,000 paths into a name-ordered list beside a plain
-// std::stable_sort of the same strings with the same comparator.
+// Sorting a pick, and a drop (which sorts the same way): 20,000 paths into a
+// name-ordered list beside a plain std::stable_sort of the same strings with
+// the same comparator.
 #include <windows.h>
 
 #include <algorithm>
@@ -33,19 +34,34 @@ std::vector<std::wstring> MakePaths() {
     return paths;
 }
 
-}  // namespace
+// A drop's paths: several folders and drives, Japanese and accented names,
+// mixed case, in a scrambled order.
+std::vector<std::wstring> MakeDroppedPaths() {
+    const wchar_t* folders[] = {L"C:\\Users\\Jo\\Videos\\Trip", L"d:\\media\\clips",
+                                L"E:\\\u65e5\u672c\\\u52d5\u753b", L"C:\\Users\\Jo\\Pictures\\\u00c9t\u00e9"};
+    const wchar_t* names[] = {L"Clip_%05u.MP4", L"clip %05u.mkv", L"IMG_%05u.jpg", L"\u5199\u771f%05u.png"};
+    std::vector<std::wstring> paths;
+    paths.reserve(kPaths);
+    unsigned seed = 777;
+    for (int i = 0; i < kPaths; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        wchar_t name[64];
+        swprintf(name, 64, names[(seed >> 4) & 3], (seed >> 8) % 30000);
+        paths.push_back(std::wstring(folders[(seed >> 6) & 3]) + L"\\" + name);
+    }
+    return paths;
+}
 
-int main() {
-    const std::vector<std::wstring> paths = MakePaths();
+// The paths sorted into a list beside the plain sort, both timed here.
+void Measure(const char* name, const std::vector<std::wstring>& paths, long* checksum) {
     std::vector<PathNode*> nodes;
     for (const std::wstring& p : paths) nodes.push_back(new PathNode(p));
 
     // Ours: the node pointers in the scrambled order, sorted into a list.
-    long checksum = 0;
     const double ours = bench::BestNsPerOp(kRounds, kPaths, [&] {
         std::vector<PathNode*> work = nodes;
         PathList* list = picker::SortedList(work);
-        checksum += list->first->text.size();
+        *checksum += list->first->text.size();
         // The nodes stay for the next round; only the list object goes.
         *list = PathList();
         delete list;
@@ -57,13 +73,21 @@ int main() {
         std::vector<const std::wstring*> work = pointers;
         std::stable_sort(work.begin(), work.end(),
                          [](const std::wstring* a, const std::wstring* b) { return nameorder::Less(*a, *b); });
-        checksum += work.front()->size();
+        *checksum += work.front()->size();
     });
-    bench::Report("sort 20,000 picked paths into a list", ours, plain, 1.5);
+    bench::Report(name, ours, plain, 1.5);
     for (PathNode* n : nodes) {
         n->next = nullptr;
         DeletePathNode(n);
     }
+}
+
+}  // namespace
+
+int main() {
+    long checksum = 0;
+    Measure("sort 20,000 picked paths into a list", MakePaths(), &checksum);
+    Measure("sort 20,000 dropped paths into a list", MakeDroppedPaths(), &checksum);
     printf("(checksum %ld)\n", checksum);
     return 0;
 }

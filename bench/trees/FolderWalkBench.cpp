@@ -19,7 +19,7 @@
 #include "BenchTimer.h"
 #include "EngineParams.h"
 #include "EngineSharedBlock.h"
-#include "HeapStore.h"
+#include "HeapLibrary.h"
 #include "cFolderTree.h"
 #include "cLibrary.h"
 #include "cRecordFile.h"
@@ -127,13 +127,11 @@ int wmain() {
     const std::wstring root = MakeTree(base);
     const std::wstring run = bench::TempFolder(L"orvn-bench-walks-run");
 
-    auto params = std::make_unique<EngineParams>();
-    auto instance = std::make_unique<InstanceBlock>();
-    wcscpy(params->dataFolder, run.c_str());
-    HeapStore store;
-    cLibrary lib;
-    lib.Attach(&store, params.get(), instance.get(), run.c_str());
-    EngineSharedBlock* shared = store.block();
+    bench::HeapLibrary bed(run);
+    HeapStore& store = bed.store;
+    cLibrary& lib = bed.lib;
+    InstanceBlock* instance = bed.instance.get();
+    EngineSharedBlock* shared = bed.shared();
 
     // Rebuild of the tree beside the bare walk.
     long walked = 0;

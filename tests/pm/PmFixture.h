@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,26 @@
 #include "cPM.h"
 
 namespace pmtest {
+
+// Pumps this thread's window messages until `done`, at most 30 s (a bound
+// against a hang). The engine's thread messages (this thread is the engine
+// thread) are kept in `posted`, not dispatched.
+inline bool PumpUntil(const std::function<bool()>& done, std::vector<MSG>* posted = nullptr) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.hwnd == nullptr) {
+                if (posted) posted->push_back(m);
+            } else {
+                DispatchMessageW(&m);
+            }
+        }
+        if (done()) return true;
+        if (GetTickCount() - start > 30000) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
 
 class PM : public UIHostFixture {
 protected:

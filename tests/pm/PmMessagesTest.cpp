@@ -14,28 +14,9 @@
 namespace {
 
 using pmtest::PM;
+using pmtest::PumpUntil;
 
 std::string PageCall(const char* function, const std::string& args) { return std::string(function) + "(" + args + ")"; }
-
-// Pumps this thread's window messages until `done`, at most 30 s (a bound
-// against a hang). The engine's thread messages (this thread is the engine
-// thread) are kept in `posted`, not dispatched.
-bool PumpUntil(const std::function<bool()>& done, std::vector<MSG>* posted = nullptr) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-            if (m.hwnd == nullptr) {
-                if (posted) posted->push_back(m);
-            } else {
-                DispatchMessageW(&m);
-            }
-        }
-        if (done()) return true;
-        if (GetTickCount() - start > 30000) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
-}
 
 size_t Count(const std::vector<MSG>& messages, UINT message) {
     return static_cast<size_t>(

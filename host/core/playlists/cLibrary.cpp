@@ -14,6 +14,7 @@
 #include "EngineSharedBlock.h"
 #include "Atomics.h"
 #include "EventRecorder.h"
+#include "GuardedWork.h"
 #include "FileHelpers.h"
 #include "FileReplace.h"
 #include "Handles.h"
@@ -99,10 +100,25 @@ void cLibrary::Attach(cStoreCore* store, EngineParams* params, InstanceBlock* in
     }
 }
 
-void cLibrary::LockExclusive() { storelock::LockExclusive(shared_); }
-bool cLibrary::LockExclusiveUnlessStopped() { return storelock::LockExclusiveUnless(shared_, StopFlag()); }
+void cLibrary::LockExclusive() {
+    storelock::LockExclusive(shared_);
+    exclusiveThread_ = GetCurrentThreadId();
+}
+bool cLibrary::LockExclusiveUnlessStopped() {
+    if (!storelock::LockExclusiveUnless(shared_, StopFlag())) return false;
+    exclusiveThread_ = GetCurrentThreadId();
+    return true;
+}
 void cLibrary::LockShared() { storelock::LockShared(shared_); }
-void cLibrary::UnlockExclusive() { storelock::UnlockExclusive(shared_); }
+void cLibrary::UnlockExclusive() {
+    exclusiveThread_ = 0;
+    storelock::UnlockExclusive(shared_);
+}
+bool cLibrary::ReleaseExclusiveHeldHere() {
+    if (exclusiveThread_ == 0 || exclusiveThread_ != GetCurrentThreadId()) return false;
+    UnlockExclusive();
+    return true;
+}
 void cLibrary::UnlockShared() { storelock::UnlockShared(shared_); }
 
 bool cLibrary::FormatPath(wchar_t* out, const wchar_t* folder, const wchar_t* format, int32_t number) const {
@@ -174,9 +190,6 @@ void cLibrary::SaveViewState() {
 }
 
 Result cLibrary::LoadPlaylist() {
-    // A load holds the exclusive store lock throughout, so the store may
-    // trust what it derives from its own allocations until the end.
-    cStoreCore::Batch batch(*store_);
     __atomic_add_fetch(&loadGeneration_, 1, __ATOMIC_SEQ_CST);
     FreeShuffleOrder();
     const StoreList empty = {store::kNone, store::kNone, 0};
@@ -209,14 +222,21 @@ Result cLibrary::LoadPlaylist() {
     Result r = res::kFail;
     wchar_t path[kPathChars];
     if (GetPlaylistFilePath(path, shared_->currentPlaylist)) {
-        switch (GetPlaylistType(shared_->currentPlaylist)) {
-        case PLT_ITEMS:
-        case PLT_FOLDER:
-        case PLT_ZIP: r = LoadItemsPlaylistFile(path); break;
-        case PLT_TREE: r = LoadTreePlaylistFile(path); break;
-        case PLT_YOUTUBE: r = LoadYouTubePlaylistFile(path); break;
-        default: break;
-        }
+        r = guarded::Run(kLogSource, [&] {
+            // A load holds the exclusive store lock throughout, so the store
+            // may trust what it derives from its own allocations until the end.
+            cStoreCore::Batch batch(*store_);
+            switch (GetPlaylistType(shared_->currentPlaylist)) {
+            case PLT_ITEMS:
+            case PLT_FOLDER:
+            case PLT_ZIP: return LoadItemsPlaylistFile(path);
+            case PLT_TREE: return LoadTreePlaylistFile(path);
+            case PLT_YOUTUBE: return LoadYouTubePlaylistFile(path);
+            default: return res::kFail;
+            }
+        });
+        // Out of memory while the file was read: as a file that did not load.
+        if (r == res::kOutOfMemory && !fileRead_) UnloadPlaylist();
     }
     // A list whose import failed was still read; a cancelled load is half done.
     loadFailed_ = !fileRead_ || r == res::kCancelled;
@@ -301,12 +321,25 @@ StoreItem* cLibrary::FindEntry(int32_t entryId, int32_t* index) {
 
 void cLibrary::RemoveItem(int32_t itemId) {
     const int32_t index = store_->ListRemove(&shared_->itemList, itemId);
-    if (index < 0) {
-        shared_->playlistDirty = 1;
-        return;
+    if (index >= 0) {
+        SetAtomic(&shared_->shuffleValid, 0);
+        StoreItem* item = store_->GetItem(index);
+        int32_t entryIndex = store::kNone;
+        const int32_t entryId = DisposeRemovedItem(index, item, FindEntry(item->item.parentEntry, &entryIndex));
+        if (entryId > 0) {
+            bool used = false;
+            for (int32_t i = shared_->itemList.first, n = shared_->itemList.count; i >= 0 && n > 0 && !used; --n) {
+                const StoreItem* other = store_->GetItem(i);
+                used = other->item.parentEntry == entryId;
+                i = other->next;
+            }
+            if (!used) DropEntry(entryId);
+        }
     }
-    SetAtomic(&shared_->shuffleValid, 0);
-    StoreItem* item = store_->GetItem(index);
+    shared_->playlistDirty = 1;
+}
+
+int32_t cLibrary::DisposeRemovedItem(int32_t index, StoreItem* item, StoreItem* entry) {
     MediaKind kind;
     memcpy(&kind, item->item.mediaKind, sizeof kind);
     if (kind.source == SRC_URL && !IsWebVideo(kind) && instance_ && item->text >= 0 && ioEnabled_) {
@@ -320,9 +353,6 @@ void cLibrary::RemoveItem(int32_t itemId) {
     }
     if (item->text2 >= 0) store_->FreeString(item->text2);
     item->text2 = store::kNone;
-
-    int32_t entryIndex = store::kNone;
-    StoreItem* entry = FindEntry(item->item.parentEntry, &entryIndex);
     if (entry) {
         if (entry->text2 < 0) {
             int32_t link = store::kNone;
@@ -330,27 +360,21 @@ void cLibrary::RemoveItem(int32_t itemId) {
                 // No list for the removed name: the item still goes, freed once.
                 if (item->text >= 0) store_->FreeString(item->text);
                 store_->FreeItem(index);
-                shared_->playlistDirty = 1;
-                return;
+                return 0;
             }
             entry->text2 = link;
         }
         // Its path becomes a removed name, so expanding the entry skips it.
         item->next = store::kNone;
         store_->ListAppend(store_->GetLink(entry->text2), item, index);
-        for (int32_t i = shared_->itemList.first, n = shared_->itemList.count; i >= 0 && n > 0; --n) {
-            const StoreItem* other = store_->GetItem(i);
-            if (other->item.parentEntry == item->item.parentEntry) {
-                shared_->playlistDirty = 1;
-                return;
-            }
-            i = other->next;
-        }
-        store_->ListRemove(&shared_->entryList, entry->id);
-        RemoveEntry(entryIndex);
-    } else {
-        if (item->text >= 0) store_->FreeString(item->text);
-        store_->FreeItem(index);
+        return entry->id;
     }
-    shared_->playlistDirty = 1;
+    if (item->text >= 0) store_->FreeString(item->text);
+    store_->FreeItem(index);
+    return 0;
+}
+
+void cLibrary::DropEntry(int32_t entryId) {
+    const int32_t entryIndex = store_->ListRemove(&shared_->entryList, entryId);
+    if (entryIndex >= 0) RemoveEntry(entryIndex);
 }

@@ -72,6 +72,10 @@ public:
     void LockShared();
     void UnlockExclusive();
     void UnlockShared();
+    // For a thread entry that caught an exception: releases the exclusive
+    // hold this thread took through this object and did not release; true
+    // when there was one.
+    bool ReleaseExclusiveHeldHere();
 
     // False (and `out` empty) while file I/O is off.
     bool GetPlaylistFilePath(wchar_t* out, int32_t playlistNumber) const;
@@ -94,6 +98,15 @@ public:
     void ClearEntries(StoreList* list);
     int32_t RemoveEntry(int32_t entryIndex);
     void RemoveItem(int32_t itemId);
+
+    // Editing the current list (cLibraryEdit.cpp), one walk each.
+    // Removes every marked item with RemoveItem's bookkeeping; an entry that
+    // no item left uses goes too. Returns the count of items left.
+    int32_t RemoveMarkedItems();
+    // Moves every block of marked items one step up (direction below 0) or
+    // down, past its unmarked neighbour; a block at the edge stays. False,
+    // with nothing changed, when the list has fewer than 2 items.
+    bool MoveMarkedItems(int32_t direction);
 
     // Navigation.
     int32_t SetCurrentItem(int32_t itemId);
@@ -208,6 +221,13 @@ private:
     bool WriteNewFile(const wchar_t* path, const std::vector<uint8_t>& bytes);
     Result FillFromPlaylist(const itemfile::PlaylistView& p);
     StoreItem* FindEntry(int32_t entryId, int32_t* index);
+    // The bookkeeping of an item already unlinked from itemList: its cached
+    // copy and title go; with its entry (null: none) its path becomes a
+    // removed name, else it is freed. The entry's id when the entry may now
+    // be unused, else 0.
+    int32_t DisposeRemovedItem(int32_t index, StoreItem* item, StoreItem* entry);
+    // Unlinks and frees the entry with this id.
+    void DropEntry(int32_t entryId);
     uint8_t CurrentType() const;
     const uint8_t* FolderStateOf(StoreItem* item);
     // The item's entry path and its path joined into `out`; `joined` false
@@ -238,6 +258,7 @@ private:
     bool loadFailed_ = false;          // the current playlist's file did not load whole
     bool fileRead_ = false;            // set by the loaders once the file is in the store
     int32_t loadGeneration_ = 0;
+    volatile uint32_t exclusiveThread_ = 0;  // the thread holding the exclusive lock through this object
 
     cWideString currentItem_;
     cWideString listUrl_;

@@ -121,7 +121,9 @@ uint8_t cLibrary::GetLayerAnimModeByte(StoreItem* item) {
 }
 
 StoreItem* cLibrary::AddUrlItem(const wchar_t* url) {
-    if (!url || !*url) return nullptr;
+    // A link longer than the unescaping buffer would get a title from a cut
+    // text: it is refused, as is one the store cannot keep whole.
+    if (!url || !*url || wcsnlen(url, kUrlUnits) >= static_cast<size_t>(kUrlUnits)) return nullptr;
     // UrlUnescapeW's UTF-8 flag is ignored under Wine: the escapes are
     // decoded here, the same on both. Text that is no UTF-8 keeps its form.
     std::wstring unescaped;
@@ -130,11 +132,18 @@ StoreItem* cLibrary::AddUrlItem(const wchar_t* url) {
 
     int32_t index = store::kNone;
     StoreItem* record = store_->AllocItem(&index);
-    if (!record) return nullptr;
+    if (!record || index < 0) return nullptr;
+    const int32_t text = store_->AddString(url);
+    const int32_t text2 = title.empty() || text < 0 ? store::kNone : store_->AddString(title.c_str());
+    if (text < 0 || (!title.empty() && text2 < 0)) {
+        store_->FreeString(text);
+        store_->FreeItem(index);
+        return nullptr;
+    }
     const int32_t id = shared_->lastItemId + 1;
     record->id = id;
-    record->text = store_->AddString(url);
-    record->text2 = title.empty() ? store::kNone : store_->AddString(title.c_str());
+    record->text = text;
+    record->text2 = text2;
     MediaKind kind;
     ClassifyMedia(&kind, url, false);
     memcpy(record->item.mediaKind, &kind, sizeof kind);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "DroppedPaths.h"
 #include "PickRequest.h"
 #include "MenuTarget.h"
 #include "PlaylistManager.h"
@@ -176,6 +177,13 @@ public:
     // The job for the current playlist, with these lists (taken over).
     std::unique_ptr<Job> MakeJob(UINT kind, PathList* folders, PathList* zips, PathList* files, uint8_t kindMask);
 
+    // Editing the current playlist's items and drops onto the page
+    // (cPMEditCalls.cpp). The dropped paths by kind, each list in name
+    // order; texts of kDropTextLimit units or more and elements that are no
+    // text are left out, and anything but an array gives no path.
+    static constexpr size_t kDropTextLimit = 32767;
+    DroppedPaths ParseDroppedPaths(const UIValue& data);
+
     cLibrary& library() { return library_; }
     cUIThumbs* thumbs() { return thumbs_; }
     int32_t listFilled() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&listFilled_), 0, 0); }
@@ -262,6 +270,18 @@ private:
     bool TreeScriptCall(PmScriptCall& call);
     bool MenuScriptCall(PmScriptCall& call);
     bool PlaybackScriptCall(PmScriptCall& call);
+    // "TIS_PME" and "TIS_Drop", which the items' concern hands on.
+    bool EditScriptCall(PmScriptCall& call);
+    UIValue EditItems(const UIValue* argv);
+    UIValue DropOnPage(const UIValue* argv);
+    int32_t CheckLink(const std::wstring& link);
+    void AddLinkItem(const std::wstring& link);
+    UIValue RemoveOneItem(const UIValue& value);
+    int32_t RemoveMarkedItems();
+    void MoveMarkedItems(int32_t direction);
+    // Hands the lists to the own thread as a job of `kind` while the current
+    // playlist has `type`, checked under the lock; false when nothing went.
+    bool PostDroppedPaths(UINT kind, uint8_t type, DroppedPaths lists, uint8_t kindMask);
     void SaveView(int32_t a, int32_t b);
     void ChangeShuffle(bool on);
     void TreeRebuild(int32_t kindMask);

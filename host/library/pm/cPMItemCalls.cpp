@@ -27,6 +27,9 @@ bool cPM::ItemScriptCall(PmScriptCall& c) {
     case Call::GetIX:
         c.integer = ItemPosition(c.args[0].integer);
         return true;
+    case Call::PME:
+    case Call::Drop:
+        return EditScriptCall(c);
     default:
         return false;
     }

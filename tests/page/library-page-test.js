@@ -9,6 +9,7 @@
 "use strict";
 const path = require("path");
 const puppeteer = require("puppeteer-core");
+const { installTreeFake, runTreeSession } = require("./tree-session");
 
 const [pageFolder, outputPng] = process.argv.slice(2);
 if (!pageFolder || !outputPng) {
@@ -50,7 +51,7 @@ function installFakeHost() {
           }, 10);
           return undefined;
         }
-        default: return undefined;
+        default: return globalThis.treeFake ? globalThis.treeFake(name, args) : undefined;
       }
     }
   };
@@ -74,6 +75,7 @@ function fail(message) {
     page.on("pageerror", e => errors.push(String(e)));
     page.on("console", m => { if (m.type() === "error") errors.push(m.text()); });
     await page.evaluateOnNewDocument(installFakeHost);
+    await page.evaluateOnNewDocument(installTreeFake);
     await page.goto("file://" + path.resolve(pageFolder, "library.html"), { waitUntil: "load" });
 
     const calls = () => page.evaluate(() => globalThis.fakeCalls.map(c => [c.name].concat(c.args)));
@@ -213,6 +215,11 @@ function fail(message) {
                        ["TIS_LPL_AddNew_Youtube", "https://video.invalid/playlist?list=PL1", 0]]))
       fail("online list sent " + JSON.stringify(online));
     if (await visible("#online-form")) fail("the field stays after adding");
+
+    // A folder tree instead of the list; its picture beside the session's.
+    await runTreeSession(page, { calls, since, visible, same, fail,
+                                 screenshot: () => page.screenshot({ path: outputPng.replace(/\.png$/, "-tree.png") }) });
+    await page.evaluate(() => nc_ShowCurrentPlaylist(2, "Wallpapers folder", 1, 7));
 
     // Labelled sliders.
     const labels = await page.evaluate(() => ["volume", "seek", "progress"].map(id => document.getElementById(id).getAttribute("aria-label")));

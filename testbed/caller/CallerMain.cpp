@@ -18,7 +18,9 @@
 // folder domengine\ beside this program, loaded before host binds one);
 // a user's click chooses the playlist with the Japanese name, and the
 // page's document as the native side and its scripts left it is saved as
-// library-live.html in OUTPUT (scripts/run --library renders it).
+// library-live.html in OUTPUT (scripts/run --library renders it); then the
+// user chooses the folder tree (testbed/DemoTree), opens it two levels deep
+// and down to the playing item: library-live-tree.html.
 #include <windows.h>
 
 #include <cstdio>
@@ -27,6 +29,7 @@
 
 #include "CallerLog.h"
 #include "DemoLibrary.h"
+#include "DemoTree.h"
 #include "EngineSharedBlock.h"
 #include "EventNames.h"
 #include "LibraryPage.h"
@@ -113,6 +116,29 @@ bool WriteFileText(const std::wstring& path, const std::string& text) {
     return fclose(out) == 0 && ok;
 }
 
+// A user chooses the folder tree, opens its first root, the folder with
+// the Japanese name and the one inside it, then shows the playing item;
+// the page's document is saved as library-live-tree.html.
+void ShowTheTree(tb::LibraryPage& page, const tb::DemoTree& tree, const std::wstring& out) {
+    const std::string row = "#playlists li[data-number='" + std::to_string(tree.number) + "']";
+    page.Request({{"op", "dispatch"}, {"sel", row}, {"type", "click"}});
+    PumpFor(4000, 0, [](DWORD) {});
+    // By name: the titles the page gave the rows.
+    const char* open =
+        "const click = n => n && n.querySelector('.row').click();"
+        "click(document.querySelector('#tree > lf'));"
+        "const named = t => Array.from(document.querySelectorAll('#tree lf')).find(n => n.title === t);"
+        "click(named('\u65E5\u672C\u306E\u5199\u771F'));"
+        "click(named('\u4EAC\u90FD'));"
+        "document.getElementById('tree-expand').click();"
+        "return document.querySelectorAll('#tree lf.open').length;";
+    page.Request({{"op", "probe"}, {"code", open}});
+    PumpFor(1000, 0, [](DWORD) {});
+    const std::string document = page.Serialize();
+    if (document.empty() || !WriteFileText(out + L"\\library-live-tree.html", document))
+        fprintf(stderr, "the tree's document could not be saved\n");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -135,11 +161,16 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     tb::DemoLibrary library;
+    tb::DemoTree tree;
     if (demo) {
         CreateDirectoryW(o.demo.c_str(), nullptr);
         std::string error;
         if (!tb::MakeDemoLibrary(o.data, library, error)) {
             fprintf(stderr, "cannot make the demonstration's library: %s\n", error.c_str());
+            return 1;
+        }
+        if (o.library && !tb::AddDemoTree(library, tree, error)) {
+            fprintf(stderr, "cannot make the demonstration's folder tree: %s\n", error.c_str());
             return 1;
         }
         if (!o.install.empty() && !tb::InstallLauncherAndPlayer(o.install, kPlayerModule))
@@ -202,10 +233,11 @@ int wmain(int argc, wchar_t** argv) {
         const DWORD rest = static_cast<DWORD>(o.seconds) * 1000;
         PumpFor(rest > 4000 ? rest - 4000 : 0, 0, [](DWORD) {});
         const std::string document = page.Serialize();
-        const std::string faults = dom.Faults();
-        if (!faults.empty()) fprintf(stderr, "the page saw faults:\n%s", faults.c_str());
         if (document.empty() || !WriteFileText(o.demo + L"\\library-live.html", document))
             fprintf(stderr, "the page's document could not be saved\n");
+        ShowTheTree(page, tree, o.demo);
+        const std::string faults = dom.Faults();
+        if (!faults.empty()) fprintf(stderr, "the page saw faults:\n%s", faults.c_str());
         page.Close();
         dom.Shutdown();
     } else {

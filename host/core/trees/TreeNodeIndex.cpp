@@ -1,5 +1,7 @@
 #include "TreeNodeIndex.h"
 
+#include <utility>
+
 #include "EngineSharedBlock.h"
 #include "TreeRecords.h"
 #include "cStoreCore.h"
@@ -10,20 +12,40 @@ bool SameList(const StoreList& a, const StoreList& b) {
     return a.first == b.first && a.last == b.last && a.count == b.count;
 }
 
-// One list into `out`, id to store index; the first of equal ids stays.
-void Fill(cStoreCore& store, const StoreList& list, std::unordered_map<int32_t, int32_t>& out) {
-    out.clear();
-    out.reserve(list.count > 0 ? static_cast<size_t>(list.count) : 0);
+}  // namespace
+
+// One list; the first of equal ids stays.
+void TreeNodeIndex::Map::Fill(cStoreCore& store, const StoreList& list) {
+    dense.clear();
+    sparse.clear();
+    std::vector<std::pair<int32_t, int32_t>> found;
+    found.reserve(list.count > 0 ? static_cast<size_t>(list.count) : 0);
+    int32_t top = 0;
     int32_t index = list.first;
     for (int32_t n = list.count; index >= 0 && n > 0; --n) {
         const StoreItem* r = store.GetItem(index);
         if (!r) break;
-        out.emplace(r->id, index);
+        if (r->id > 0) {
+            found.emplace_back(r->id, index);
+            if (r->id > top) top = r->id;
+        }
         index = r->next;
+    }
+    if (static_cast<size_t>(top) <= 4 * found.size() + 64) {
+        dense.assign(static_cast<size_t>(top) + 1, -1);
+        for (const auto& f : found)
+            if (dense[static_cast<size_t>(f.first)] < 0) dense[static_cast<size_t>(f.first)] = f.second;
+    } else {
+        sparse.reserve(found.size());
+        for (const auto& f : found) sparse.emplace(f.first, f.second);
     }
 }
 
-}  // namespace
+int32_t TreeNodeIndex::Map::Find(int32_t id) const {
+    if (sparse.empty()) return id >= 0 && static_cast<size_t>(id) < dense.size() ? dense[static_cast<size_t>(id)] : -1;
+    const auto found = sparse.find(id);
+    return found == sparse.end() ? -1 : found->second;
+}
 
 bool TreeNodeIndex::Key::operator==(const Key& o) const {
     return SameList(folders, o.folders) && SameList(files, o.files) && lastEntryId == o.lastEntryId &&
@@ -37,8 +59,8 @@ TreeNodeIndex::Key TreeNodeIndex::KeyOf(cStoreCore& store) const {
 
 void TreeNodeIndex::Build(cStoreCore& store) {
     EngineSharedBlock* s = store.shared();
-    Fill(store, s->treeNodeList, folders_);
-    Fill(store, s->treeFileList, files_);
+    folders_.Fill(store, s->treeNodeList);
+    files_.Fill(store, s->treeFileList);
     key_ = KeyOf(store);
     built_ = true;
     ++builds_;
@@ -46,17 +68,16 @@ void TreeNodeIndex::Build(cStoreCore& store) {
 
 StoreItem* TreeNodeIndex::Find(cStoreCore& store, bool folder, int32_t id, int32_t* index, bool* stale) {
     *stale = false;
-    const std::unordered_map<int32_t, int32_t>& map = folder ? folders_ : files_;
-    const auto found = map.find(id);
-    if (found == map.end()) return nullptr;
-    StoreItem* r = store.GetItem(found->second);
+    const int32_t at = (folder ? folders_ : files_).Find(id);
+    if (at < 0) return nullptr;
+    StoreItem* r = store.GetItem(at);
     // A record freed since (negative id), reused for another id, or of the
     // other kind is no hit, and tells that the index is out of date.
     if (!r || r->id != id || tree::IsFolderRecord(r) != folder) {
         *stale = true;
         return nullptr;
     }
-    if (index) *index = found->second;
+    if (index) *index = at;
     return r;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "StoreRecords.h"
 
@@ -39,8 +40,17 @@ private:
     StoreItem* Find(cStoreCore& store, bool folder, int32_t id, int32_t* index, bool* stale);
     StoreItem* Checked(cStoreCore& store, bool folder, int32_t id, int32_t* index);
 
+    // Ids to store indices: by position while the ids are dense (a scan
+    // hands them out from 1), else by hash.
+    struct Map {
+        std::vector<int32_t> dense;  // -1: no node of that id
+        std::unordered_map<int32_t, int32_t> sparse;
+        void Fill(cStoreCore& store, const StoreList& list);
+        int32_t Find(int32_t id) const;
+    };
+
     bool built_ = false;
     int builds_ = 0;
     Key key_{};
-    std::unordered_map<int32_t, int32_t> folders_, files_;
+    Map folders_, files_;
 };

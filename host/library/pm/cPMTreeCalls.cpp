@@ -85,7 +85,7 @@ std::wstring NameOf(const wchar_t* path) { return path ? std::wstring(PathFindFi
 UIValue NameAndFlags(const std::wstring& name, int32_t flags) {
     const UIEngineApi* api = GetUIEngineApi();
     UIValue array = uivalue::Empty();
-    api->ValueIntDataSet(&array, 0, kUIArray);
+    api->ValueIntDataSet(&array, 2, kUIArray);
     UIValue items[2] = {uivalue::Text(name.c_str()), uivalue::Int(flags)};
     for (int i = 0; i < 2; ++i) {
         api->ValueNthElementSet(&array, i, &items[i]);

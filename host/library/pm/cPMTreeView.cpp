@@ -16,6 +16,28 @@
 
 namespace pagetree {
 
+namespace {
+// An id as "%d" gives it, without the formatter (a level may hold many).
+struct Decimal {
+    wchar_t text[12];
+};
+Decimal DecimalText(int32_t id) {
+    Decimal d;
+    wchar_t reversed[12];
+    int n = 0;
+    uint32_t v = id < 0 ? 0u - static_cast<uint32_t>(id) : static_cast<uint32_t>(id);
+    do {
+        reversed[n++] = static_cast<wchar_t>(L'0' + v % 10);
+        v /= 10;
+    } while (v);
+    int k = 0;
+    if (id < 0) d.text[k++] = L'-';
+    while (n) d.text[k++] = reversed[--n];
+    d.text[k] = L'\0';
+    return d;
+}
+}  // namespace
+
 // A new element `tag` with the node id in "i" (and "r" = "1" for a root),
 // its states set and cleared with no repaint, appended as the last child of
 // `parent`; false when the engine refused it (nothing is left behind).
@@ -23,9 +45,7 @@ bool AppendNode(UIElement parent, const char* tag, int32_t id, bool root, uint32
     const UIEngineApi* api = GetUIEngineApi();
     UIElement e = nullptr;
     if (api->CreateElement(tag, nullptr, &e) != kUIOk || !e) return false;
-    wchar_t text[16];
-    swprintf(text, 16, L"%d", id);
-    api->SetAttribute(e, "i", text);
+    api->SetAttribute(e, "i", DecimalText(id).text);
     if (set || clear) api->ElementSetState(e, set, clear, 0);
     if (root) api->SetAttribute(e, "r", L"1");
     const bool inserted = api->InsertElement(e, parent, kUIAppend) == kUIOk;

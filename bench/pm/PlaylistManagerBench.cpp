@@ -80,16 +80,7 @@ int wmain() {
     unwatch();
 
     // Best of five, the stand-in's record of calls emptied outside the timing.
-    auto best = [&](long ops, const std::function<void()>& prepare, const std::function<void()>& body) {
-        double ns = 1e300;
-        for (int r = 0; r < 5; ++r) {
-            prepare();
-            const double t0 = bench::NowSeconds();
-            body();
-            ns = std::min(ns, (bench::NowSeconds() - t0) * 1e9 / static_cast<double>(ops));
-        }
-        return ns;
-    };
+    const auto best = &bench::PmRig::Best;
     auto clear = [&] { engine.ClearCalls(page); };
     watch();
     const double fill = best(10000, clear, [&] { pm->FillSequence(); });

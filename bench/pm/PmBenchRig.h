@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "BenchTimer.h"
@@ -86,6 +87,20 @@ public:
         engine.InvokeScriptCall(lib, name, args, argc, &result, &handled);
         for (uint32_t i = 0; i < argc; ++i) uivalue::Clear(args[i]);
         return result;
+    }
+
+    // Best of five runs of `body` (`prepare` before each, untimed), in
+    // nanoseconds for each of `ops` operations.
+    static double Best(long ops, const std::function<void()>& prepare, const std::function<void()>& body) {
+        double ns = 1e300;
+        for (int r = 0; r < 5; ++r) {
+            prepare();
+            const double t0 = NowSeconds();
+            body();
+            const double t = (NowSeconds() - t0) * 1e9 / static_cast<double>(ops);
+            if (t < ns) ns = t;
+        }
+        return ns;
     }
 
     // UI-engine calls made while this process holds the store lock, counted

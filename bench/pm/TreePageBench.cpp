@@ -151,16 +151,7 @@ int wmain() {
         api->InsertElement(sub, bigElement, kUIAppend);
     };
     size_t sink = 0;
-    auto best = [&](long ops, const std::function<void()>& prepare, const std::function<void()>& body) {
-        double ns = 1e300;
-        for (int r = 0; r < 5; ++r) {
-            prepare();
-            const double t0 = bench::NowSeconds();
-            body();
-            ns = std::min(ns, (bench::NowSeconds() - t0) * 1e9 / static_cast<double>(ops));
-        }
-        return ns;
-    };
+    const auto best = &bench::PmRig::Best;
     // A load before each round: the page's tree is begun anew, the manager's
     // index of nodes made anew from the roots.
     auto load = [&] {

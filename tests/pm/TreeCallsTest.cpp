@@ -21,6 +21,7 @@
 namespace {
 
 using pmtest::PM;
+using pmtest::PumpUntil;
 
 // Another process that takes the store's write lock once the test lets it
 // go, says so, and keeps it until told to release it.
@@ -36,22 +37,6 @@ TS_CHILD(tree_write_holder) {
     const DWORD waited = WaitForSingleObject(release.get(), 120000);
     storelock::UnlockExclusive(store.shared());
     return waited == WAIT_OBJECT_0 ? 0 : 5;
-}
-
-// Pumps this thread's window messages until `done` (30 s against a hang);
-// the engine's thread messages are kept in `posted`.
-bool PumpUntil(const std::function<bool()>& done, std::vector<MSG>* posted) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-            if (m.hwnd == nullptr) posted->push_back(m);
-            else DispatchMessageW(&m);
-        }
-        if (done()) return true;
-        if (GetTickCount() - start > 30000) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-    }
 }
 
 class PmTreePage : public PM {

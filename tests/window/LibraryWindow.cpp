@@ -273,3 +273,27 @@ std::string LibraryWindow::Utf8(const std::wstring& text) {
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
     return out;
 }
+
+std::string LibraryWindow::SaveLiveDocument(const wchar_t* variable, const wchar_t* file) {
+    const json document = Request({{"op", "serialize"}});
+    if (!document.is_string()) {
+        ADD_FAILURE() << "no document";
+        return std::string();
+    }
+    const std::string html = document.get<std::string>();
+    wchar_t path[MAX_PATH] = {};
+    std::wstring target;
+    if (GetEnvironmentVariableW(variable, path, MAX_PATH)) {
+        target = path;
+    } else {
+        GetModuleFileNameW(nullptr, path, MAX_PATH);
+        target = path;
+        for (int up = 0; up < 3; ++up) target = target.substr(0, target.find_last_of(L"\\/"));
+        target += std::wstring(L"\\") + file;
+    }
+    FILE* out = _wfopen(target.c_str(), L"wb");
+    const bool written = out && fwrite(html.data(), 1, html.size(), out) == html.size();
+    if (out) fclose(out);
+    if (!written) ADD_FAILURE() << "the document was not saved";
+    return written ? html : std::string();
+}

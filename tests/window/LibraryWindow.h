@@ -65,6 +65,11 @@ protected:
     std::vector<int32_t> Numbers();
     const tb::DemoLibrary& library() const { return library_; }
     static std::string Utf8(const std::wstring& text);
+    // The page's document as it is now (styles inlined, no scripts), saved
+    // for a picture where the environment variable says, else as `file` in
+    // the build folder (two up from this test's own); empty (a failure
+    // added) when it could not be had or saved.
+    std::string SaveLiveDocument(const wchar_t* variable, const wchar_t* file);
     // The selector of the row of playlist `number`.
     static std::string Row(int32_t number) { return "#playlists li[data-number='" + std::to_string(number) + "']"; }
 

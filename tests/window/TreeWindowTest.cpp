@@ -210,17 +210,6 @@ protected:
     PlayingTreeWindow() { players_ = true; }
 };
 
-// Where the tree's document goes: ORVN_LIVE_TREE_DOCUMENT, else the build
-// folder (two up from this test's own).
-std::wstring LiveTreeDocumentPath() {
-    wchar_t path[MAX_PATH] = {};
-    if (GetEnvironmentVariableW(L"ORVN_LIVE_TREE_DOCUMENT", path, MAX_PATH)) return path;
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p(path);
-    for (int up = 0; up < 3; ++up) p = p.substr(0, p.find_last_of(L"\\/"));
-    return p + L"\\library-live-tree.html";
-}
-
 TEST_F(PlayingTreeWindow, ShowsThePlayingItemInItsOpenedFolders) {
     ChooseTree();
     // A picture two folders down becomes the current item, as a pick of it
@@ -251,14 +240,8 @@ TEST_F(PlayingTreeWindow, ShowsThePlayingItemInItsOpenedFolders) {
     EXPECT_EQ(Count("#tree li.on-path"), 1);
 
     // The picture of the tree as a user left it.
-    const json document = Request({{"op", "serialize"}});
-    ASSERT_TRUE(document.is_string());
-    const std::string html = document.get<std::string>();
+    const std::string html = SaveLiveDocument(L"ORVN_LIVE_TREE_DOCUMENT", L"library-live-tree.html");
     EXPECT_NE(html.find(Utf8(L"\u4EAC\u90FD")), std::string::npos);
-    FILE* out = _wfopen(LiveTreeDocumentPath().c_str(), L"wb");
-    ASSERT_NE(out, nullptr);
-    fwrite(html.data(), 1, html.size(), out);
-    fclose(out);
 
     // The engine moves on: the page's mark follows, the opened path is
     // forgotten.

@@ -285,8 +285,7 @@ private:
     void SaveView(int32_t a, int32_t b);
     void ChangeShuffle(bool on);
     void TreeRebuild(int32_t kindMask);
-    UIValue TreeFolderRow(int32_t id);
-    UIValue TreeFileRow(int32_t id);
+    UIValue TreeNodeRow(bool folder, int32_t id);
     void FillTreeSubFolder(int32_t id);
     UIValue TreeRS(int32_t mode, int32_t id);
     UIValue RemoveTreeRoot(int32_t id);

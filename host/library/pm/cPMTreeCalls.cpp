@@ -26,6 +26,7 @@
 
 using pm::Log;
 using pmcall::IntOf;
+using pmcall::IntOr;
 
 namespace pagetree {
 bool AppendNode(UIElement parent, const char* tag, int32_t id, bool root, uint32_t set, uint32_t clear);
@@ -56,12 +57,6 @@ constexpr int32_t kLeftOut = 128;
 // A folder's path as the menu gets it: at most this many units with the
 // terminator.
 constexpr size_t kPreparedPathUnits = 32767;
-
-// An integer argument that is no integer counts as 1.
-int32_t IntOr1(const UIValue& v) {
-    int32_t n = 1;
-    return IntOf(v, &n) ? n : 1;
-}
 
 bool LeftOut(StoreItem* node) { return (tree::NodeState(node)[2] & tree::kLeftOutBit) != 0; }
 
@@ -103,22 +98,22 @@ bool cPM::TreeScriptCall(PmScriptCall& c) {
         TreeRebuild(c.args[0].integer);
         return true;
     case Call::OnGetTreeFolder:
-        c.answer = TreeFolderRow(IntOr1(c.argv[0]));
+        c.answer = TreeNodeRow(true, IntOr(c.argv[0], 1));
         return true;
     case Call::OnGetTreeItem:
-        c.answer = TreeFileRow(IntOr1(c.argv[0]));
+        c.answer = TreeNodeRow(false, IntOr(c.argv[0], 1));
         return true;
     case Call::OnFillTreeSubFolder:
-        FillTreeSubFolder(IntOr1(c.argv[0]));
+        FillTreeSubFolder(IntOr(c.argv[0], 1));
         return true;
     case Call::TreeRS:
-        c.answer = TreeRS(IntOr1(c.argv[0]), IntOr1(c.argv[1]));
+        c.answer = TreeRS(IntOr(c.argv[0], 1), IntOr(c.argv[1], 1));
         return true;
     case Call::TreeExpand:
         TreeExpand();
         return true;
     case Call::TreePrepareSelected:
-        c.answer = TreePrepareSelected(c.argv[0], IntOr1(c.argv[1]));
+        c.answer = TreePrepareSelected(c.argv[0], IntOr(c.argv[1], 1));
         return true;
     default:
         return false;
@@ -140,38 +135,26 @@ void cPM::TreeRebuild(int32_t kindMask) {
     PostJob(std::move(job));
 }
 
-UIValue cPM::TreeFolderRow(int32_t id) {
-    Log(kEvFolderRow);
+// A folder's row: left out, on the opened path (a folder above it). A
+// file's: its media class, left out, the playing item, the opened path's
+// end (by text: the item's path is a copy of the node's, never the same
+// string).
+UIValue cPM::TreeNodeRow(bool folder, int32_t id) {
+    Log(folder ? kEvFolderRow : kEvFileRow);
     bool found = false;
     std::wstring name;
     int32_t flags = 0;
     library_.LockShared();
-    if (StoreItem* node = nodeIndex_.Folder(*store_, id)) {
+    if (StoreItem* node = folder ? nodeIndex_.Folder(*store_, id) : nodeIndex_.File(*store_, id)) {
         found = true;
         const wchar_t* path = store_->GetString(node->text);
         name = NameOf(path);
         if (LeftOut(node)) flags |= kLeftOut;
-        if (path && !expandedPath_.empty() && pathheads::IsAbove(path, expandedPath_)) flags |= kOnExpandedPath;
-    }
-    library_.UnlockShared();
-    return found ? NameAndFlags(name, flags) : uivalue::Empty();
-}
-
-UIValue cPM::TreeFileRow(int32_t id) {
-    Log(kEvFileRow);
-    bool found = false;
-    std::wstring name;
-    int32_t flags = 0;
-    library_.LockShared();
-    if (StoreItem* node = nodeIndex_.File(*store_, id)) {
-        found = true;
-        const wchar_t* path = store_->GetString(node->text);
-        name = NameOf(path);
-        flags = MediaClass(node->item.mediaKind[1]);
-        if (LeftOut(node)) flags |= kLeftOut;
-        if (id == shared_->currentItemId) flags |= kPlaying;
-        // By text: the item's path is a copy of the node's, never the same string.
-        if (path && !expandedPath_.empty() && expandedPath_ == path) flags |= kOnExpandedPath;
+        if (!folder) flags |= MediaClass(node->item.mediaKind[1]);
+        if (!folder && id == shared_->currentItemId) flags |= kPlaying;
+        if (path && !expandedPath_.empty() &&
+            (folder ? pathheads::IsAbove(path, expandedPath_) : expandedPath_ == path))
+            flags |= kOnExpandedPath;
     }
     library_.UnlockShared();
     return found ? NameAndFlags(name, flags) : uivalue::Empty();

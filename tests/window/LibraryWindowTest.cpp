@@ -127,11 +127,13 @@ TEST_F(Window, ThePageAsTheNativeSideFilledItIsSavedForItsPicture) {
     ASSERT_TRUE(Click(Row(japanese)));
     const std::string name = Utf8(library().names[1]);
     ASSERT_TRUE(Until([&] { return Text("#current-name") == name; }));
-    const std::string html = SaveLiveDocument(L"ORVN_LIVE_DOCUMENT", L"library-live.html");
-    ASSERT_FALSE(html.empty());
+    const nlohmann::json document = Request({{"op", "serialize"}});
+    ASSERT_TRUE(document.is_string());
+    const std::string html = document.get<std::string>();
     EXPECT_EQ(html.find("<script"), std::string::npos) << "it shows the same without its scripts";
     EXPECT_NE(html.find("#playlists .name"), std::string::npos) << "the page's own styles are in it";
     for (const std::wstring& n : library().names) EXPECT_NE(html.find(Utf8(n)), std::string::npos) << Utf8(n);
+    ASSERT_TRUE(SaveDocument(html, L"ORVN_LIVE_DOCUMENT", L"library-live.html"));
 }
 
 }  // namespace

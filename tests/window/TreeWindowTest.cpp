@@ -240,8 +240,11 @@ TEST_F(PlayingTreeWindow, ShowsThePlayingItemInItsOpenedFolders) {
     EXPECT_EQ(Count("#tree li.on-path"), 1);
 
     // The picture of the tree as a user left it.
-    const std::string html = SaveLiveDocument(L"ORVN_LIVE_TREE_DOCUMENT", L"library-live-tree.html");
+    const json document = Request({{"op", "serialize"}});
+    ASSERT_TRUE(document.is_string());
+    const std::string html = document.get<std::string>();
     EXPECT_NE(html.find(Utf8(L"\u4EAC\u90FD")), std::string::npos);
+    ASSERT_TRUE(SaveDocument(html, L"ORVN_LIVE_TREE_DOCUMENT", L"library-live-tree.html"));
 
     // The engine moves on: the page's mark follows, the opened path is
     // forgotten.

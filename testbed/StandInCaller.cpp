@@ -30,7 +30,7 @@ TextTables::TextTables()
                        "[S]\nOv_UrlMissing=This link has nothing to play\nOv_FileMissing=The file is missing or empty\n"
                        "Ov_CannotDecode=This file cannot be decoded\nOv_CannotOpen=This file cannot be opened\n"
                        "Ov_NoItems=The playlist has no items\nOv_Loading=Loading\nOv_LoadingProgress=Loading %d\n"
-                       "Ov_Label=orvn\n",
+                       "Ov_Label=orvn\nSel_Items=%d items selected\n",
                        "[engine]\nloading=Wird geladen\n") {}
 
 EngineParamsBuilder& EngineParamsBuilder::Index(int32_t index) {

@@ -22,10 +22,23 @@ protected:
         uihost::FreePageResource(data);
         return text;
     }
-    // The page's own scripts (the bridge apart), one after the other.
-    std::string Scripts() {
-        const std::string library = File(L"library.js"), tree = File(L"tree.js");
-        return library.empty() || tree.empty() ? std::string() : library + "\n" + tree;
+    // The page's own scripts, every one library.html loads but the bridge,
+    // one after another.
+    std::string PageScripts() {
+        const std::string html = File(L"library.html");
+        std::string all;
+        int scripts = 0;
+        const std::regex tag("<script src=\"([^\"]+)\"");
+        for (auto it = std::sregex_iterator(html.begin(), html.end(), tag); it != std::sregex_iterator(); ++it) {
+            const std::string name = (*it)[1];
+            if (name == "bridge.js") continue;
+            const std::string text = File(std::wstring(name.begin(), name.end()).c_str());
+            EXPECT_FALSE(text.empty()) << name;
+            all += text + "\n";
+            ++scripts;
+        }
+        EXPECT_GE(scripts, 1);
+        return all;
     }
 };
 
@@ -68,7 +81,7 @@ TEST_F(PageScript, TheBridgeDeclaresExactlyTheNativeScriptCalls) {
 
 TEST_F(PageScript, EveryCallThePageMakesIsDeclaredWithItsCount) {
     CreateAndBuild();
-    const std::string script = Scripts();
+    const std::string script = PageScripts();
     ASSERT_FALSE(script.empty());
     std::map<std::string, int> native;
     for (const ScriptCallName& c : scriptcalls::kHostCalls) native[c.name] = static_cast<int>(c.argc);
@@ -94,7 +107,7 @@ TEST_F(PageScript, EveryCallThePageMakesIsDeclaredWithItsCount) {
 TEST_F(PageScript, TheBridgeDeclaresExactlyThePageFunctionsTheNativeSideCalls) {
     CreateAndBuild();
     const std::string bridge = File(L"bridge.js");
-    const std::string script = Scripts();
+    const std::string script = PageScripts();
     std::map<std::string, int> declared;
     const std::regex row("(nc_\\w+):\\s*\\{\\s*args:\\s*(\\d+)");
     for (auto it = std::sregex_iterator(bridge.begin(), bridge.end(), row); it != std::sregex_iterator(); ++it)

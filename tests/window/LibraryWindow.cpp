@@ -122,6 +122,10 @@ void LibraryWindow::SetUp() {
     cLibrary::SetDefaultLibraryBase(nullptr);
     std::string error;
     ASSERT_TRUE(tb::MakeDemoLibrary(data_.path(), library_, error)) << error;
+    if (longList_ > 0) {
+        ASSERT_TRUE(tb::AddLongPlaylist(library_, longList_, thumbs_.path(), error)) << error;
+        wcsncpy(instance_.block()->thumbFolder, thumbs_.path().c_str(), 259);
+    }
     PrepareLibrary();
     if (HasFatalFailure()) return;
     if (players_) {
@@ -266,6 +270,8 @@ json LibraryWindow::Probe(const std::string& body) {
 }
 
 json LibraryWindow::NativeCounts() { return Request({{"op", "native.counts"}}); }
+
+json LibraryWindow::ScriptCalls(bool clear) { return Request({{"op", "scriptCalls"}, {"clear", clear}}); }
 
 void LibraryWindow::Pick(json script) {
     EXPECT_EQ(Request({{"op", "native.pick"}, {"script", std::move(script)}}), true);

@@ -300,11 +300,10 @@ void cPM::TreeExpand() {
 
 UIValue cPM::TreePrepareSelected(const UIValue& kind, int32_t id) {
     Log(kEvPrepare);
+    // No target until one is found: a menu must not open for the node of an
+    // earlier preparation.
+    BeginMenuTarget();
     menu::MenuTarget& t = menuTarget_;
-    t.multi = 0;
-    t.targetId = 0;
-    memset(t.stateBytes, 0, sizeof t.stateBytes);
-    t.hasVideo = t.hasImage = t.hasAudio = t.hasWebVideo = t.hasAnimation = t.isFolder = 0;
     int32_t k = 1;
     const bool folder = IntOf(kind, &k) && k == 0;
     if (folder) {
@@ -319,6 +318,7 @@ UIValue cPM::TreePrepareSelected(const UIValue& kind, int32_t id) {
         InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->changeLock), 1);
         t.targetId = id;
         memcpy(t.stateBytes, tree::NodeState(node), sizeof t.stateBytes);
+        if (!folder) menuOrigin_.ids.push_back(id);  // a file node's id is its item's
         const wchar_t* path = store_->GetString(node->text);
         text = path ? path : L"";
         if (folder) {

@@ -55,6 +55,8 @@ bool AppendNode(UIElement parent, const char* tag, int32_t id, bool root, uint32
 
 }  // namespace pagetree
 
+void cPM::ForgetExpandedPath() { expandedPath_.clear(); }
+
 void cPM::ForgetTree() {
     expandedPath_.clear();
     nodeIndex_.Drop();

@@ -228,7 +228,9 @@ function treeClick(e) {
 function nc_TreeBegin(currentId) {
   Page.currentId = currentId;
   treeRoot().textContent = "";
-  $("current-count").textContent = "";  // a count of the list shown before
+  // Counts of the list shown before.
+  $("current-count").textContent = "";
+  $("current-marked").textContent = "";
 }
 
 // After the roots went in: their rows, and the tree where it was left.

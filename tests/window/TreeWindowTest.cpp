@@ -10,7 +10,6 @@
 #include <iterator>
 
 #include "DemoTree.h"
-#include "EngineMessages.h"
 #include "TreeRecords.h"
 
 namespace {
@@ -212,18 +211,20 @@ protected:
 
 TEST_F(PlayingTreeWindow, ShowsThePlayingItemInItsOpenedFolders) {
     ChooseTree();
-    // A picture two folders down becomes the current item, as a pick of it
-    // on the page makes it, while the change lock keeps the engine on it.
+    // A click plays a picture two folders down; the change lock then keeps
+    // the engine on it while the page looks.
     const int32_t playing = FileNode(tree_.kyoto + L"\\\u6E05\u6C34\u5BFA.png");
     ASSERT_GT(playing, 0);
     ASSERT_TRUE(Until([&] { return shared()->playerStatus == 2; })) << "an item plays";
+    Open(tree_.roots[0]);
+    Open(tree_.japanese);
+    Open(tree_.kyoto);
+    ASSERT_TRUE(Click(Node(tree_.kyoto + L"\\\u6E05\u6C34\u5BFA.png") + " > .row"));
+    ASSERT_TRUE(Until([&] { return shared()->currentItemId == playing; }));
     InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared()->changeLock), 1);
-    {
-        storelock::ExclusiveGuard hold(shared());
-        shared()->currentItemId = playing;
-    }
-    ASSERT_TRUE(PostThreadMessageW(shared()->engineThreadId, MSG_ENG_GOTO_ITEM, static_cast<WPARAM>(playing), 0));
-    Open(tree_.roots[0]);  // one level opened by hand; the rest by the button
+    // Closed again below the first level; the button opens the rest.
+    ASSERT_TRUE(Click(Node(tree_.japanese) + " > .row"));
+    ASSERT_EQ(Count(Node(tree_.japanese) + ".open"), 0);
     ASSERT_TRUE(Click("#tree-expand"));
     ASSERT_EQ(Count("#tree li.playing"), 1);
     EXPECT_EQ(Attr("#tree li.playing", "i"), std::to_string(playing));

@@ -84,7 +84,7 @@ TEST_F(UIHost, ThePageAndEveryFileItNamesComeFromTheArchives) {
     std::string report;
     const int served = LoadFrame(&report);
     EXPECT_GE(served, 5) << report;
-    for (const char* file : {"library.html:", "library.css:", "bridge.js:", "library.js:", "items.js:"})
+    for (const char* file : {"library.html:", "library.css:", "bridge.js:", "library.js:", "items.js:", "tree.js:"})
         EXPECT_NE(report.find(file), std::string::npos) << file << " in " << report;
     // The page's root is the library's root for cUIScript.
     UIElement root = ui_->script->GetRootElement();

@@ -604,33 +604,44 @@ struct ItemUpdateCase {
     bool kindStored;
 };
 
-// An item of the current list in a store of the test's own.
-StoreItem* AddListItem(HeapStore& store, int32_t id, uint8_t media, const wchar_t* path) {
-    int32_t index = -1;
-    StoreItem* item = store.AllocItem(&index);
-    if (!item) return nullptr;
-    item->id = id;
-    item->text = store.AddString(path);
-    item->item.mediaKind[0] = SRC_FILE;
-    item->item.mediaKind[1] = media;
-    store.ListAppend(&store.block()->itemList, item, index);
-    return item;
-}
+// Layers over a store of the test's own whose current list holds one item.
+class MediaLayersWithItem : public MediaLayers {
+protected:
+    static constexpr int32_t kItem = 7;
+    // The item, of `media`, at `path`; `attached` gives the library the store
+    // (for the item data), `loaded` marks the playlist as loaded.
+    StoreItem* AddItem(uint8_t media, const wchar_t* path, bool attached, bool loaded) {
+        if (attached) library_.Attach(&store_, params_.get(), instance_.get(), dir_.path().c_str());
+        EngineSharedBlock* b = store_.block();
+        b->currentPlaylist = 3;
+        b->playlistLoaded = loaded;
+        int32_t index = -1;
+        StoreItem* item = store_.AllocItem(&index);
+        if (!item) return nullptr;
+        item->id = kItem;
+        item->text = store_.AddString(path);
+        item->item.mediaKind[0] = SRC_FILE;
+        item->item.mediaKind[1] = media;
+        store_.ListAppend(&b->itemList, item, index);
+        UseShared(b);
+        return item;
+    }
+    void TearDown() override {
+        MediaLayers::TearDown();
+        library_.ReleaseTexts();
+    }
+    HeapStore store_;
+    cLibrary library_;
+};
 
-class MediaLayerItemUpdates : public MediaLayers, public testing::WithParamInterface<ItemUpdateCase> {
+class MediaLayerItemUpdates : public MediaLayersWithItem, public testing::WithParamInterface<ItemUpdateCase> {
 protected:
     void SetUp() override {
         MediaLayers::SetUp();
-        EngineSharedBlock* b = store_.block();
-        b->currentPlaylist = 3;
-        StoreItem* item = AddListItem(store_, kItem, MEDIA_VIDEO, L"C:\\clip.mp4");
+        StoreItem* item = AddItem(MEDIA_VIDEO, L"C:\\clip.mp4", false, false);
         ASSERT_NE(item, nullptr);
         item->text2 = store_.AddString(L"Old title");
-        UseShared(b);
     }
-    static constexpr int32_t kItem = 7;
-    HeapStore store_;
-    cLibrary library_;
 };
 
 // Title and kind reports reach the item only from the started layer of the
@@ -685,24 +696,12 @@ struct RefreshCase {
     int settingsMessages;  // MSG_PLAYER_SETTINGS the player receives
 };
 
-class MediaLayerRefresh : public MediaLayers, public testing::WithParamInterface<RefreshCase> {
+class MediaLayerRefresh : public MediaLayersWithItem, public testing::WithParamInterface<RefreshCase> {
 protected:
     void SetUp() override {
         MediaLayers::SetUp();
-        library_.Attach(&store_, params_.get(), instance_.get(), dir_.path().c_str());
-        EngineSharedBlock* b = store_.block();
-        b->currentPlaylist = 3;
-        b->playlistLoaded = 1;
-        ASSERT_NE(AddListItem(store_, kItem, GetParam().media, L"C:\\clip"), nullptr);
-        UseShared(b);
+        ASSERT_NE(AddItem(GetParam().media, L"C:\\clip", true, true), nullptr);
     }
-    void TearDown() override {
-        MediaLayers::TearDown();
-        library_.ReleaseTexts();
-    }
-    static constexpr int32_t kItem = 9;
-    HeapStore store_;
-    cLibrary library_;
 };
 
 // Settings changed while the item plays reach its layer and the view state;

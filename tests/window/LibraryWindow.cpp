@@ -133,6 +133,8 @@ void LibraryWindow::SetUp() {
         ASSERT_TRUE(tb::AddLongPlaylist(library_, longList_, thumbs_.path(), error)) << error;
         wcsncpy(instance_.block()->thumbFolder, thumbs_.path().c_str(), 259);
     }
+    PrepareLibrary();
+    if (HasFatalFailure()) return;
     if (players_) {
         wchar_t folder[MAX_PATH] = {};
         GetModuleFileNameW(nullptr, folder, MAX_PATH);

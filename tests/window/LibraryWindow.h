@@ -95,6 +95,9 @@ protected:
     // the list, and the instance a thumbnail folder with the previews of its
     // online videos (tb::AddLongPlaylist).
     int longList_ = 0;
+    // Adds to the demonstration's library before the engine opens it (its
+    // playlists go into library_.numbers and names).
+    virtual void PrepareLibrary() {}
 
     PrefixLibrary prefixLibrary_;  // emptied before and after: the playlist files live there
     tb::DemoLibrary library_;

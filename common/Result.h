@@ -11,6 +11,7 @@ constexpr Result kFail            = static_cast<Result>(0x80004005);  // general
 constexpr Result kCancelled       = static_cast<Result>(0x80040101);
 constexpr Result kHelperTimedOut  = static_cast<Result>(0x80040102);
 constexpr Result kStoreAllocFailed= static_cast<Result>(0x80040103);
+constexpr Result kOutOfMemory     = static_cast<Result>(0x8007000E);  // E_OUTOFMEMORY
 
 // HRESULT form of a Win32 error code: 0x8007xxxx for a positive code, the value
 // itself otherwise (already an HRESULT, or 0).

@@ -64,13 +64,13 @@ EngineParamsBuilder& EngineParamsBuilder::MonitorCount(int32_t count) {
     return *this;
 }
 
-bool HostLibrary::Load() {
+bool HostLibrary::Load(const wchar_t* file) {
     wchar_t path[MAX_PATH];
     const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
     if (!n || n >= MAX_PATH) return false;
     wchar_t* slash = wcsrchr(path, L'\\');
-    if (!slash) return false;
-    wcscpy(slash + 1, L"host.dll");
+    if (!slash || (slash - path) + 1 + wcslen(file) >= MAX_PATH) return false;
+    wcscpy(slash + 1, file);
     module_.reset(LoadLibraryW(path));
     if (!module_) return false;
     b_ = reinterpret_cast<HostBFn>(reinterpret_cast<void*>(GetProcAddress(module_.get(), "_b")));

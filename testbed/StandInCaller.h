@@ -57,8 +57,8 @@ private:
 // host.dll and its exports: _b, the engine table _c and the UI table _f.
 class HostLibrary {
 public:
-    // Loads host.dll from the folder of this executable.
-    bool Load();
+    // Loads host.dll (or `file`, relative) from the folder of this executable.
+    bool Load(const wchar_t* file = L"host.dll");
     const EngineTable* engine() const { return engine_; }
     const UITable* ui() const { return ui_; }
     int32_t CallB() const { return b_ ? b_() : -1; }

@@ -18,7 +18,11 @@
 // folder domengine\ beside this program, loaded before host binds one);
 // a user's click chooses the playlist with the Japanese name, and the
 // page's document as the native side and its scripts left it is saved as
-// library-live.html in OUTPUT (scripts/run --library renders it).
+// library-live.html in OUTPUT (scripts/run --library renders it). Then the
+// user adds a playlist of each kind through the page (the folder and the
+// zipped folder through the scripted file dialog of the test bed's build of
+// host.dll, which --library loads: testbed/HostHooks.h) and renames one in
+// place: library-live-add.html.
 #include <windows.h>
 
 #include <cstdio>
@@ -30,6 +34,9 @@
 #include "EngineSharedBlock.h"
 #include "EventNames.h"
 #include "LibraryPage.h"
+#include "PickScript.h"
+#include "Utf8Text.h"
+#include "ZipMaker.h"
 #include "KnownFolders.h"
 #include "ScreenShot.h"
 #include "StandInCaller.h"
@@ -106,6 +113,37 @@ std::wstring ExeFolder() {
     return p.substr(0, p.find_last_of(L"\\/") + 1);
 }
 
+// A user adds a playlist of each kind through the page and renames the new
+// item playlist in place; the folder and the zip come from the dialog.
+void AddThroughThePage(const tb::LibraryPage& page, tb::PickScript& pick, const tb::DemoLibrary& library) {
+    auto act = [&](const std::string& selector, const char* type, nlohmann::json value = nullptr,
+                   nlohmann::json init = nlohmann::json::object()) {
+        nlohmann::json request = {{"op", "dispatch"}, {"sel", selector}, {"type", type}, {"init", init}};
+        if (!value.is_null()) request["value"] = value;
+        const nlohmann::json r = page.Request(request);
+        if (!r.contains("v") || !r["v"].is_object()) fprintf(stderr, "the page has no %s\n", selector.c_str());
+        PumpFor(600, 0, [](DWORD) {});
+    };
+    auto picks = [&](const std::wstring& path) {
+        pick.Set({{"steps", {{{"select", {tb::Utf8(path)}}}, {{"change", true}}, {{"click", picker::kAddButtonId}}}}});
+    };
+    act("#add-items", "click");
+    act("#add-tree", "click");
+    picks(library.mediaFolder);
+    act("#add-folder", "click");
+    const std::wstring zip = library.dataFolder + L"\\\u51ac\u306e\u65c5.photos.zip";
+    if (!lt::MakeZip(zip, {"snow.png", "harbour/lights.jpg"})) fprintf(stderr, "the zip could not be made\n");
+    picks(zip);
+    act("#add-zip", "click");
+    // The first new one: "Playlist #1" of the default names.
+    act("#playlists li[title='Playlist #1'] .name", "dblclick");
+    act("#playlists input.rename", "input", "\u79c1\u306e\u304a\u6c17\u306b\u5165\u308a (favourites)");
+    act("#playlists input.rename", "keydown", nullptr, {{"key", "Enter"}});
+    act("#add-online", "click");
+    act("#online-link", "input", "https://www.youtube.com/playlist?list=PLorvnDemo");
+    act("#online-form", "submit");
+}
+
 bool WriteFileText(const std::wstring& path, const std::string& text) {
     FILE* out = _wfopen(path.c_str(), L"wb");
     if (!out) return false;
@@ -165,7 +203,7 @@ int wmain(int argc, wchar_t** argv) {
     if (demo) strcpy(params.ChildModuleName, kPlayerModule);
 
     tb::HostLibrary host;
-    if (!host.Load()) {
+    if (!host.Load(o.library ? L"hooked\\host.dll" : L"host.dll")) {
         fprintf(stderr, "cannot load host.dll beside this program\n");
         return 1;
     }
@@ -206,6 +244,16 @@ int wmain(int argc, wchar_t** argv) {
         if (!faults.empty()) fprintf(stderr, "the page saw faults:\n%s", faults.c_str());
         if (document.empty() || !WriteFileText(o.demo + L"\\library-live.html", document))
             fprintf(stderr, "the page's document could not be saved\n");
+        tb::PickScript pick([&](const nlohmann::json& request) { return page.Request(request); });
+        if (pick.Install(host.module())) {
+            AddThroughThePage(page, pick, library);
+            PumpFor(3000, 0, [](DWORD) {});
+            const std::string added = page.Serialize();
+            if (added.empty() || !WriteFileText(o.demo + L"\\library-live-add.html", added))
+                fprintf(stderr, "the page's document after adding could not be saved\n");
+        } else {
+            fprintf(stderr, "this host.dll has no picker hook: nothing added\n");
+        }
         page.Close();
         dom.Shutdown();
     } else {

@@ -12,7 +12,12 @@
 //   w=MS     wait (ends early once the host stops watching)
 //   e        the end of the results (count -1)
 //   die      end the process at once
-// What the child saw (the block's URL) goes to the report file, if named.
+//   flood    batches of 168 results until the host stops watching
+//   ignore   from here on go on as if the host were still watching: waits
+//            and batches no longer end when it is done (a late child)
+//   done     wait until the host is done     cleared  then until hostDone is 0 again
+// What the child saw (the block's URL) and its process id go to the report
+// file, if named.
 #include <windows.h>
 
 #include <cwchar>
@@ -50,15 +55,19 @@ class Player {
 public:
     explicit Player(ListImportBlock* b) : b_(b) {}
 
+    bool HostDone() const { return !ignoring_ && Load(&b_->hostDone); }
     bool WaitTaken() {
         for (int i = 0; i < 60000; ++i) {
-            if (Load(&b_->batchCount) == 0 || Load(&b_->hostDone)) return true;
+            if (Load(&b_->batchCount) == 0 || HostDone()) return true;
             Sleep(1);
         }
         return false;
     }
     void Wait(int ms) {
-        for (int waited = 0; waited < ms && !Load(&b_->hostDone); waited += 5) Sleep(5);
+        for (int waited = 0; waited < ms && !HostDone(); waited += 5) Sleep(5);
+    }
+    void WaitHostDone(int32_t value) {
+        for (int i = 0; i < 60000 && Load(&b_->hostDone) != value; ++i) Sleep(1);
     }
     void Results(int n, bool full) {
         for (int k = 0; k < n && k < listimport::kMaxResults; ++k) {
@@ -90,11 +99,21 @@ public:
         } else if (op == L"w") Wait(n);
         else if (op == L"e") Store(&b_->batchCount, -1);
         else if (op == L"die") TerminateProcess(GetCurrentProcess(), 9);
+        else if (op == L"flood") {
+            while (!HostDone()) {
+                Results(listimport::kMaxResults, false);
+                Store(&b_->batchCount, listimport::kMaxResults);
+                WaitTaken();
+            }
+        } else if (op == L"ignore") ignoring_ = true;
+        else if (op == L"done") WaitHostDone(1);
+        else if (op == L"cleared") WaitHostDone(0);
     }
 
 private:
     ListImportBlock* b_;
     int made_ = 0;
+    bool ignoring_ = false;
 };
 
 }  // namespace
@@ -115,7 +134,11 @@ ORVN_EXTERN_C int ORVN_CALL ListImportEntry(LaunchRecord* record, wchar_t*) {
     if (!report.empty()) {
         const UniqueHandle file(CreateFileW(report.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         DWORD written = 0;
-        if (file) WriteFile(file.get(), block->url, sizeof block->url, &written, nullptr);
+        const DWORD pid = GetCurrentProcessId();
+        if (file) {
+            WriteFile(file.get(), block->url, sizeof block->url, &written, nullptr);
+            WriteFile(file.get(), &pid, sizeof pid, &written, nullptr);
+        }
     }
     Player player(block);
     const std::wstring script = Variable(kScriptVariable);

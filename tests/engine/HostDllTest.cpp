@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineFixture.h"
+#include "HostHooks.h"
 #include "ResourceCounts.h"
 #include "SharedOpener.h"
 
@@ -53,6 +54,9 @@ TEST_F(HostDll, ExportsBAndTheEngineTable) {
         EXPECT_NE(entry, nullptr);
     for (const char* decorated : {"_f@0", "HostExportF"})
         EXPECT_EQ(GetProcAddress(host_.module(), decorated), nullptr) << decorated << ": only the .def's names";
+    // The test bed's build alone lets a caller put a dialog behind the picker.
+    EXPECT_EQ(GetProcAddress(host_.module(), tb::kUsePickerDialogs), nullptr);
+    EXPECT_FALSE(tb::UsePickerDialogs(host_.module(), nullptr));
 }
 
 TEST_F(HostDll, CreateStartStopDestroyFiftyTimesLeavesNothing) {

@@ -9,6 +9,7 @@
 #include "MediaKind.h"
 #include "ZipListing.h"
 #include "ZipMaker.h"
+#include "FailingAllocation.h"
 #include "cEntryExpansion.h"
 
 namespace {
@@ -234,6 +235,200 @@ TEST_F(Expansion, ZipExpansionLeavesTheThreadsComAsItWas) {
     EXPECT_EQ(afterMta, S_FALSE);
     EXPECT_EQ(afterNone, S_OK);
     EXPECT_EQ(shared()->itemList.count, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class HostileZips : public Expansion {
+protected:
+    // A zip playlist of these names, made current.
+    void ZipPlaylist(const std::vector<std::string>& names, bool utf8 = false) {
+        zip_ = dir_.File(L"in.zip");
+        DeleteFileW(zip_.c_str());
+        ASSERT_TRUE(lt::MakeZip(zip_, names, utf8));
+        if (shared()->playlistList.count == 0) AddPlaylist(7, PLT_ZIP);
+        DeleteFileW(PlaylistPath(7).c_str());
+        ASSERT_TRUE(lib_.CreateFolderPlaylistFile(7, L"Z", zip_.c_str(), true));
+    }
+    // The texts of the library's events of this code.
+    std::vector<std::string> TextsOf(int code) {
+        std::vector<std::string> out;
+        for (const auto& r : log_.Decode())
+            if (r.tag == cLibrary::kLogSource && r.code == code) out.push_back(r.text);
+        return out;
+    }
+    bool LoggedWith(int code, const char* part) {
+        for (const std::string& t : TextsOf(code))
+            if (t.find(part) != std::string::npos) return true;
+        return false;
+    }
+    std::wstring zip_;
+};
+
+// One inner name of 32,700 short levels, a zip of 65 KB: it is refused as
+// a whole before anything is built for it (keyed by its full path at every
+// level it cost gigabytes and ended the process), and the rest of the zip
+// comes as usual.
+TEST_F(HostileZips, ANameOfThirtyTwoThousandLevelsIsLeftOut) {
+    std::string deep;
+    for (int i = 0; i < 32700; ++i) deep += "a/";
+    deep += "x.jpg";
+    ZipPlaylist({"ok.jpg", deep, "b/c.jpg"});
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    ASSERT_TRUE(GetFileAttributesExW(zip_.c_str(), GetFileExInfoStandard, &info));
+    EXPECT_LT(info.nFileSizeLow, 200000u) << "a small zip";
+    EXPECT_EQ(lib_.LoadPlaylist(), res::kOk);
+    EXPECT_EQ(ItemPaths(), (Paths{L"\\b\\c.jpg", L"\\ok.jpg"}));
+    EXPECT_TRUE(LoggedWith(370, "names 1 left out"));
+}
+
+// Names no file on Windows can have, or that a player's conversion turns
+// into separators and dots, never become items; CJK names do.
+TEST_F(HostileZips, NamesWindowsCannotHoldAreLeftOut) {
+    ZipPlaylist({"ok.jpg", ".../x.jpg", "CON", "aux.png", "sub/Nul.jpg", "lpt1.mp4", "con .jpg", "a\x01z.jpg",
+                 "a<b.jpg", "a|b.jpg", "a?b.jpg", "a*b.jpg", "a\"b.jpg", "x.jpg.", "x.jpg ", "dir./y.jpg",
+                 "\xef\xbc\x8e\xef\xbc\x8e/z.jpg", "a\xef\xbc\x8f" "b.jpg", "a\xef\xbc\xbc" "b.jpg",
+                 "\xe5\x86\x99\xe7\x9c\x9f/\xe8\x8a\xb1.jpg", "console.jpg"},
+                true);
+    EXPECT_EQ(lib_.LoadPlaylist(), res::kOk);
+    EXPECT_EQ(ItemPaths(), (Paths{L"\\\u5199\u771f\\\u82b1.jpg", L"\\console.jpg", L"\\ok.jpg"}));
+    EXPECT_TRUE(LoggedWith(370, "names 18 left out"));
+}
+
+// An item path longer than the store holds is left out. Before, the item
+// was kept with no path, saved so, and every load added it once more.
+TEST_F(HostileZips, ThreeLoadsOfAZipWithAnOverlongNameGiveTheSameItems) {
+    std::string fits, tooLong;
+    while (fits.size() + 200 < 31738) fits += std::string(199, 'n') + "/";
+    tooLong = fits + std::string(31739 - fits.size() - 4, 'g') + ".jpg";
+    fits += std::string(31738 - fits.size() - 4, 'f') + ".jpg";
+    ZipPlaylist({"a.jpg", tooLong, fits});
+    std::vector<int32_t> counts;
+    for (int load = 0; load < 3; ++load) {
+        ASSERT_EQ(lib_.LoadPlaylist(), res::kOk);
+        counts.push_back(shared()->itemList.count);
+        for (int32_t i = shared()->itemList.first; i >= 0;) {
+            const StoreItem* r = store_.GetItem(i);
+            EXPECT_GE(r->text, 0) << "an item with no path";
+            i = r->next;
+        }
+        shared()->playlistDirty = 1;
+        ASSERT_EQ(lib_.SavePlaylist(), res::kOk);
+        lib_.UnloadPlaylist();
+    }
+    EXPECT_EQ(counts, (std::vector<int32_t>{2, 2, 2}));
+    EXPECT_FALSE(store_.storeError());
+}
+
+// Names without the UTF-8 flag: as Debian's zip writes them (UTF-8 bytes,
+// the flag clear, no Unicode path field) they read as UTF-8; a name that is
+// no UTF-8 is code page 437, as the format says (0x82 is e acute there).
+TEST_F(HostileZips, NamesWithoutTheUtf8FlagReadAsUtf8WhenTheyAreUtf8) {
+    ZipPlaylist({"\xe5\x86\x99\xe7\x9c\x9f/\xe8\x8a\xb1.jpg", "caf\x82.jpg", "plain.jpg"}, false);
+    EXPECT_EQ(lib_.LoadPlaylist(), res::kOk);
+    EXPECT_EQ(ItemPaths(), (Paths{L"\\\u5199\u771f\\\u82b1.jpg", L"\\caf\u00e9.jpg", L"\\plain.jpg"}));
+    EXPECT_STREQ(store_.GetString(lib_.GetItemAt(0)->text2), L"\u82b1");
+}
+
+// A central directory that breaks off lists what came before it, which
+// stays; the listing says it is partial.
+TEST_F(HostileZips, ADamagedDirectoryKeepsWhatCameBeforeAndSaysSo) {
+    ZipPlaylist({"a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"});
+    lt::Bytes bytes = lt::ReadBytes(zip_);
+    int headers = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i) {
+        if (bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 1 && bytes[i + 3] == 2 && ++headers == 4) {
+            bytes[i] = 'X';
+            break;
+        }
+    }
+    ASSERT_EQ(headers, 4);
+    lt::WriteBytes(zip_, bytes);
+    EXPECT_EQ(lib_.LoadPlaylist(), res::kOk);
+    EXPECT_EQ(ItemPaths(), (Paths{L"\\a.jpg", L"\\b.jpg", L"\\c.jpg"}));
+    EXPECT_TRUE(LoggedWith(370, "damaged")) << "a partial listing is not reported as a whole";
+    EXPECT_TRUE(LoggedWith(370, "after 3 of 5"));
+}
+
+// Folders and zips bigger than the store's budget (item pool capped at 2
+// blocks, one kept back): the expansion stops where the store would give
+// no more, with 0x80040103 and event 103, never setting storeError; the
+// playlist saves, and the reserve is there for what comes after.
+TEST_F(Expansion, EntriesBiggerThanTheStoreStopWithinItsBudget) {
+    for (int k = 0; k < 1600; ++k) Files({(L"F" + std::to_wstring(k / 400) + L"\\" + std::to_wstring(k) + L".mp4").c_str()});
+    std::vector<std::string> names;
+    for (int k = 0; k < 1600; ++k) names.push_back("Z" + std::to_string(k / 400) + "/" + std::to_string(k) + ".jpg");
+    const std::wstring zip = dir_.File(L"big.zip");
+    ASSERT_TRUE(lt::MakeZip(zip, names));
+    struct Case {
+        const wchar_t* what;
+        uint8_t type;
+        std::wstring path;
+    } cases[] = {{L"folder", PLT_FOLDER, folder_}, {L"zip", PLT_ZIP, zip}};
+    store_.SetPoolCap(cStoreCore::kItemPool, 2);
+    AddPlaylist(7, PLT_FOLDER);
+    for (const Case& c : cases) {
+        store_.GetItem(shared()->playlistList.first)->text2 = c.type;
+        DeleteFileW(PlaylistPath(7).c_str());
+        ASSERT_TRUE(lib_.CreateFolderPlaylistFile(7, L"V", c.path.c_str(), c.type == PLT_ZIP));
+        const size_t mark = log_.Decode().size();
+        EXPECT_EQ(lib_.LoadPlaylist(), res::kStoreAllocFailed) << c.what;
+        const auto records = log_.Decode();
+        bool logged = false;
+        for (size_t i = mark; i < records.size(); ++i) logged = logged || records[i].code == 103;
+        EXPECT_TRUE(logged) << c.what;
+        EXPECT_GT(shared()->itemList.count, 1400) << c.what;
+        EXPECT_FALSE(store_.storeError()) << c.what;
+        for (int32_t i = shared()->itemList.first; i >= 0; i = store_.GetItem(i)->next)
+            ASSERT_EQ(store::ItemBlockOf(i), 0) << c.what << ": an item in the reserve's block";
+        shared()->playlistDirty = 1;
+        EXPECT_EQ(lib_.SavePlaylist(), res::kOk) << c.what;
+        int32_t index;
+        store_.AllocItem(&index);
+        EXPECT_GE(index, 0) << c.what << ": the reserve serves what comes after";
+        store_.FreeItem(index);
+        lib_.UnloadPlaylist();
+    }
+}
+
+// Out of memory at any allocation of an expansion, folder or zip: it ends
+// with 0x8007000E and event 103, never with the process, and the store
+// keeps nothing of what was being made (the first allocation fails, then
+// the second, and so on until one expansion gets through).
+TEST_F(Expansion, RunningOutOfMemoryAnywhereEndsTheExpansionCleanly) {
+    Files({L"a.mp4", L"S\\b.mp4", L"S\\T\\c.png"});
+    const std::wstring zip = dir_.File(L"z.zip");
+    ASSERT_TRUE(lt::MakeZip(zip, {"a.jpg", "S/b.jpg", "S/T/c.png"}));
+    for (bool isZip : {false, true}) {
+        const lt::Usage before = lt::UsageOf(store_);
+        bool through = false;
+        int failed = 0;
+        for (long nth = 1; !through && nth < 3000; ++nth) {
+            StoreItem* e = Entry(1, isZip ? zip : folder_, 7, isZip);
+            Result r;
+            {
+                ts::FailingAllocation fail(GetCurrentThreadId(), nth);
+                r = lib_.ExpandEntry(e, true);
+                through = !fail.hit();
+            }
+            // Some allocations may fail and be done without (a sort's buffer).
+            if (through || r == res::kOk) EXPECT_EQ(shared()->itemList.count, 3) << nth;
+            else {
+                ++failed;
+                ASSERT_EQ(r, res::kOutOfMemory) << nth;
+            }
+            EXPECT_FALSE(store_.storeError()) << nth;
+            EXPECT_EQ(ItemPaths().size(), static_cast<size_t>(shared()->itemList.count)) << nth;
+            lib_.ClearList(&shared()->itemList);
+            lib_.ClearEntries(&shared()->entryList);
+            ASSERT_EQ(lt::UsageOf(store_), before) << (isZip ? "zip " : "folder ") << nth;
+        }
+        EXPECT_TRUE(through);
+        EXPECT_GT(failed, 10) << "allocations that ended an expansion";
+    }
+    EXPECT_TRUE(Logged(103));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "LibraryFixture.h"
 
 #include "EngineMessages.h"
+#include "FailingAllocation.h"
 #include "ImportProgress.h"
 #include "ItemPlaylistFile.h"
 #include "MediaKind.h"
@@ -29,9 +30,15 @@ protected:
         shared()->uiWindow = window_;
     }
     void TearDown() override {
+        if (watchdog_) {
+            SetEvent(watchdogDone_.get());
+            WaitForSingleObject(watchdog_, 130000);
+            CloseHandle(watchdog_);
+        }
         SetEnvironmentVariableW(L"ORVN_TB_IMPORT_SCRIPT", nullptr);
         SetEnvironmentVariableW(L"ORVN_TB_IMPORT_REPORT", nullptr);
         cListImport::SetPollLimit(cListImport::kMaxPolls);
+        cListImport::SetChildEndWait(0);
         if (window_) DestroyWindow(window_);
         Library::TearDown();
     }
@@ -53,6 +60,20 @@ protected:
         }
         return n;
     }
+    // The process id the last child reported; 0 when none did.
+    DWORD ChildPid() {
+        const lt::Bytes b = lt::ReadBytes(report_);
+        DWORD pid = 0;
+        if (b.size() >= 524) memcpy(&pid, b.data() + 520, sizeof pid);
+        return pid;
+    }
+    // A bound against a hang: an import that never ends is stopped, which
+    // the test then sees as the wrong result.
+    void Watchdog() {
+        watchdog_ = ts::StartThread([this] {
+            if (WaitForSingleObject(watchdogDone_.get(), 120000) == WAIT_TIMEOUT) instance_->stopRequest = 1;
+        });
+    }
     std::wstring ChildSawUrl() {
         const lt::Bytes b = lt::ReadBytes(report_);
         if (b.size() < 520) return L"(no report)";
@@ -60,6 +81,8 @@ protected:
     }
     std::wstring report_;
     HWND window_ = nullptr;
+    HANDLE watchdog_ = nullptr;
+    UniqueHandle watchdogDone_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 };
 
 TEST_F(Import, TitleAndBatchesBecomeTheItemsInOrder) {
@@ -180,22 +203,141 @@ TEST_F(Import, CountsAndTextsAreBoundedToTheirFields) {
     EXPECT_EQ(wcslen(shared()->playlistHeader.name), 127u);
 }
 
-// A block left by an earlier import (here: one that reads as answered with
-// a batch waiting) is cleared before the child starts.
-TEST_F(Import, BlockLeftByAnEarlierImportIsCleared) {
+// A block of the import's name that another holder still maps (a child of
+// an earlier import) is told the host is done; one whose holder lets go
+// then is started over empty, and nothing it held reads as this child's
+// answer.
+TEST_F(Import, ABlockLeftByAnEarlierChildIsStartedOverOnceItLetsGo) {
+    const std::wstring name = listimport::BlockName(0, instance_->instanceName);
+    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ListImportBlock),
+                                        name.c_str());
+    ASSERT_TRUE(mapping);
+    auto* stale = static_cast<ListImportBlock*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_TRUE(stale);
+    stale->status = listimport::kReady;
+    stale->batchCount = 3;
+    wcscpy(stale->title, L"Stale");
+    wcscpy(stale->results[0].link, L"stale");
+    // The earlier child: it goes once it is told the host is done.
+    const HANDLE holder = ts::StartThread([&] {
+        for (int i = 0; i < 60000 && !InterlockedCompareExchange(reinterpret_cast<volatile LONG*>(&stale->hostDone), 0, 0);
+             ++i)
+            Sleep(1);
+        UnmapViewOfFile(stale);
+        CloseHandle(mapping);
+    });
+    cListImport::SetChildEndWait(60000);  // a bound against a hang: it lets go at once
+    EXPECT_EQ(Load(L"w=200;s=2"), res::kOk);
+    WaitForSingleObject(holder, 60000);
+    CloseHandle(holder);
+    EXPECT_EQ(shared()->itemList.count, 0);
+    EXPECT_STREQ(shared()->playlistHeader.name, L"My list");
+    EXPECT_EQ(ChildSawUrl(), L"https://v.example/playlist?list=PL1") << "a child of this import answered";
+}
+
+// One whose holder keeps it is never used: the import is refused and no
+// child is started into it.
+TEST_F(Import, ABlockAnEarlierChildKeepsIsNeverUsed) {
     const std::wstring name = listimport::BlockName(0, instance_->instanceName);
     UniqueHandle mapping(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(ListImportBlock),
                                             name.c_str()));
     ASSERT_TRUE(mapping);
     UniqueView view(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
-    auto* stale = static_cast<ListImportBlock*>(view.get());
-    stale->status = listimport::kReady;
-    stale->batchCount = 3;
-    wcscpy(stale->title, L"Stale");
-    wcscpy(stale->results[0].link, L"stale");
-    EXPECT_EQ(Load(L"w=200;s=2"), res::kOk);
+    auto* held = static_cast<ListImportBlock*>(view.get());
+    held->status = listimport::kReady;
+    held->batchCount = 3;
+    wcscpy(held->title, L"Stale");
+    DeleteFileW(report_.c_str());
+    EXPECT_EQ(Load(L"t=New;s=1;b=1;e"), res::kFail);
+    EXPECT_EQ(held->hostDone, 1) << "the earlier child is told to stop";
+    EXPECT_EQ(held->batchCount, 3) << "its block is left as it is";
+    EXPECT_EQ(GetFileAttributesW(report_.c_str()), INVALID_FILE_ATTRIBUTES) << "no child started";
     EXPECT_EQ(shared()->itemList.count, 0);
     EXPECT_STREQ(shared()->playlistHeader.name, L"My list");
+    EXPECT_TRUE(Logged(278));
+}
+
+// A child that goes on after the host is done (here it waits for the next
+// import to start its block over, then answers again) is ended within a
+// bound: the next import hears only its own child.
+TEST_F(Import, AChildThatLingersIsEndedAndNeverAnswersTheNextImport) {
+    ASSERT_EQ(Load(L"t=A;s=1;b=2;e;ignore;done;cleared;t=Late;s=1;b=3;e", L"A"), res::kOk);
+    EXPECT_EQ(shared()->itemList.count, 2);
+    const DWORD pid = ChildPid();
+    ASSERT_NE(pid, 0u);
+    const UniqueHandle child(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    EXPECT_TRUE(!child || WaitForSingleObject(child.get(), 0) == WAIT_OBJECT_0) << "still running after its import";
+    EXPECT_TRUE(Logged(70));
+    lib_.UnloadPlaylist();
+    ASSERT_EQ(Load(L"w=1500;s=2", L"B"), res::kOk);
+    EXPECT_EQ(shared()->itemList.count, 0);
+    EXPECT_STREQ(shared()->playlistHeader.name, L"B");
+}
+
+// A child that never ends its batches: the import takes results only as
+// far as the store's budget goes (item pool capped at 2 blocks, one kept
+// back), ends with 0x80040103 and event 103, and the store stays usable.
+TEST_F(Import, ResultsBeyondTheStoresBudgetEndTheImport) {
+    store_.SetPoolCap(cStoreCore::kItemPool, 2);
+    Watchdog();
+    EXPECT_EQ(Load(L"t=T;s=1;flood", L"T"), res::kStoreAllocFailed);
+    EXPECT_GT(shared()->itemList.count, 1000);
+    EXPECT_LT(shared()->itemList.count, 1489);
+    EXPECT_TRUE(Logged(103));
+    EXPECT_FALSE(store_.storeError());
+    for (int32_t i = shared()->itemList.first; i >= 0; i = store_.GetItem(i)->next)
+        ASSERT_EQ(store::ItemBlockOf(i), 0) << "an item in the reserve's block";
+    int32_t index;
+    store_.AllocItem(&index);
+    EXPECT_GE(index, 0) << "the reserve serves what comes after";
+    shared()->playlistDirty = 1;
+    EXPECT_EQ(lib_.SavePlaylist(), res::kOk);
+}
+
+// Out of memory at any allocation of a list's load and import: the load
+// ends with 0x8007000E (or gets through whole), and however it ends no
+// child is left running and nobody holds the import's block.
+TEST_F(Import, RunningOutOfMemoryAnywhereEndsTheImportAndItsChild) {
+    SetEnvironmentVariableW(L"ORVN_TB_IMPORT_SCRIPT", L"t=T;s=1;b=3;e");
+    const std::wstring url = L"https://v.example/playlist?list=PL1";
+    lt::WriteBytes(PlaylistPath(7), youtubefile::Build(itemfile::MakeHeader(L"T", PLT_YOUTUBE), PlaylistSettings{},
+                                                       url.c_str(), static_cast<int>(url.size())));
+    const std::wstring name = listimport::BlockName(0, instance_->instanceName);
+    bool through = false;
+    int failed = 0;
+    for (long nth = 1; !through && nth < 200; ++nth) {
+        DeleteFileW(report_.c_str());
+        Result r;
+        {
+            ts::FailingAllocation fail(GetCurrentThreadId(), nth);
+            r = lib_.LoadPlaylist();
+            through = !fail.hit();
+        }
+        if (r != res::kOk) {
+            ++failed;
+            ASSERT_EQ(r, res::kOutOfMemory) << nth;
+        }
+        if (const DWORD pid = ChildPid()) {
+            const UniqueHandle child(OpenProcess(SYNCHRONIZE, FALSE, pid));
+            EXPECT_TRUE(!child || WaitForSingleObject(child.get(), 0) == WAIT_OBJECT_0) << nth;
+        }
+        const UniqueHandle probe(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, name.c_str()));
+        EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << nth << ": the block is still held";
+        EXPECT_FALSE(store_.storeError()) << nth;
+        lib_.UnloadPlaylist();
+    }
+    EXPECT_TRUE(through);
+    EXPECT_GT(failed, 3);
+    EXPECT_TRUE(Logged(103));
+}
+
+// With room in the store the import still ends: at 20,000 results.
+TEST_F(Import, AnEndlessListEndsAtTheImportsCap) {
+    Watchdog();
+    EXPECT_EQ(Load(L"t=T;s=1;flood", L"T"), res::kStoreAllocFailed);
+    EXPECT_EQ(shared()->itemList.count, 20000);
+    EXPECT_TRUE(Logged(103));
+    EXPECT_FALSE(store_.storeError());
 }
 
 // A link of 260 characters or more is refused, never cut to another list.
@@ -203,7 +345,7 @@ TEST_F(Import, BlockLeftByAnEarlierImportIsCleared) {
 TEST_F(Import, LinksTooLongForTheBlockAreRefused) {
     struct Sink : ImportSink {
         void Title(const wchar_t*) override { ++calls; }
-        void Item(const wchar_t*, const wchar_t*) override { ++calls; }
+        bool Item(const wchar_t*, const wchar_t*) override { return ++calls > 0; }
         int calls = 0;
     } sink;
     ImportSetup setup;

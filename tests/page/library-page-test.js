@@ -28,7 +28,17 @@ function installFakeHost() {
       switch (name) {
         case "TIS_OnFrameReady": return [false, 1, 6500];
         // Check only (1): an online list is an address with a list in it.
-        case "TIS_LPL_AddNew_Youtube": return args[1] === 1 ? (String(args[0]).includes("list=") ? 1 : 0) : undefined;
+        // Adding (0): the new playlist's row comes and is selected before the call returns.
+        case "TIS_LPL_AddNew_Youtube": {
+          if (args[1] === 1) return String(args[0]).includes("list=") ? 1 : 0;
+          const rows = globalThis.nc_AddPlaylistRow(90, 10, "Playlist #1");
+          globalThis.nc_SelectPlaylistRow(rows - 1);
+          return undefined;
+        }
+        // A name the native side cannot keep: it tells the page the old one.
+        case "TIS_LPL_Rename":
+          if (args[1] === "refused") globalThis.nc_PlaylistName(args[0], "Kept name");
+          return undefined;
         case "TIS_GetPLItem": {
           const i = args[0];
           return i < titles.length ? [titles[i], kinds[i] + (i === 2 ? 256 : 0), 10 + i] : undefined;
@@ -210,9 +220,59 @@ function fail(message) {
     const online = await since(mark);
     if (!same(online, [["TIS_LPL_AddNew_Youtube", "https://video.invalid/watch?v=1", 1],
                        ["TIS_LPL_AddNew_Youtube", "https://video.invalid/playlist?list=PL1", 1],
-                       ["TIS_LPL_AddNew_Youtube", "https://video.invalid/playlist?list=PL1", 0]]))
+                       ["TIS_LPL_AddNew_Youtube", "https://video.invalid/playlist?list=PL1", 0],
+                       ["TIS_LPL_OnPreChange"], ["TIS_LPL_OnChange", 90]]))
       fail("online list sent " + JSON.stringify(online));
     if (await visible("#online-form")) fail("the field stays after adding");
+    const added90 = await page.evaluate(() => ({
+      selected: Number(document.querySelector("#playlists li.selected").dataset.number),
+      focused: document.activeElement && document.activeElement.dataset.number }));
+    if (!same(added90, { selected: 90, focused: "90" })) fail("the new playlist is not chosen and focused " + JSON.stringify(added90));
+
+    // Renaming in place, in a real browser's focus: a double-click opens the
+    // editor with the name selected; Enter keeps the new name.
+    const editor = "#playlists li[data-number='14'] input.rename";
+    mark = (await calls()).length;
+    await page.click("#playlists li[data-number='14'] .name", { clickCount: 2 });
+    const opened = await page.evaluate(sel => {
+      const e = document.querySelector(sel);
+      return e && { focused: document.activeElement === e, from: e.selectionStart, to: e.selectionEnd, value: e.value };
+    }, editor);
+    if (!opened || !opened.focused || opened.from !== 0 || opened.to !== opened.value.length || opened.value !== "\u590F\u306E\u65C5\u884C")
+      fail("the editor " + JSON.stringify(opened));
+    await page.keyboard.type(" \u51AC\u306E\u65C5");
+    await page.keyboard.press("Enter");
+    const renamed = (await since(mark)).filter(c => c[0] === "TIS_LPL_Rename");
+    if (!same(renamed, [["TIS_LPL_Rename", 14, "\u51AC\u306E\u65C5"]])) fail("rename sent " + JSON.stringify(renamed));
+    const afterRename = await page.evaluate(() => {
+      const li = document.querySelector("#playlists li[data-number='14']");
+      return { name: li.querySelector(".name").textContent, title: li.title, editors: document.querySelectorAll("input.rename").length,
+               focused: document.activeElement === li };
+    });
+    if (!same(afterRename, { name: "\u51AC\u306E\u65C5", title: "\u51AC\u306E\u65C5", editors: 0, focused: true }))
+      fail("after the rename " + JSON.stringify(afterRename));
+    // F2 and Escape: nothing sent; an emptied name cannot be kept, the
+    // editor says so and stays; leaving it then keeps the old name.
+    mark = (await calls()).length;
+    await page.keyboard.press("F2");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("F2");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.press("Enter");
+    const empty = await page.evaluate(sel => ({ open: !!document.querySelector(sel), said: document.getElementById("list-error").textContent }), editor);
+    if (!empty.open || !empty.said) fail("an empty name " + JSON.stringify(empty));
+    await page.focus("#add-items");
+    const left = await page.evaluate(() => ({ editors: document.querySelectorAll("input.rename").length,
+      name: document.querySelector("#playlists li[data-number='14'] .name").textContent, said: document.getElementById("list-error").textContent }));
+    if (!same(left, { editors: 0, name: "\u51AC\u306E\u65C5", said: "" })) fail("leaving an emptied editor " + JSON.stringify(left));
+    if ((await since(mark)).length) fail("a cancelled rename sent " + JSON.stringify(await since(mark)));
+    // A name the native side refuses: the row shows the name it kept.
+    await page.click("#playlists li[data-number='14'] .ren");
+    await page.keyboard.type("refused");
+    await page.keyboard.press("Enter");
+    const kept = await page.evaluate(() => document.querySelector("#playlists li[data-number='14'] .name").textContent);
+    if (kept !== "Kept name") fail("a refused rename shows " + kept);
 
     // Labelled sliders.
     const labels = await page.evaluate(() => ["volume", "seek", "progress"].map(id => document.getElementById(id).getAttribute("aria-label")));

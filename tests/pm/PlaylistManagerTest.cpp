@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 
+#include "FailingAllocation.h"
 #include "ImportSender.h"
 #include "PathList.h"
 #include "Handles.h"
@@ -551,6 +552,76 @@ TEST_F(PM, AJobForAnotherPlaylistChangesNothing) {
         }
     }
     ASSERT_TRUE(reported);
+    EXPECT_EQ(shared_->itemList.count, 1);
+}
+
+// A script call of the page that runs out of memory, at each of its
+// allocations in turn: it answers, logged, and the store lock is free
+// again; no exception reaches the UI engine.
+TEST_F(PM, AScriptCallThatRunsOutOfMemoryAnswersAndLetsGoOfTheStore) {
+    StartManager();
+    int failed = 0;
+    for (long nth = 1; nth <= 60; ++nth) {
+        {
+            // The call acts only on a list that is empty.
+            storelock::ExclusiveGuard hold(shared_);
+            engineLib_.ClearPlaylistList();
+        }
+        UIValue result = uivalue::Empty();
+        bool answered = false, hit = false;
+        {
+            ts::FailingAllocation fail(GetCurrentThreadId(), nth);
+            answered = pm_->OnScriptCall(nullptr, "TIS_LPL_OnEmpty", 0, nullptr, &result);
+            hit = fail.hit();
+        }
+        uivalue::Clear(result);
+        EXPECT_TRUE(answered) << nth;
+        ASSERT_TRUE(storelock::TryLockExclusive(shared_)) << nth;
+        storelock::UnlockExclusive(shared_);
+        if (!hit) break;
+        ++failed;
+    }
+    EXPECT_GT(failed, 5);
+    bool logged = false;
+    for (const auto& r : log_.Decode()) logged = logged || (r.tag == pm::kLogSource && r.code == 103 && r.text == "memory");
+    EXPECT_TRUE(logged);
+}
+
+// A job that runs out of memory while it holds the store lock (here in the
+// title of a picked file with a 20,000-character name) ends as a logged
+// failure: the lock is free again, the thread lives on and runs the next
+// job.
+TEST_F(PM, AJobThatRunsOutOfMemoryLetsGoOfTheStoreAndTheThreadLivesOn) {
+    const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
+    MakeCurrent(a, PLT_ITEMS, 0);
+    StartManager();
+    PathList* files = new PathList;
+    PathListAppend(files, new PathNode(L"D:\\" + std::wstring(20000, L'n') + L".mp4"));
+    {
+        ts::FailingAllocation fail(pm_->threadId, 1, 32 * 1024);
+        ASSERT_TRUE(pm_->PostJob(pm_->MakeJob(pm::MSG_PM_ADD_PICKED, nullptr, nullptr, files, 1)));
+        for (int i = 0; i < 30000 && !fail.hit(); ++i) Sleep(1);
+        ASSERT_TRUE(fail.hit());
+    }
+    PathList* more = new PathList;
+    PathListAppend(more, new PathNode(L"D:\\y.mp4"));
+    ASSERT_TRUE(pm_->PostJob(pm_->MakeJob(pm::MSG_PM_ADD_PICKED, nullptr, nullptr, more, 1)));
+    MSG m;
+    bool reported = false;
+    for (const DWORD deadline = GetTickCount() + 30000; !reported && GetTickCount() < deadline;) {
+        if (PeekMessageW(&m, ui_->hwnd, MSG_UI_ITEMS_ADDED, MSG_UI_ITEMS_ADDED, PM_REMOVE)) {
+            reported = true;
+            EXPECT_EQ(m.lParam, 1);
+        } else {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_POSTMESSAGE);
+        }
+    }
+    ASSERT_TRUE(reported) << "the thread runs jobs after the failed one";
+    ASSERT_TRUE(storelock::TryLockExclusive(shared_));
+    storelock::UnlockExclusive(shared_);
+    bool logged = false;
+    for (const auto& r : log_.Decode()) logged = logged || (r.tag == pm::kLogSource && r.code == 103 && r.text == "memory");
+    EXPECT_TRUE(logged);
     EXPECT_EQ(shared_->itemList.count, 1);
 }
 

@@ -608,6 +608,128 @@ TEST(StoreDamage, AFailedBlockCreationGivesNoString) {
     EXPECT_EQ(s.block()->stringBlockCount, 1);
 }
 
+// ------------------------------------------------------------- budgets
+
+// Work inside a budget gets no record from a pool's last blocks, and being
+// refused there is no store error; outside a budget they are there, and the
+// end of the pool is an error as before. Item pool capped at 4 blocks, so
+// one of them is the reserve.
+TEST(StoreBudget, KeepsThePoolsReserveWithoutAStoreError) {
+    HeapStore s;
+    s.SetPoolCap(cStoreCore::kItemPool, 4);
+    int32_t index = 0;
+    int made = 0;
+    {
+        cStoreCore::Budget outer(s);
+        {
+            cStoreCore::Budget inner(s);
+            while (s.AllocItem(&index), index >= 0) ++made;
+        }
+        EXPECT_TRUE(s.budgetRefused()) << "kept until the outermost budget ends";
+        s.AllocItem(&index);
+        EXPECT_EQ(index, kNone);
+    }
+    EXPECT_EQ(made, 3 * 1489);
+    EXPECT_FALSE(s.storeError());
+    EXPECT_FALSE(s.budgetRefused());
+    for (int i = 0; i < 1489; ++i) ASSERT_GE((s.AllocItem(&index), index), 0) << i;
+    EXPECT_FALSE(s.storeError());
+    s.AllocItem(&index);
+    EXPECT_EQ(index, kNone);
+    EXPECT_TRUE(s.storeError());
+    EXPECT_EQ(s.created(cStoreCore::kItemPool), 4);
+}
+
+// The same for texts and links: a pool capped at 2 blocks keeps one back.
+TEST(StoreBudget, TextsAndLinksKeepTheirReserveToo) {
+    HeapStore s;
+    s.SetPoolCap(cStoreCore::kStringPool, 2);
+    s.SetPoolCap(cStoreCore::kLinkPool, 2);
+    int32_t index = 0;
+    {
+        cStoreCore::Budget budget(s);
+        for (int i = 0; i < kStringSlots; ++i) ASSERT_GE(s.AddString(L"s"), 0) << i;
+        EXPECT_EQ(s.AddString(L"s"), kNone);
+        for (int i = 0; i < kLinksPerBlock; ++i) ASSERT_NE(s.AllocLink(&index), nullptr) << i;
+        EXPECT_EQ(s.AllocLink(&index), nullptr);
+        EXPECT_EQ(index, kNone);
+    }
+    EXPECT_FALSE(s.storeError());
+    EXPECT_EQ(s.AddString(L"s"), StringIndex(1, 0));
+    EXPECT_NE(s.AllocLink(&index), nullptr);
+    EXPECT_EQ(index, LinkIndex(1, 0));
+    EXPECT_FALSE(s.storeError());
+}
+
+// The reserve is left alone inside a budget also when its blocks exist
+// already (made by work outside a budget) and hold free records and texts:
+// with and without a batch, which answers from its summaries.
+TEST(StoreBudget, AReserveBlockThatExistsStaysOffLimits) {
+    for (bool batch : {false, true}) {
+        HeapStore s;
+        s.SetPoolCap(cStoreCore::kItemPool, 2);
+        s.SetPoolCap(cStoreCore::kStringPool, 2);
+        int32_t index;
+        std::vector<int32_t> items, texts;
+        for (int i = 0; i < 1489 + 10; ++i) items.push_back((s.AllocItem(&index), index));
+        for (int i = 0; i < kStringSlots + 1; ++i) texts.push_back(s.AddString(L"abc"));
+        ASSERT_EQ(s.created(cStoreCore::kItemPool), 2);
+        ASSERT_EQ(texts.back(), StringIndex(1, 0));
+        for (int i = 1489; i < 1499; ++i) s.FreeItem(items[i]);  // all of block 1
+        s.FreeItem(items[7]);
+        s.FreeString(texts.back());
+        s.FreeString(texts[3]);
+        std::unique_ptr<cStoreCore::Batch> b(batch ? new cStoreCore::Batch(s) : nullptr);
+        {
+            cStoreCore::Budget budget(s);
+            EXPECT_EQ(s.RecordsLeft(cStoreCore::kItemPool), 1) << batch;
+            s.AllocItem(&index);
+            EXPECT_EQ(index, items[7]) << batch;
+            s.AllocItem(&index);
+            EXPECT_EQ(index, kNone) << batch << ": not from the reserve's block";
+            EXPECT_EQ(s.AddString(L"xyz"), texts[3]) << batch;
+            EXPECT_EQ(s.AddString(L"xyz"), kNone) << batch;
+            EXPECT_EQ(s.AddString(L"a"), kNone) << batch << ": no longer free slot there either";
+        }
+        EXPECT_FALSE(s.storeError());
+        s.AllocItem(&index);
+        EXPECT_EQ(ItemBlockOf(index), 1) << batch;
+        EXPECT_EQ(s.AddString(L"xyz"), texts.back()) << batch;
+    }
+}
+
+// Records left: freed ones, slots never handed out and the blocks still to
+// be made, short of the reserve inside a budget.
+TEST(StoreBudget, RecordsLeftCountsWhatCanStillBeHad) {
+    HeapStore s;
+    s.SetPoolCap(cStoreCore::kItemPool, 4);
+    s.SetPoolCap(cStoreCore::kLinkPool, 3);
+    int32_t index;
+    std::vector<int32_t> made;
+    for (int i = 0; i < 1500; ++i) made.push_back((s.AllocItem(&index), index));  // into block 1
+    for (int i = 0; i < 3; ++i) s.FreeItem(made[i * 7]);
+    s.AllocLink(&index);
+    struct Row {
+        cStoreCore::Pool pool;
+        bool inBudget;
+        int64_t left;
+    } rows[] = {
+        {cStoreCore::kItemPool, false, 4 * 1489 - 1497},
+        {cStoreCore::kItemPool, true, 3 * 1489 - 1497},
+        {cStoreCore::kLinkPool, false, 3 * 5461 - 1},
+        {cStoreCore::kLinkPool, true, 2 * 5461 - 1},
+        {cStoreCore::kStringPool, false, 0},
+    };
+    for (const Row& r : rows) {
+        if (r.inBudget) {
+            cStoreCore::Budget budget(s);
+            EXPECT_EQ(s.RecordsLeft(r.pool), r.left) << r.pool;
+        } else {
+            EXPECT_EQ(s.RecordsLeft(r.pool), r.left) << r.pool;
+        }
+    }
+}
+
 // -------------------------------------------------------------- lists
 
 class StoreLists : public testing::Test {

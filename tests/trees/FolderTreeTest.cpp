@@ -1,6 +1,7 @@
 #include "TreeFixture.h"
 
 #include "EngineSharedBlock.h"
+#include "FailingAllocation.h"
 #include "FolderLinks.h"
 #include "GoldenBytes.h"
 #include "MediaKind.h"
@@ -330,6 +331,83 @@ TEST_F(TreeTest, NoListHeadForChildrenEndsTheRebuild) {
     for (int32_t link : taken) store_.FreeLink(link);
     lib_.UnloadPlaylist();
     EXPECT_EQ(lt::UsageOf(store_), baseline);
+}
+
+}  // namespace
+
+namespace {
+
+using lt::TreeTest;
+
+// Trees bigger than the store's budget (item pool capped at 2 blocks, one
+// kept back; a file costs a node, a child record and an item): the rebuild
+// stops where the store would give no more, in the scan or in the item
+// list, with 0x80040103 and event 103, never setting storeError; the tree's
+// file still saves, the reserve serves what comes after, and an unload
+// gives every record back.
+TEST_F(TreeTest, TreesBiggerThanTheStoreStopWithinItsBudget) {
+    store_.SetPoolCap(cStoreCore::kItemPool, 2);
+    struct Case {
+        const char* where;
+        int files;  // in three folders
+    } cases[] = {{"the item list", 600}, {"the scan", 800}};
+    int made = 0;
+    for (const Case& c : cases) {
+        for (; made < c.files; ++made)
+            Make({(L"F" + std::to_wstring(made % 3) + L"\\" + std::to_wstring(made) + L".mp4").c_str()});
+        WriteTree({root_});
+        const lt::Usage baseline = lt::UsageOf(store_);
+        const size_t mark = log_.Decode().size();
+        EXPECT_EQ(lib_.LoadPlaylist(), res::kStoreAllocFailed) << c.where;
+        const auto records = log_.Decode();
+        bool logged = false;
+        for (size_t i = mark; i < records.size(); ++i) logged = logged || (records[i].code == 103 && records[i].tag == 22);
+        EXPECT_TRUE(logged) << c.where;
+        EXPECT_FALSE(store_.storeError()) << c.where;
+        for (const StoreList* list : {&shared()->itemList, &shared()->treeNodeList, &shared()->treeFileList})
+            for (int32_t i = list->first; i >= 0; i = store_.GetItem(i)->next)
+                ASSERT_EQ(store::ItemBlockOf(i), 0) << c.where << ": a record in the reserve's block";
+        shared()->playlistDirty = 1;
+        EXPECT_EQ(lib_.SavePlaylist(), res::kOk) << c.where;
+        int32_t index;
+        store_.AllocItem(&index);
+        EXPECT_GE(index, 0) << c.where;
+        store_.FreeItem(index);
+        lib_.UnloadPlaylist();
+        EXPECT_EQ(lt::UsageOf(store_), baseline) << c.where;
+    }
+}
+
+// Out of memory at any allocation of a tree's load (its file, the scan, the
+// item list): the load ends with 0x8007000E and event 103, never with the
+// process, and an unload gives every record back.
+TEST_F(TreeTest, RunningOutOfMemoryAnywhereInALoadEndsItCleanly) {
+    Make({L"z.jpg", L"A\\b.mp4", L"A\\a.mp4", L"A\\S\\c.mp4", L"E\\"});
+    lt::SavedState keep = {root_ + L"\\A", {3, 1, 0}};
+    WriteTree({root_}, {keep});
+    const lt::Usage baseline = lt::UsageOf(store_);
+    bool through = false;
+    int failed = 0;
+    for (long nth = 1; !through && nth < 3000; ++nth) {
+        Result r;
+        {
+            ts::FailingAllocation fail(GetCurrentThreadId(), nth);
+            r = lib_.LoadPlaylist();
+            through = !fail.hit();
+        }
+        // Some allocations may fail and be done without (a sort's buffer).
+        if (through || r == res::kOk) EXPECT_EQ(Items().size(), 4u) << nth;
+        else {
+            ++failed;
+            ASSERT_EQ(r, res::kOutOfMemory) << nth;
+        }
+        EXPECT_FALSE(store_.storeError()) << nth;
+        lib_.UnloadPlaylist();
+        ASSERT_EQ(lt::UsageOf(store_), baseline) << nth;
+    }
+    EXPECT_TRUE(through);
+    EXPECT_GT(failed, 10) << "allocations that ended a load";
+    EXPECT_TRUE(Logged(103));
 }
 
 }  // namespace

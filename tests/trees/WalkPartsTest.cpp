@@ -36,6 +36,28 @@ TEST(PathJoin, JoinsWithinTheLongPathBoundAndRefusesWhatDoesNotFit) {
     }
 }
 
+// Walks that keep their paths in the store join no longer than it holds
+// (31,739 units); a bound above the long-path one counts as that one.
+TEST(PathJoin, ABoundOfTheStoredLengthRefusesLongerPaths) {
+    const std::wstring folder(31733, L'a');
+    struct Case {
+        const wchar_t* name;
+        size_t bound;
+        bool joined;
+    } cases[] = {
+        {L"12345", 31739, true},   // 31,739 characters
+        {L"123456", 31739, false},
+        {L"123456", 32766, true},
+        {L"123456", 100000, true},
+    };
+    for (const Case& c : cases) {
+        std::wstring out;
+        EXPECT_EQ(pathjoin::Join(out, folder, c.name, c.bound), c.joined) << c.name << " " << c.bound;
+        if (c.joined) EXPECT_EQ(out.size(), folder.size() + 1 + wcslen(c.name));
+    }
+    EXPECT_EQ(pathjoin::kMaxStoredChars, 31739u);
+}
+
 // Sorting gives the order of picking the smallest name again and again,
 // the one listed first among equal names.
 TEST(NameOrder, StableSortIsTheOrderOfRepeatedSmallestPicks) {

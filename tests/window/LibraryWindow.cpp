@@ -4,6 +4,8 @@
 
 #include "DomEngine.h"
 #include "LibraryPage.h"
+#include "PickScript.h"
+#include "Utf8Text.h"
 #include "StandInPlayer.h"
 #include "StoreLock.h"
 
@@ -15,6 +17,8 @@ struct PageProcess {
     tb::DomEngine engine;
     tb::LibraryPage page;
     tb::SharedOpener opener;
+    // The dialogs behind the picker's seam; their page steps go to the page.
+    tb::PickScript pick{[this](const json& request) { return page.Request(request); }};
     HWND replyTo = nullptr;
     WNDPROC base = nullptr;
 };
@@ -38,6 +42,11 @@ std::string Answer(const std::string& text) {
         return json{{"v", true}}.dump();
     }
     if (op == "native.counts") return json{{"v", Counts()}}.dump();
+    if (op == "native.pick") {
+        const std::string error = gPage->pick.Set(request.value("script", json()));
+        return (error.empty() ? json{{"v", true}} : json{{"err", error}}).dump();
+    }
+    if (op == "native.picked") return json{{"v", gPage->pick.Report()}}.dump();
     return gPage->page.Request(request).dump();
 }
 
@@ -72,6 +81,8 @@ TS_CHILD(library_page) {
     if (!page.engine.Load()) return 4;
     tb::HostLibrary host;
     if (!host.Load() || !host.ui()) return 5;
+    // The test bed's host.dll: the page's add buttons open the scripted dialog.
+    if (!page.pick.Install(host.module())) return 9;
     if (!page.opener.Open(instance.block()->instanceName, 0)) return 6;
     page.engine.WatchWord(&page.opener.shared()->storeLock);
     std::string error;
@@ -254,6 +265,12 @@ json LibraryWindow::Probe(const std::string& body) {
 
 json LibraryWindow::NativeCounts() { return Request({{"op", "native.counts"}}); }
 
+void LibraryWindow::Pick(json script) {
+    EXPECT_EQ(Request({{"op", "native.pick"}, {"script", std::move(script)}}), true);
+}
+
+json LibraryWindow::Picked() { return Request({{"op", "native.picked"}}); }
+
 bool LibraryWindow::Until(const std::function<bool()>& done) {
     for (int i = 0; i < 3000; ++i) {
         if (done()) return true;
@@ -264,10 +281,22 @@ bool LibraryWindow::Until(const std::function<bool()>& done) {
 
 std::vector<int32_t> LibraryWindow::Numbers() { return opener_.PlaylistNumbers(); }
 
-std::string LibraryWindow::Utf8(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr, nullptr);
-    return out;
+std::string LibraryWindow::Utf8(const std::wstring& text) { return tb::Utf8(text); }
+
+bool LibraryWindow::SaveDocument(const std::string& html, const wchar_t* variable, const wchar_t* file) {
+    wchar_t path[MAX_PATH] = {};
+    std::wstring target;
+    if (GetEnvironmentVariableW(variable, path, MAX_PATH)) {
+        target = path;
+    } else {
+        // The build folder: two up from this test's own.
+        GetModuleFileNameW(nullptr, path, MAX_PATH);
+        target = path;
+        for (int up = 0; up < 3; ++up) target = target.substr(0, target.find_last_of(L"\\/"));
+        target += std::wstring(L"\\") + file;
+    }
+    FILE* out = _wfopen(target.c_str(), L"wb");
+    if (!out) return false;
+    const bool written = fwrite(html.data(), 1, html.size(), out) == html.size();
+    return fclose(out) == 0 && written;
 }

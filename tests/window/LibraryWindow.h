@@ -16,6 +16,9 @@
 //                                                  what the page shows
 //   Until([&] { return ...; })                      waits (a hang bound only)
 //   shared(), Numbers(), library()                  the store, the engine, the files
+//   Pick({{"steps", ...}}), Picked()                  the scripted file dialog the page's
+//                                                  picks open (testbed/PickScript.h), and
+//                                                  what it was told
 // A fixture that sets players_ in its constructor plays the items in the
 // stand-in player, which records what the engine tells it in log_.
 // Every request runs on the page's thread and returns once the script calls
@@ -58,6 +61,10 @@ protected:
     // watchedCalls (page functions called while the page process held the
     // store lock), elements, values, images.
     nlohmann::json NativeCounts();
+    // The file dialogs the page's picks open from now on (PickScript.h:
+    // {"folder": ..., "steps": [...]}), and what they were told since.
+    void Pick(nlohmann::json script);
+    nlohmann::json Picked();
 
     // Waits until `done` holds; a hang bound only.
     bool Until(const std::function<bool()>& done);
@@ -65,6 +72,9 @@ protected:
     std::vector<int32_t> Numbers();
     const tb::DemoLibrary& library() const { return library_; }
     static std::string Utf8(const std::wstring& text);
+    // Writes a serialized document for its picture: to the file the
+    // environment `variable` names, else to `file` in the build folder.
+    static bool SaveDocument(const std::string& html, const wchar_t* variable, const wchar_t* file);
     // The selector of the row of playlist `number`.
     static std::string Row(int32_t number) { return "#playlists li[data-number='" + std::to_string(number) + "']"; }
 

@@ -121,17 +121,6 @@ TEST_F(Window, ThePageCallsNothingWhileThePageProcessHoldsTheStoreLockAndAllOnIt
 
 namespace {
 
-// Where the document goes: ORVN_LIVE_DOCUMENT, else the build folder
-// (two up from this test's own).
-std::wstring LiveDocumentPath() {
-    wchar_t path[MAX_PATH] = {};
-    if (GetEnvironmentVariableW(L"ORVN_LIVE_DOCUMENT", path, MAX_PATH)) return path;
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p(path);
-    for (int up = 0; up < 3; ++up) p = p.substr(0, p.find_last_of(L"\\/"));
-    return p + L"\\library-live.html";
-}
-
 TEST_F(Window, ThePageAsTheNativeSideFilledItIsSavedForItsPicture) {
     // The playlist with the Japanese name is the current one.
     const int32_t japanese = library().numbers[1];
@@ -144,10 +133,7 @@ TEST_F(Window, ThePageAsTheNativeSideFilledItIsSavedForItsPicture) {
     EXPECT_EQ(html.find("<script"), std::string::npos) << "it shows the same without its scripts";
     EXPECT_NE(html.find("#playlists .name"), std::string::npos) << "the page's own styles are in it";
     for (const std::wstring& n : library().names) EXPECT_NE(html.find(Utf8(n)), std::string::npos) << Utf8(n);
-    FILE* out = _wfopen(LiveDocumentPath().c_str(), L"wb");
-    ASSERT_NE(out, nullptr);
-    fwrite(html.data(), 1, html.size(), out);
-    fclose(out);
+    ASSERT_TRUE(SaveDocument(html, L"ORVN_LIVE_DOCUMENT", L"library-live.html"));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ public:
 // used on the calling thread, which has COM initialised; offers nothing when
 // the object cannot be made.
 std::unique_ptr<ZipSource> MakeShellZipSource();
-// The zip's central directory read with minizip. Inner names that climb out
-// of the zip ("..", a drive, a leading separator) are left out.
+// The zip's central directory read with minizip. Inner names that ZipNames
+// refuses are left out, and a directory that breaks off lists what came
+// before (both logged, event 370).
 std::unique_ptr<ZipSource> MakeMinizipZipSource();

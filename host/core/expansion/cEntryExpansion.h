@@ -21,9 +21,11 @@ class cEntryExpansion {
 public:
     cEntryExpansion(cStoreCore& store, StopSignal stopRequest);
 
-    // 0, or 0x80040101 when the stop request ended it (what was added stays).
-    // Unless `isNew`, files already listed under the entry or among its
-    // removed names are not added again.
+    // 0, 0x80040101 when the stop request ended it, or 0x80040103 when the
+    // store would give no more records within its budget (what was added
+    // stays either way). Unless `isNew`, files already listed under the
+    // entry or among its removed names are not added again. A file whose
+    // path the store cannot hold is left out.
     Result ExpandFolder(StoreItem* entry, bool isNew);
     // The same for a zip file, listed by `first` or, where that offers no
     // zip folder, by `fallback`. A zip nobody can open adds nothing.
@@ -34,8 +36,11 @@ private:
     // Notes the entry, the insert position and (unless new) what it holds.
     void Begin(StoreItem* entry, bool isNew);
     bool Known(std::wstring_view relative) const;
-    // Inserts an item before every item this expansion added so far.
-    void Insert(std::wstring_view relative, const uint8_t kind[4], uint8_t flags);
+    enum class Added { kYes, kLeftOut, kStoreFull };
+    // Inserts an item before every item this expansion added so far; an
+    // item whose texts cannot all be stored is not kept (its records are
+    // freed): left out when its path is too long, else the store is full.
+    Added Insert(std::wstring_view relative, const uint8_t kind[4], uint8_t flags);
 
     cStoreCore& store_;
     EngineSharedBlock* shared_;

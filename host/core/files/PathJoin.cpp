@@ -10,11 +10,12 @@ bool EndsWithSeparator(const std::wstring& s) { return !s.empty() && (s.back() =
 
 }  // namespace
 
-bool Join(std::wstring& out, const std::wstring& folder, const wchar_t* name) {
+bool Join(std::wstring& out, const std::wstring& folder, const wchar_t* name, size_t maxChars) {
     const size_t nameChars = name ? wcsnlen(name, kMaxPathChars) : 0;
     if (folder.empty() || nameChars == 0) return false;
     const bool separator = !EndsWithSeparator(folder);
-    if (folder.size() + (separator ? 1 : 0) + nameChars > kMaxPathChars - 1) return false;
+    if (maxChars > kMaxPathChars - 1) maxChars = kMaxPathChars - 1;
+    if (folder.size() + (separator ? 1 : 0) + nameChars > maxChars) return false;
     out.reserve(folder.size() + 1 + nameChars);
     out.assign(folder);
     if (separator) out.push_back(L'\\');

@@ -10,11 +10,17 @@
 namespace pathjoin {
 
 constexpr size_t kMaxPathChars = 32767;  // with the terminator
+// The longest text the playlist store holds (its string blocks' text area
+// less the terminator): a walk that keeps its paths in the store joins no
+// longer path, since one it could not store would be lost or kept empty.
+constexpr size_t kMaxStoredChars = 31739;
 
 // folder + '\' + name (no second separator when the folder ends with one).
 // False, and `out` untouched, when the result would need more than
-// kMaxPathChars - 1 characters or either part is empty.
-bool Join(std::wstring& out, const std::wstring& folder, const wchar_t* name);
+// `maxChars` characters (kMaxPathChars - 1 unless given) or either part is
+// empty.
+bool Join(std::wstring& out, const std::wstring& folder, const wchar_t* name,
+          size_t maxChars = kMaxPathChars - 1);
 
 // The search pattern of a folder: folder + "\*", with the same bound.
 bool SearchPattern(std::wstring& out, const std::wstring& folder);

@@ -14,6 +14,7 @@
 #include "EngineSharedBlock.h"
 #include "Atomics.h"
 #include "EventRecorder.h"
+#include "GuardedWork.h"
 #include "FileHelpers.h"
 #include "FileReplace.h"
 #include "Handles.h"
@@ -99,10 +100,25 @@ void cLibrary::Attach(cStoreCore* store, EngineParams* params, InstanceBlock* in
     }
 }
 
-void cLibrary::LockExclusive() { storelock::LockExclusive(shared_); }
-bool cLibrary::LockExclusiveUnlessStopped() { return storelock::LockExclusiveUnless(shared_, StopFlag()); }
+void cLibrary::LockExclusive() {
+    storelock::LockExclusive(shared_);
+    exclusiveThread_ = GetCurrentThreadId();
+}
+bool cLibrary::LockExclusiveUnlessStopped() {
+    if (!storelock::LockExclusiveUnless(shared_, StopFlag())) return false;
+    exclusiveThread_ = GetCurrentThreadId();
+    return true;
+}
 void cLibrary::LockShared() { storelock::LockShared(shared_); }
-void cLibrary::UnlockExclusive() { storelock::UnlockExclusive(shared_); }
+void cLibrary::UnlockExclusive() {
+    exclusiveThread_ = 0;
+    storelock::UnlockExclusive(shared_);
+}
+bool cLibrary::ReleaseExclusiveHeldHere() {
+    if (exclusiveThread_ == 0 || exclusiveThread_ != GetCurrentThreadId()) return false;
+    UnlockExclusive();
+    return true;
+}
 void cLibrary::UnlockShared() { storelock::UnlockShared(shared_); }
 
 bool cLibrary::FormatPath(wchar_t* out, const wchar_t* folder, const wchar_t* format, int32_t number) const {
@@ -174,9 +190,6 @@ void cLibrary::SaveViewState() {
 }
 
 Result cLibrary::LoadPlaylist() {
-    // A load holds the exclusive store lock throughout, so the store may
-    // trust what it derives from its own allocations until the end.
-    cStoreCore::Batch batch(*store_);
     __atomic_add_fetch(&loadGeneration_, 1, __ATOMIC_SEQ_CST);
     FreeShuffleOrder();
     const StoreList empty = {store::kNone, store::kNone, 0};
@@ -209,14 +222,21 @@ Result cLibrary::LoadPlaylist() {
     Result r = res::kFail;
     wchar_t path[kPathChars];
     if (GetPlaylistFilePath(path, shared_->currentPlaylist)) {
-        switch (GetPlaylistType(shared_->currentPlaylist)) {
-        case PLT_ITEMS:
-        case PLT_FOLDER:
-        case PLT_ZIP: r = LoadItemsPlaylistFile(path); break;
-        case PLT_TREE: r = LoadTreePlaylistFile(path); break;
-        case PLT_YOUTUBE: r = LoadYouTubePlaylistFile(path); break;
-        default: break;
-        }
+        r = guarded::Run(kLogSource, [&] {
+            // A load holds the exclusive store lock throughout, so the store
+            // may trust what it derives from its own allocations until the end.
+            cStoreCore::Batch batch(*store_);
+            switch (GetPlaylistType(shared_->currentPlaylist)) {
+            case PLT_ITEMS:
+            case PLT_FOLDER:
+            case PLT_ZIP: return LoadItemsPlaylistFile(path);
+            case PLT_TREE: return LoadTreePlaylistFile(path);
+            case PLT_YOUTUBE: return LoadYouTubePlaylistFile(path);
+            default: return res::kFail;
+            }
+        });
+        // Out of memory while the file was read: as a file that did not load.
+        if (r == res::kOutOfMemory && !fileRead_) UnloadPlaylist();
     }
     // A list whose import failed was still read; a cancelled load is half done.
     loadFailed_ = !fileRead_ || r == res::kCancelled;

@@ -72,6 +72,10 @@ public:
     void LockShared();
     void UnlockExclusive();
     void UnlockShared();
+    // For a thread entry that caught an exception: releases the exclusive
+    // hold this thread took through this object and did not release; true
+    // when there was one.
+    bool ReleaseExclusiveHeldHere();
 
     // False (and `out` empty) while file I/O is off.
     bool GetPlaylistFilePath(wchar_t* out, int32_t playlistNumber) const;
@@ -254,6 +258,7 @@ private:
     bool loadFailed_ = false;          // the current playlist's file did not load whole
     bool fileRead_ = false;            // set by the loaders once the file is in the store
     int32_t loadGeneration_ = 0;
+    volatile uint32_t exclusiveThread_ = 0;  // the thread holding the exclusive lock through this object
 
     cWideString currentItem_;
     cWideString listUrl_;

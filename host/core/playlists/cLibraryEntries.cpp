@@ -5,6 +5,7 @@
 #include "ComHandles.h"
 #include "EngineParams.h"
 #include "EngineSharedBlock.h"
+#include "GuardedWork.h"
 #include "ItemTitle.h"
 #include "ZipListing.h"
 #include "cEntryExpansion.h"
@@ -14,16 +15,18 @@
 Result cLibrary::ExpandEntry(StoreItem* entry, bool isNew) {
     if (!entry) return res::kOk;
     if (entry->entry.flags & 1) return ExpandZipEntry(entry, isNew);
-    return cEntryExpansion(*store_, StopFlag()).ExpandFolder(entry, isNew);
+    return guarded::Run(kLogSource, [&] { return cEntryExpansion(*store_, StopFlag()).ExpandFolder(entry, isNew); });
 }
 
 Result cLibrary::ExpandZipEntry(StoreItem* entry, bool isNew) {
     if (!entry) return res::kOk;
-    // The shell's objects live on this thread, inside its apartment.
-    const ComApartment com;
-    const std::unique_ptr<ZipSource> shell = MakeShellZipSource();
-    const std::unique_ptr<ZipSource> reader = MakeMinizipZipSource();
-    return cEntryExpansion(*store_, StopFlag()).ExpandZip(entry, isNew, *shell, *reader);
+    return guarded::Run(kLogSource, [&] {
+        // The shell's objects live on this thread, inside its apartment.
+        const ComApartment com;
+        const std::unique_ptr<ZipSource> shell = MakeShellZipSource();
+        const std::unique_ptr<ZipSource> reader = MakeMinizipZipSource();
+        return cEntryExpansion(*store_, StopFlag()).ExpandZip(entry, isNew, *shell, *reader);
+    });
 }
 
 StoreItem* cLibrary::FindEntry(const wchar_t* path, uint8_t kindMask) {

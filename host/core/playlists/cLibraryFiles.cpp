@@ -157,9 +157,11 @@ Result cLibrary::LoadItemsPlaylistFile(const wchar_t* path) {
     for (int32_t i = shared_->entryList.first, n = shared_->entryList.count; i >= 0 && n > 0; --n) {
         StoreItem* entry = store_->GetItem(i);
         const int32_t next = entry->next;
-        if (ExpandEntry(entry, false) == res::kCancelled) {
+        // A stop, a full store or no memory: the playlist stays as far as it got.
+        const Result r = ExpandEntry(entry, false);
+        if (res::Failed(r)) {
             LogEvent(kLogSource, kExpandFailed, nullptr);
-            return res::kCancelled;
+            return r;
         }
         i = next;
     }

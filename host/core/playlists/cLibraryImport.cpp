@@ -2,6 +2,7 @@
 // the list-import child; the exchange itself is cListImport's.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 
@@ -9,16 +10,21 @@
 #include "EngineParams.h"
 #include "EngineSharedBlock.h"
 #include "EventRecorder.h"
+#include "GuardedWork.h"
 #include "MediaKind.h"
+#include "PendingRecords.h"
 #include "cLibrary.h"
 #include "cListImport.h"
 #include "cStoreCore.h"
 
 namespace {
 
-enum Event { kImportStart = 277, kImportEnd = 279 };
+enum Event { kImportStart = 277, kImportEnd = 279, kImportCut = 103 };
 
 constexpr int kNameChars = 259;
+// Results an import takes at most: several times the longest list the
+// video service keeps, far below what the store holds.
+constexpr int64_t kMaxImportResults = 20000;
 
 // Titles and results into the current playlist and the playlist list.
 class LibrarySink : public ImportSink {
@@ -43,17 +49,21 @@ public:
         shared_->playlistDirty = 1;
     }
 
-    void Item(const wchar_t* link, const wchar_t* title) override {
-        int32_t index;
-        StoreItem* r = store_.AllocItem(&index);
-        if (index < 0) return;
+    bool Item(const wchar_t* link, const wchar_t* title) override {
+        PendingRecords made(store_);
+        StoreItem* r = made.Item();
+        const int32_t linkText = r ? made.Text(link, wcslen(link)) : store::kNone;
+        const int32_t titleText = linkText >= 0 ? made.Text(title, wcslen(title)) : store::kNone;
+        if (titleText < 0) return false;
         shared_->lastItemId += 1;
         r->id = shared_->lastItemId;
-        r->text = store_.AddString(link);
-        r->text2 = store_.AddString(title);
+        r->text = linkText;
+        r->text2 = titleText;
         r->item.mediaKind[0] = SRC_URL;
         r->item.mediaKind[1] = MEDIA_WEB_VIDEO;
-        store_.ListAppend(&shared_->itemList, r, index);
+        store_.ListAppend(&shared_->itemList, r, made.item(0));
+        made.Keep();
+        return true;
     }
 
 private:
@@ -76,10 +86,18 @@ Result cLibrary::ImportYouTubeList() {
     setup.moduleName = module;
     setup.stopRequest = StopFlag();
     setup.progress = &shared_->progressCount;
-    // The import runs under the exclusive lock: the store may keep its summaries.
-    cStoreCore::Batch batch(*store_);
-    LibrarySink sink(*store_, shared_);
-    const Result r = cListImport(setup).Run(listUrl_.text(), sink);
+    const Result r = guarded::Run(kLogSource, [&] {
+        // The import runs under the exclusive lock: the store may keep its
+        // summaries. The child's results are outside input: they grow the
+        // store within a budget.
+        cStoreCore::Batch batch(*store_);
+        cStoreCore::Budget budget(*store_);
+        setup.maxResults = std::min(kMaxImportResults, store_->RecordsLeft(cStoreCore::kItemPool));
+        LibrarySink sink(*store_, shared_);
+        return cListImport(setup).Run(listUrl_.text(), sink);
+    });
+    if (r == res::kStoreAllocFailed)
+        LogEventFormat(ActiveEventLog, kLogSource, kImportCut, "import cut at %d", shared_->itemList.count);
     LogEventFormat(ActiveEventLog, kLogSource, kImportEnd, "%08x", static_cast<unsigned>(r));
     return r;
 }

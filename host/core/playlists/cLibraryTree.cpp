@@ -6,6 +6,7 @@
 #include "EngineParams.h"
 #include "EngineSharedBlock.h"
 #include "EventRecorder.h"
+#include "GuardedWork.h"
 #include "ItemPlaylistFile.h"
 #include "TreePlaylistFile.h"
 #include "TreeRecords.h"
@@ -110,13 +111,18 @@ bool cLibrary::CreateTreePlaylistFile(int32_t number, const wchar_t* name) {
     return GetPlaylistFilePath(path, number) && WriteNewFile(path, w.bytes());
 }
 
-Result cLibrary::RebuildFolderTree() { return cFolderTree(*store_, StopFlag()).Rebuild(); }
-
-Result cLibrary::ScanFolderTree(const wchar_t* rootPath, int32_t rootNodeIndex, uint8_t kindMask) {
-    return cFolderTree(*store_, StopFlag()).Scan(rootPath, rootNodeIndex, kindMask);
+Result cLibrary::RebuildFolderTree() {
+    return guarded::Run(kLogSource, [&] { return cFolderTree(*store_, StopFlag()).Rebuild(); });
 }
 
-void cLibrary::BuildTreeItemList() { cFolderTree(*store_, StopFlag()).BuildItemList(); }
+Result cLibrary::ScanFolderTree(const wchar_t* rootPath, int32_t rootNodeIndex, uint8_t kindMask) {
+    return guarded::Run(kLogSource, [&] { return cFolderTree(*store_, StopFlag()).Scan(rootPath, rootNodeIndex, kindMask); });
+}
+
+void cLibrary::BuildTreeItemList() {
+    const Result r = guarded::Run(kLogSource, [&] { return cFolderTree(*store_, StopFlag()).BuildItemList(); });
+    if (r == res::kStoreAllocFailed) LogEvent(kLogSource, guarded::kEventWorkFailed, "store full");
+}
 
 void cLibrary::ClearFolderTree() { cFolderTree(*store_, StopFlag()).Clear(); }
 

@@ -134,6 +134,11 @@ public:
         std::push_heap(freed_.begin(), freed_.end(), std::greater<int32_t>());
     }
     bool empty() const { return next_ == found_.size() && freed_.empty(); }
+    // The index Take would give.
+    int32_t Peek() const {
+        if (freed_.empty() || (next_ < found_.size() && found_[next_] < freed_.front())) return found_[next_];
+        return freed_.front();
+    }
     int32_t Take() {
         if (freed_.empty() || (next_ < found_.size() && found_[next_] < freed_.front())) return found_[next_++];
         std::pop_heap(freed_.begin(), freed_.end(), std::greater<int32_t>());
@@ -186,6 +191,40 @@ int cStoreCore::PoolMax(Pool pool) {
     }
 }
 
+void cStoreCore::SetPoolCap(Pool pool, int blocks) {
+    poolCap_[pool] = std::max(1, std::min(blocks, PoolMax(pool)));
+}
+
+int cStoreCore::ReserveBlocks(Pool pool) const {
+    const int limit = PoolLimit(pool);
+    return std::max(1, pool == kLinkPool ? limit / 16 : limit / 64);
+}
+
+int cStoreCore::GrowthLimit(Pool pool) const {
+    return budgetDepth_ > 0 ? std::max(0, PoolLimit(pool) - ReserveBlocks(pool)) : PoolLimit(pool);
+}
+
+int64_t cStoreCore::RecordsLeft(Pool pool) {
+    if (pool == kStringPool || !shared_) return 0;
+    const int capacity = pool == kLinkPool ? kLinksPerBlock : kItemsPerBlock;
+    const int made = PoolCount(pool);
+    const int count = std::min(made, GrowthLimit(pool));
+    int64_t left = 0;
+    for (int b = 0; b < count; ++b) {
+        void* view = Block(pool, b);
+        if (!view) continue;
+        const int handed = pool == kLinkPool ? static_cast<LinkBlock*>(view)->handedOut
+                                             : static_cast<ItemBlock*>(view)->handedOut;
+        const int freeCount = pool == kLinkPool ? static_cast<LinkBlock*>(view)->freeCount
+                                                : static_cast<ItemBlock*>(view)->freeCount;
+        if (handed > capacity) continue;  // damage: nothing to count on there
+        left += std::min(freeCount, handed) + (capacity - handed);
+    }
+    const int toMake = GrowthLimit(pool) - made;
+    if (toMake > 0) left += static_cast<int64_t>(toMake) * capacity;
+    return left;
+}
+
 void cStoreCore::SetStoreError() {
     if (shared_) SetFlag(&shared_->storeError);
 }
@@ -229,7 +268,13 @@ void* cStoreCore::AddBlock(Pool pool) {
     int32_t* countField = CountField(shared_, pool);
     const int32_t n = *countField;
     if (n < 0 || n > PoolMax(pool)) SetStoreError();
-    if (n < 0 || n >= PoolMax(pool)) return nullptr;
+    if (n < 0) return nullptr;
+    if (budgetDepth_ > 0 && n >= GrowthLimit(pool)) {
+        // The reserve (or beyond): refused, and not an error of the store.
+        budgetRefused_ = refusedNow_ = true;
+        return nullptr;
+    }
+    if (n >= PoolLimit(pool)) return nullptr;
     void* view = CreateBlock(pool, n);
     if (!view) return nullptr;
     __atomic_store_n(&ViewCache(pool)[n], view, __ATOMIC_RELEASE);
@@ -367,7 +412,8 @@ typename T::Record* cStoreCore::AllocRecord(ScanHint* hints, int32_t* index) {
     using BlockT = typename T::Block;
     *index = kNone;
     RecordSummary* summary = BatchRecords(T::kPool);
-    const int count = PoolCount(T::kPool);
+    // Inside a budget the reserve's blocks are left alone, made or not.
+    const int count = std::min(PoolCount(T::kPool), GrowthLimit(T::kPool));
     auto next = [&](const BlockBits* bits, int from) { return bits ? bits->FirstFrom(from) : from; };
     const BlockBits* withFree = summary ? &summary->withFree : nullptr;
     const BlockBits* withRoom = summary ? &summary->withRoom : nullptr;
@@ -410,13 +456,14 @@ typename T::Record* cStoreCore::AllocRecord(ScanHint* hints, int32_t* index) {
         *index = T::Index(b, handed);
         return record;
     }
+    const int made = PoolCount(T::kPool);
     auto* blk = static_cast<BlockT*>(AddBlock(T::kPool));
     if (!blk) return nullptr;
     blk->handedOut = 1;
-    NoteRecordBlock(T::kPool, count, 1, 0);
+    NoteRecordBlock(T::kPool, made, 1, 0);
     auto* record = &T::Records(blk)[0];
     T::Reset(*record);
-    *index = T::Index(count, 0);
+    *index = T::Index(made, 0);
     SetFlag(&shared_->reopenFlag);
     return record;
 }
@@ -470,8 +517,9 @@ typename T::Record* cStoreCore::FreeRecord(int32_t index, ScanHint* hints) {
 StoreLink* cStoreCore::AllocLink(int32_t* index) {
     int32_t none;
     if (!index) index = &none;
+    refusedNow_ = false;
     StoreLink* link = AllocRecord<LinkTraits>(linkHints_, index);
-    if (!link) SetStoreError();
+    if (!link && !refusedNow_) SetStoreError();
     return link;
 }
 
@@ -486,9 +534,10 @@ StoreLink* cStoreCore::GetLink(int32_t index) {
 StoreItem* cStoreCore::AllocItem(int32_t* index) {
     int32_t none;
     if (!index) index = &none;
+    refusedNow_ = false;
     StoreItem* item = AllocRecord<ItemTraits>(itemHints_, index);
     if (item) return item;
-    SetStoreError();
+    if (!refusedNow_) SetStoreError();
     *index = kNone;
     return ItemPlaceholder();
 }
@@ -546,9 +595,10 @@ int32_t cStoreCore::PlaceString(const void* text, int need, int count, int reuse
         AppendString(blk, appendBlock, slot, text, need);
         return StringIndex(appendBlock, slot);
     }
+    refusedNow_ = false;
     auto* blk = static_cast<StringBlock*>(AddBlock(kStringPool));
     if (!blk) {
-        SetStoreError();
+        if (!refusedNow_) SetStoreError();
         return kNone;
     }
     AppendString(blk, count, 0, text, need);
@@ -566,15 +616,21 @@ int32_t cStoreCore::AddString(const void* text, size_t length) {
     if (length > static_cast<size_t>(kMaxStringLength)) return kNone;
     const int need = static_cast<int>(length) + 1;
     const int count = PoolCount(kStringPool);
+    // Inside a budget the reserve's blocks are left alone, made or not.
+    const int usable = std::min(count, GrowthLimit(kStringPool));
 
     // In a batch the same choice from the summary: the first exact fit,
     // else the first of the shortest longer slots, else the first block
     // with room at its end.
     if (StringSummary* summary = BatchStrings()) {
         auto& byLength = summary->freeByLength;
-        auto fit = byLength.find(need);
-        if (fit == byLength.end()) fit = byLength.upper_bound(need);
-        if (fit == byLength.end()) return PlaceString(text, need, count, -1, -1, summary->tailRoom.FirstAtLeast(need));
+        auto fit = byLength.lower_bound(need);
+        // A length whose first slot lies in the reserve has all its slots there.
+        while (fit != byLength.end() && StringBlockOf(fit->second.Peek()) >= usable) ++fit;
+        if (fit == byLength.end()) {
+            const int tail = summary->tailRoom.FirstAtLeast(need);
+            return PlaceString(text, need, count, -1, -1, tail < usable ? tail : -1);
+        }
         const int32_t index = fit->second.Take();
         if (fit->second.empty()) byLength.erase(fit);
         return PlaceString(text, need, count, StringBlockOf(index), StringSlotOf(index), -1);
@@ -586,7 +642,7 @@ int32_t cStoreCore::AddString(const void* text, size_t length) {
     int bestBlock = -1, bestSlot = -1, appendBlock = -1;
     uint32_t bestSurplus = 100000;
     bool exact = false;
-    for (int b = 0; b < count && !exact; ++b) {
+    for (int b = 0; b < usable && !exact; ++b) {
         auto* blk = static_cast<StringBlock*>(Block(kStringPool, b));
         if (!blk) continue;
         const int slotCount = blk->slotCount;

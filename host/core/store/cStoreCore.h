@@ -86,6 +86,34 @@ public:
         cStoreCore& store_;
     };
 
+    // A budget: while one is open, work that grows the store from outside
+    // input (folder walks, expansions, imports) may not make the last blocks
+    // of a pool, its reserve, which stays for the rest of the session's
+    // work (saves, new playlists, the page's edits). An allocation that
+    // would need a reserved block fails without setting storeError, and
+    // budgetRefused() says so until the outermost budget ends. Budgets nest.
+    class Budget {
+    public:
+        explicit Budget(cStoreCore& store) : store_(store) {
+            if (store_.budgetDepth_++ == 0) store_.budgetRefused_ = false;
+        }
+        ~Budget() {
+            if (--store_.budgetDepth_ == 0) store_.budgetRefused_ = false;
+        }
+        Budget(const Budget&) = delete;
+        Budget& operator=(const Budget&) = delete;
+
+    private:
+        cStoreCore& store_;
+    };
+    bool budgetRefused() const { return budgetRefused_; }
+
+    // Records of the item or link pool that can still be had: freed ones,
+    // slots never handed out and the slots of the blocks still to be made
+    // (within an open budget, short of the reserve). 0 for the string pool,
+    // whose texts are not counted by records.
+    int64_t RecordsLeft(Pool pool);
+
     // Sets storeError (atomic exchange); the store never clears it.
     void SetStoreError();
 
@@ -94,11 +122,18 @@ public:
     int PoolCount(Pool pool);
 
     static int PoolMax(Pool pool);
+    // The most blocks this process makes in the pool: PoolMax, or less
+    // after SetPoolCap (for tests that fill a pool without filling memory).
+    int PoolLimit(Pool pool) const { return poolCap_[pool]; }
+    void SetPoolCap(Pool pool, int blocks);
+    // The blocks of a pool that an open budget keeps back: a sixty-fourth
+    // of its limit (a sixteenth for the small link pool), at least one.
+    int ReserveBlocks(Pool pool) const;
 
     // True while the pool may still add `reserveBlocks` blocks: work that
     // grows the store from outside input stops there, before the pool runs
     // dry (a failed allocation sets storeError, and then nothing is saved).
-    bool HasRoom(Pool pool, int reserveBlocks) { return PoolCount(pool) + reserveBlocks <= PoolMax(pool); }
+    bool HasRoom(Pool pool, int reserveBlocks) { return PoolCount(pool) + reserveBlocks <= PoolLimit(pool); }
 
 protected:
     // Binding (over a main block whose pool counts are in place) and
@@ -148,6 +183,16 @@ private:
     void NoteStringBlock(int block, const StringBlock* b);
     int batchDepth_ = 0;
     std::unique_ptr<BatchState> batch_;
+
+    // Blocks a pool may grow to: the limit, short of the reserve while a
+    // budget is open.
+    int GrowthLimit(Pool pool) const;
+    int poolCap_[3] = {store::kMaxLinkBlocks, store::kMaxStringBlocks, store::kMaxItemBlocks};
+    int budgetDepth_ = 0;
+    bool budgetRefused_ = false;
+    // Set by AddBlock when the budget kept it from making a block, so the
+    // failed allocation does not count as a store error.
+    bool refusedNow_ = false;
 
     EngineSharedBlock* shared_ = nullptr;
 

@@ -9,10 +9,12 @@
 
 #include "EngineSharedBlock.h"
 #include "EventRecorder.h"
+#include "FolderStateIndex.h"
 #include "FolderListing.h"
 #include "NameOrder.h"
 #include "PathJoin.h"
 #include "PathList.h"
+#include "PendingRecords.h"
 #include "StoreTextList.h"
 #include "TreeRecords.h"
 #include "cStoreCore.h"
@@ -20,6 +22,13 @@
 namespace {
 
 enum Event { kRebuildStart = 274, kRebuildDone = 275, kScanFailed = 103, kItemList = 276 };
+constexpr const char* kStoreFullText = "store full";
+
+using Pending = PendingRecords;
+
+// Paths are joined no longer than the store holds them.
+constexpr size_t kStoredChars = pathjoin::kMaxStoredChars;
+static_assert(pathjoin::kMaxStoredChars == static_cast<size_t>(store::kMaxStringLength), "one bound for both");
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
@@ -132,16 +141,6 @@ void cFolderTree::Clear() {
     *files = {store::kNone, store::kNone, 0};
 }
 
-cFolderTree::StateIndex cFolderTree::StatesByPath() {
-    StateIndex exact;
-    for (int32_t i = shared_->folderStateList.first, n = shared_->folderStateList.count; i >= 0 && n > 0; --n) {
-        StoreItem* s = store_.GetItem(i);
-        if (const wchar_t* p = store_.GetString(s->text)) exact.emplace(p, s);  // the first of equal paths stays
-        i = s->next;
-    }
-    return exact;
-}
-
 uint8_t* cFolderTree::FindFolderState(const wchar_t* itemPath) {
     if (!itemPath) return nullptr;
     const size_t length = wcslen(itemPath);
@@ -161,6 +160,7 @@ uint8_t* cFolderTree::FindFolderState(const wchar_t* itemPath) {
 Result cFolderTree::Rebuild() {
     // Runs under the exclusive lock: the store may keep its summaries.
     cStoreCore::Batch batch(store_);
+    cStoreCore::Budget budget(store_);
     LogEvent(kLogSource, kRebuildStart, nullptr);
     Clear();
     shared_->lastEntryId = 0;
@@ -175,47 +175,57 @@ Result cFolderTree::Rebuild() {
         StoreItem* root = store_.GetItem(index);
         const int32_t next = root->next;
         const wchar_t* path = store_.GetString(root->text);
+        Pending made(store_);
+        StoreItem* node = made.Item();
+        const int32_t text = node ? made.Text(path ? path : L"", path ? wcslen(path) : 0) : store::kNone;
+        if (text < 0) {
+            LogEvent(kLogSource, kScanFailed, kStoreFullText);
+            return res::kStoreAllocFailed;
+        }
         shared_->lastEntryId += 1;
-        int32_t nodeIndex;
-        StoreItem* node = store_.AllocItem(&nodeIndex);
-        if (nodeIndex >= 0) {
-            node->id = shared_->lastEntryId;
-            node->text = store_.AddString(path ? path : L"");
-            tree::ParentOf(node) = store::kNone;
-            tree::ChildrenOf(node) = store::kNone;
-            node->item.flags43 = tree::kFolderMark;
-            store_.ListAppend(&shared_->treeNodeList, node, nodeIndex);
-            root->id = node->id;
-            const DWORD attributes = path && *path ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
-            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                const Result r = Scan(path, nodeIndex, kindMask);
-                if (res::Failed(r)) {
-                    LogEvent(kLogSource, kScanFailed, nullptr);
-                    return r;
-                }
+        const int32_t nodeIndex = made.item(0);
+        node->id = shared_->lastEntryId;
+        node->text = text;
+        tree::ParentOf(node) = store::kNone;
+        tree::ChildrenOf(node) = store::kNone;
+        node->item.flags43 = tree::kFolderMark;
+        store_.ListAppend(&shared_->treeNodeList, node, nodeIndex);
+        made.Keep();
+        root->id = node->id;
+        const DWORD attributes = path && *path ? GetFileAttributesW(path) : INVALID_FILE_ATTRIBUTES;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            const Result r = Scan(path, nodeIndex, kindMask);
+            if (res::Failed(r)) {
+                LogEvent(kLogSource, kScanFailed, r == res::kStoreAllocFailed ? kStoreFullText : nullptr);
+                return r;
             }
         }
         index = next;
     }
 
     // One look-up per node, not a walk of the states for each.
-    const StateIndex exact = StatesByPath();
+    FolderStateIndex states(store_, shared_->folderStateList);
     for (int32_t i = shared_->treeNodeList.first, n = shared_->treeNodeList.count; i >= 0 && n > 0; --n) {
         StoreItem* node = store_.GetItem(i);
-        if (!exact.empty()) {
+        if (!states.empty()) {
             const wchar_t* p = store_.GetString(node->text);
-            const auto found = p ? exact.find(p) : exact.end();
-            if (found != exact.end()) memcpy(tree::NodeState(node), tree::SavedState(found->second), tree::kStateBytes);
+            if (StoreItem* own = p ? states.Exact(p) : nullptr)
+                memcpy(tree::NodeState(node), tree::SavedState(own), tree::kStateBytes);
         }
         i = node->next;
     }
-    BuildItemList();
+    const Result r = BuildItemList();
+    if (res::Failed(r)) {
+        LogEvent(kLogSource, kScanFailed, kStoreFullText);
+        return r;
+    }
     LogEvent(kLogSource, kRebuildDone, nullptr);
     return res::kOk;
 }
 
 Result cFolderTree::Scan(const wchar_t* rootPath, int32_t rootNodeIndex, uint8_t kindMask) {
     cStoreCore::Batch batch(store_);
+    cStoreCore::Budget budget(store_);
     StoreList* nodes = &shared_->treeNodeList;
     ScanLinks links;
     {
@@ -252,55 +262,59 @@ Result cFolderTree::Scan(const wchar_t* rootPath, int32_t rootNodeIndex, uint8_t
         for (size_t k = listing.files.size(); k-- > 0;) {
             if (Stopped()) return res::kCancelled;
             const folderlist::File& f = listing.files[k];
-            if (!pathjoin::Join(path, folder->text, f.name.c_str())) continue;
-            int32_t fileIndex, childIndex;
-            StoreItem* file = store_.AllocItem(&fileIndex);
-            if (fileIndex < 0) continue;
+            if (!pathjoin::Join(path, folder->text, f.name.c_str(), kStoredChars)) continue;
+            // The file node, its path and its child record, or none of them.
+            Pending made(store_);
+            StoreItem* file = made.Item();
+            const int32_t text = file ? made.Text(path.c_str(), path.size()) : store::kNone;
+            StoreItem* child = text >= 0 ? made.Item() : nullptr;
+            if (!child) return res::kStoreAllocFailed;
             shared_->lastItemId += 1;
             file->id = shared_->lastItemId;
-            file->text = store_.AddString(path.c_str(), path.size());
+            file->text = text;
             file->text2 = store::kNone;
             memcpy(file->item.mediaKind, &f.kind, 4);
-            store_.ListInsertAt(&shared_->treeFileList, 0, file, fileIndex);
+            store_.ListInsertAt(&shared_->treeFileList, 0, file, made.item(0));
             shared_->progressCount = shared_->progressCount + 1;
-            StoreItem* child = store_.AllocItem(&childIndex);
-            if (childIndex < 0) continue;
             child->id = file->id;
             child->text = store::kNone;
             child->text2 = store::kNone;
-            store_.ListInsertAt(store_.GetLink(link), 0, child, childIndex);
+            store_.ListInsertAt(store_.GetLink(link), 0, child, made.item(1));
+            made.Keep();
         }
 
         nameorder::Sort(listing.folders, [](const std::wstring& s) -> const std::wstring& { return s; });
         for (const std::wstring& name : listing.folders) {
             if (Stopped()) return res::kCancelled;
-            if (!pathjoin::Join(path, folder->text, name.c_str())) continue;
-            int32_t nodeIndex, childIndex;
-            StoreItem* node = store_.AllocItem(&nodeIndex);
-            if (nodeIndex < 0) continue;
-            StoreItem* child = store_.AllocItem(&childIndex);
-            if (childIndex < 0) {
-                store_.FreeItem(nodeIndex);
-                continue;
-            }
-            stack.Push(path, static_cast<uintptr_t>(nodeIndex));
+            if (!pathjoin::Join(path, folder->text, name.c_str(), kStoredChars)) continue;
+            // What the heap must give first, then the store's records.
+            stack.Push(path, 0);
+            PathNode* pushed = stack.nodes().first;
+            Pending made(store_);
+            StoreItem* node = made.Item();
+            const int32_t text = node ? made.Text(path.c_str(), path.size()) : store::kNone;
+            StoreItem* child = text >= 0 ? made.Item() : nullptr;
+            if (!child) return res::kStoreAllocFailed;
+            const int32_t nodeIndex = made.item(0), childIndex = made.item(1);
+            StoreLink* list = store_.GetLink(link);
+            links.nodeBefore[nodeIndex] = nodes->last;
+            links.childBefore[childIndex] = list->last;
+            links.childRecordOf[nodeIndex] = childIndex;
+            pushed->tag = static_cast<uintptr_t>(nodeIndex);
             shared_->lastEntryId += 1;
             node->id = shared_->lastEntryId;
-            node->text = store_.AddString(path.c_str(), path.size());
+            node->text = text;
             tree::ParentOf(node) = folderIndex;
             tree::ChildrenOf(node) = store::kNone;
             node->item.flags43 = tree::kFolderMark;
-            links.nodeBefore[nodeIndex] = nodes->last;
             store_.ListAppend(nodes, node, nodeIndex);
             shared_->progressPending = shared_->progressPending + 1;
             child->id = node->id;
             child->text = store::kNone;
             child->text2 = store::kNone;
             child->item.flags43 = tree::kFolderMark;
-            StoreLink* list = store_.GetLink(link);
-            links.childBefore[childIndex] = list->last;
-            links.childRecordOf[nodeIndex] = childIndex;
             store_.ListAppend(list, child, childIndex);
+            made.Keep();
         }
 
         if (link >= 0 && store_.GetLink(link)->count > 0) continue;
@@ -334,37 +348,44 @@ Result cFolderTree::Scan(const wchar_t* rootPath, int32_t rootNodeIndex, uint8_t
     return res::kOk;
 }
 
-void cFolderTree::BuildItemList() {
+Result cFolderTree::BuildItemList() {
     cStoreCore::Batch batch(store_);
+    cStoreCore::Budget budget(store_);
     LogEvent(kLogSource, kItemList, nullptr);
     storelist::FreeWithTexts(store_, &shared_->itemList);
-    const bool anyState = shared_->folderStateList.count > 0;
-    const StateIndex exact = StatesByPath();
+    FolderStateIndex states(store_, shared_->folderStateList);
+    const bool anyState = !states.empty();
     for (int32_t i = shared_->treeFileList.first, n = shared_->treeFileList.count; i >= 0 && n > 0; --n) {
         StoreItem* file = store_.GetItem(i);
         const int32_t next = file->next;
         const wchar_t* path = store_.GetString(file->text);
-        if (anyState && path) {
-            const auto own = exact.find(path);
-            if (own != exact.end()) memcpy(tree::NodeState(file), tree::SavedState(own->second), tree::kStateBytes);
-        }
-        bool leftOut = (tree::NodeState(file)[2] & tree::kLeftOutBit) != 0;
-        if (!leftOut && anyState) {
-            const uint8_t* folderState = FindFolderState(path);
-            leftOut = folderState && (folderState[2] & tree::kLeftOutBit);
-        }
+        const std::wstring_view text = path ? std::wstring_view(path) : std::wstring_view();
+        const FolderStateIndex::Found found = anyState && path ? states.Lookup(text) : FolderStateIndex::Found();
+        if (found.exact) memcpy(tree::NodeState(file), tree::SavedState(found.exact), tree::kStateBytes);
+        // A node without a path (damage) makes no item.
+        bool leftOut = !path || (tree::NodeState(file)[2] & tree::kLeftOutBit) != 0;
+        if (!leftOut && found.firstCover) leftOut = (tree::SavedState(found.firstCover)[2] & tree::kLeftOutBit) != 0;
         if (!leftOut) {
-            int32_t index;
-            StoreItem* item = store_.AllocItem(&index);
-            if (index >= 0) {
-                item->id = file->id;
-                item->text = store_.AddString(path ? path : L"");
-                item->text2 = store::kNone;
-                memcpy(item->item.mediaKind, file->item.mediaKind, 4);
-                memcpy(item->item.settings, tree::NodeState(file), tree::kStateBytes);
-                store_.ListAppend(&shared_->itemList, item, index);
+            Pending made(store_);
+            StoreItem* item = made.Item();
+            const int32_t copy = item ? made.Text(text.data(), text.size()) : store::kNone;
+            if (copy < 0) {
+                // A path too long for the store is left out; a full store ends it.
+                if (item && !store_.budgetRefused() && !shared_->storeError) {
+                    i = next;
+                    continue;
+                }
+                return res::kStoreAllocFailed;
             }
+            item->id = file->id;
+            item->text = copy;
+            item->text2 = store::kNone;
+            memcpy(item->item.mediaKind, file->item.mediaKind, 4);
+            memcpy(item->item.settings, tree::NodeState(file), tree::kStateBytes);
+            store_.ListAppend(&shared_->itemList, item, made.item(0));
+            made.Keep();
         }
         i = next;
     }
+    return res::kOk;
 }

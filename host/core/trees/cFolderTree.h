@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <unordered_map>
 
 #include "Result.h"
 #include "StopSignal.h"
@@ -28,11 +26,15 @@ public:
     bool AddState(const void* path, int length, const uint8_t state[16]);
 
     // Frees the tree and scans every root anew; the item list follows.
+    // What the folders hold is outside input: the rebuild grows the store
+    // within a budget and ends with 0x80040103 (logged) where the store
+    // would give no more, as on a stop request (0x80040101).
     Result Rebuild();
     // Scans one root below its folder node (already in the node list).
     Result Scan(const wchar_t* rootPath, int32_t rootNodeIndex, uint8_t kindMask);
-    // The item list from the file nodes and the saved states.
-    void BuildItemList();
+    // The item list from the file nodes and the saved states; 0x80040103
+    // when the store would give no more items (those made stay).
+    Result BuildItemList();
 
     // Folder nodes with their child lists, and file nodes.
     void Clear();
@@ -48,9 +50,6 @@ private:
     // A record holding a copy of the path, appended; null when the store
     // cannot give both.
     StoreItem* Append(StoreList* list, const void* path, int length);
-    // Saved states by their exact path, the first of equal paths.
-    using StateIndex = std::unordered_map<std::wstring, StoreItem*>;
-    StateIndex StatesByPath();
 
     cStoreCore& store_;
     EngineSharedBlock* shared_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <new>
 
 #include "EngineMessages.h"
 #include "EngineParams.h"
@@ -178,11 +180,18 @@ uint32_t cPM::Run() {
             (msg.message == pm::MSG_PM_ADD_PICKED || msg.message == pm::MSG_PM_ADD_TREE_ROOTS ||
              msg.message == pm::MSG_PM_REBUILD_TREE)) {
             std::unique_ptr<Job> job(reinterpret_cast<Job*>(msg.lParam));
-            if (job) {
-                if (job->kind == pm::MSG_PM_REBUILD_TREE)
-                    RebuildTree(*job, &endThread);
-                else
-                    RunJob(*job);
+            // A job that runs out of memory ends as a logged failure, never
+            // with the thread, and never keeping the store lock.
+            try {
+                if (job) {
+                    if (job->kind == pm::MSG_PM_REBUILD_TREE)
+                        RebuildTree(*job, &endThread);
+                    else
+                        RunJob(*job);
+                }
+            } catch (const std::exception& e) {
+                library_.ReleaseExclusiveHeldHere();
+                Log(103, dynamic_cast<const std::bad_alloc*>(&e) ? "memory" : "exception");
             }
             continue;
         }

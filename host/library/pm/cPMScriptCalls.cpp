@@ -3,6 +3,9 @@
 // concern, and the answer the row gives. The handlers live by concern:
 // the playlist list, the current playlist's items, the folder tree, the
 // menus and playback.
+#include <exception>
+#include <new>
+
 #include "EventRecorder.h"
 #include "PmCallKinds.h"
 #include "PmScriptCall.h"
@@ -66,7 +69,9 @@ void Answer(pmcalls::Answer kind, const PmScriptCall& c, UIValue* result) {
 
 }  // namespace
 
-bool cPM::OnScriptCall(UIElement element, const char* name, uint32_t argc, const UIValue* argv, UIValue* result) {
+// A call of the UI engine: no exception leaves it. One that runs out of
+// memory answers nothing, logged, and never keeps the store lock.
+bool cPM::OnScriptCall(UIElement element, const char* name, uint32_t argc, const UIValue* argv, UIValue* result) try {
     (void)element;
     Entry entry(this);
     int index = -1;
@@ -89,5 +94,9 @@ bool cPM::OnScriptCall(UIElement element, const char* name, uint32_t argc, const
     for (uint32_t i = 0; i < argc && i < 4; ++i) uivalue::Clear(c.args[i].value);
     Answer(row->answer, c, result);
     uivalue::Clear(c.answer);
+    return true;
+} catch (const std::exception& e) {
+    library_.ReleaseExclusiveHeldHere();
+    LogEvent(pm::kLogSource, 103, dynamic_cast<const std::bad_alloc*>(&e) ? "memory" : "exception");
     return true;
 }

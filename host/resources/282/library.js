@@ -12,6 +12,7 @@ var Page = {
   viewGeneration: 0,
   currentId: 0,
   seeking: false,    // the user holds the seek slider
+  renaming: null,    // the open name editor: {number, input}
   menuRows: {}
 };
 
@@ -77,13 +78,16 @@ function makeRow(row) {
   li.innerHTML = '<span class="kind" aria-hidden="true"></span><span class="name"></span>' +
     '<span class="actions"><button class="up" title="Move up" aria-label="Move up">\u25B2</button>' +
     '<button class="down" title="Move down" aria-label="Move down">\u25BC</button>' +
+    '<button class="ren" title="Rename" aria-label="Rename">\u270E</button>' +
     '<button class="del" title="Delete" aria-label="Delete">\u2715</button></span>';
   li.querySelector(".kind").textContent = Kinds[row.type] || "";
   setRowName(li, row.name);
   li.addEventListener("click", function () { choosePlaylist(row.number); });
   li.addEventListener("keydown", function (e) { rowKey(row.number, e); });
+  li.addEventListener("dblclick", function () { startRename(row.number); });
   li.querySelector(".up").addEventListener("click", function (e) { e.stopPropagation(); movePlaylist(row.number, -1); });
   li.querySelector(".down").addEventListener("click", function (e) { e.stopPropagation(); movePlaylist(row.number, 1); });
+  li.querySelector(".ren").addEventListener("click", function (e) { e.stopPropagation(); startRename(row.number); });
   li.querySelector(".del").addEventListener("click", function (e) { e.stopPropagation(); askDelete(row.number); });
   li.querySelectorAll("button").forEach(function (b) {
     b.addEventListener("keydown", function (e) { e.stopPropagation(); });
@@ -107,9 +111,19 @@ function nc_AddPlaylistRow(number, type, name) {
   return Page.rows.length;
 }
 
+// The native side selects the current playlist's row when it fills the
+// list, and a new playlist's row once it added it. A new one becomes the
+// chosen playlist, so the engine loads it and its items can be added.
 function nc_SelectPlaylistRow(position) {
   var row = Page.rows[position];
-  if (row) markCurrent(row.number);
+  if (!row) return;
+  if (!Page.current || row.number === Page.current) {
+    markCurrent(row.number);
+    return;
+  }
+  choosePlaylist(row.number);
+  if (row.li.scrollIntoView) row.li.scrollIntoView({ block: "nearest" });
+  row.li.focus();
 }
 
 function markCurrent(number) {
@@ -134,11 +148,91 @@ function nc_ShowCurrentPlaylist(type, name, shuffle, kindMask) {
 
 function nc_AnnounceType(type) { Page.type = type; }
 
+// The name the native side keeps for a playlist (after a rename it could
+// not keep, the old one).
 function nc_PlaylistName(number, name) {
   var row = rowOf(number);
   if (!row) return;
   row.name = String(name);
   setRowName(row.li, row.name);
+}
+
+// ------------------------------------------------------ rename in place
+// Double-click, F2 or the row's rename button put an editor over the name;
+// Enter keeps the new name, Escape the old one, and so does leaving the
+// editor with the name emptied. The row shows the new name at once; when
+// the native side cannot keep it, it tells the name it kept
+// (nc_PlaylistName) before the call returns.
+
+function startRename(number) {
+  var row = rowOf(number);
+  if (!row) return;
+  if (Page.renaming) {
+    if (Page.renaming.number === number) return;
+    endRename(false);
+  }
+  var input = document.createElement("input");
+  input.type = "text";
+  input.className = "rename";
+  input.value = row.name;
+  input.spellcheck = false;
+  input.setAttribute("aria-label", "Name of the playlist");
+  var name = row.li.querySelector(".name");
+  name.classList.add("hidden");
+  name.parentNode.insertBefore(input, name.nextSibling);
+  Page.renaming = { number: number, input: input };
+  // The row's own keys and clicks stay with the row.
+  input.addEventListener("keydown", function (e) {
+    e.stopPropagation();
+    if (e.key === "Enter") {
+      e.preventDefault();
+      endRename(true);
+    } else if (e.key === "Escape") {
+      e.preventDefault();
+      endRename(false);
+    }
+  });
+  input.addEventListener("input", function () { nameProblem(""); });
+  input.addEventListener("click", function (e) { e.stopPropagation(); });
+  input.addEventListener("dblclick", function (e) { e.stopPropagation(); });
+  input.addEventListener("blur", function () {
+    if (Page.renaming && Page.renaming.input === input) endRename(input.value.trim() !== "");
+  });
+  input.focus();
+  if (input.select) input.select();
+}
+
+// Ends the edit: with `keep`, the new name (never an empty one: the editor
+// then stays and says why). false when the editor stays.
+function endRename(keep) {
+  var edit = Page.renaming;
+  if (!edit) return true;
+  var name = edit.input.value.trim();
+  if (keep && !name) {
+    nameProblem("A playlist needs a name.");
+    edit.input.focus();
+    return false;
+  }
+  Page.renaming = null;
+  nameProblem("");
+  edit.input.remove();
+  var row = rowOf(edit.number);
+  if (!row) return true;
+  row.li.querySelector(".name").classList.remove("hidden");
+  if (row.li.focus) row.li.focus();
+  if (!keep || name === row.name) return true;
+  row.name = name;
+  setRowName(row.li, name);
+  Bridge.call("TIS_LPL_Rename", row.number, name);
+  return true;
+}
+
+function nameProblem(text) {
+  $("list-error").textContent = text;
+  if (Page.renaming) {
+    if (text) Page.renaming.input.setAttribute("aria-invalid", "true");
+    else Page.renaming.input.removeAttribute("aria-invalid");
+  }
 }
 
 // The empty states: no playlists under the heading; the hint to choose
@@ -173,6 +267,9 @@ function rowKey(number, e) {
   if (e.key === "Enter" || e.key === " ") {
     e.preventDefault();
     choosePlaylist(number);
+  } else if (e.key === "F2") {
+    e.preventDefault();
+    startRename(number);
   } else if (e.key === "Delete") {
     e.preventDefault();
     askDelete(number);
@@ -346,7 +443,10 @@ function openOnlineForm() {
   $("online-link").focus();
 }
 
-function closeOnlineForm() { show("online-form", false); }
+function closeOnlineForm() {
+  show("online-form", false);
+  $("add-online").focus();
+}
 
 function submitOnlineForm(e) {
   if (e) e.preventDefault();
@@ -359,8 +459,15 @@ function submitOnlineForm(e) {
     $("online-error").textContent = "This address is not an online list.";
     return;
   }
+  // The new playlist's row comes, and is chosen, before the call returns;
+  // none came when the native side could not keep the address.
+  var rows = Page.rows.length;
   Bridge.call("TIS_LPL_AddNew_Youtube", link, 0);
-  closeOnlineForm();
+  if (Page.rows.length === rows) {
+    $("online-error").textContent = "This address could not be added.";
+    return;
+  }
+  show("online-form", false);
 }
 
 // ----------------------------------------------------------- controls

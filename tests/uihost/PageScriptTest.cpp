@@ -22,6 +22,24 @@ protected:
         uihost::FreePageResource(data);
         return text;
     }
+    // The page's own scripts, every one library.html loads but the bridge,
+    // one after another.
+    std::string PageScripts() {
+        const std::string html = File(L"library.html");
+        std::string all;
+        int scripts = 0;
+        const std::regex tag("<script src=\"([^\"]+)\"");
+        for (auto it = std::sregex_iterator(html.begin(), html.end(), tag); it != std::sregex_iterator(); ++it) {
+            const std::string name = (*it)[1];
+            if (name == "bridge.js") continue;
+            const std::string text = File(std::wstring(name.begin(), name.end()).c_str());
+            EXPECT_FALSE(text.empty()) << name;
+            all += text + "\n";
+            ++scripts;
+        }
+        EXPECT_GE(scripts, 1);
+        return all;
+    }
 };
 
 // The argument count of a call whose "(" is at `open`: top-level commas.
@@ -63,7 +81,7 @@ TEST_F(PageScript, TheBridgeDeclaresExactlyTheNativeScriptCalls) {
 
 TEST_F(PageScript, EveryCallThePageMakesIsDeclaredWithItsCount) {
     CreateAndBuild();
-    const std::string script = File(L"library.js");
+    const std::string script = PageScripts();
     ASSERT_FALSE(script.empty());
     std::map<std::string, int> native;
     for (const ScriptCallName& c : scriptcalls::kHostCalls) native[c.name] = static_cast<int>(c.argc);
@@ -89,7 +107,7 @@ TEST_F(PageScript, EveryCallThePageMakesIsDeclaredWithItsCount) {
 TEST_F(PageScript, TheBridgeDeclaresExactlyThePageFunctionsTheNativeSideCalls) {
     CreateAndBuild();
     const std::string bridge = File(L"bridge.js");
-    const std::string script = File(L"library.js");
+    const std::string script = PageScripts();
     std::map<std::string, int> declared;
     const std::regex row("(nc_\\w+):\\s*\\{\\s*args:\\s*(\\d+)");
     for (auto it = std::sregex_iterator(bridge.begin(), bridge.end(), row); it != std::sregex_iterator(); ++it)
@@ -108,6 +126,17 @@ TEST_F(PageScript, TheBridgeDeclaresExactlyThePageFunctionsTheNativeSideCalls) {
     for (const page::PageFunction& f : page::kCallerFunctions)
         EXPECT_EQ(script.find(std::string("function ") + f.name + "("), std::string::npos)
             << f.name << " belongs to the caller's document";
+}
+
+// A menu row without a value text carries a symbol whose name the page
+// knows from its bridge: the same as the native side's.
+TEST_F(PageScript, TheBridgeNamesTheMenusPlaceholderAsTheNativeSideDoes) {
+    CreateAndBuild();
+    const std::string bridge = File(L"bridge.js");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(bridge, m, std::regex("var MenuNoValue = \"([^\"]*)\";")));
+    const std::string name = m[1].str();
+    EXPECT_EQ(std::wstring(name.begin(), name.end()), page::kMenuNoValue);
 }
 
 }  // namespace

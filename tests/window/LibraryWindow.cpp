@@ -4,6 +4,7 @@
 
 #include "DomEngine.h"
 #include "LibraryPage.h"
+#include "MenuLibrary.h"
 #include "PickScript.h"
 #include "Utf8Text.h"
 #include "StandInPlayer.h"
@@ -84,6 +85,10 @@ TS_CHILD(library_page) {
     // The test bed's host.dll: the page's add buttons open the scripted dialog.
     if (!page.pick.Install(host.module())) return 9;
     if (!page.opener.Open(instance.block()->instanceName, 0)) return 6;
+    // The UI side's texts are this process's (the engine's are the test's).
+    tb::TextTables texts;
+    instance.block()->uiTextFallback = texts.fallback.get();
+    instance.block()->uiTextCurrent = texts.current.get();
     page.engine.WatchWord(&page.opener.shared()->storeLock);
     std::string error;
     if (!page.page.Open(page.engine, host.ui(), log, instance.block(), instance.block()->mode, args.at(4), &error)) {
@@ -122,6 +127,10 @@ void LibraryWindow::SetUp() {
     cLibrary::SetDefaultLibraryBase(nullptr);
     std::string error;
     ASSERT_TRUE(tb::MakeDemoLibrary(data_.path(), library_, error)) << error;
+    if (menuPlaylists_) {
+        ASSERT_TRUE(tb::AddMenuPlaylists(library_, menu_, error)) << error;
+        SetEnvironmentVariableW(tbplayer::kSideFolderVariable, menu_.sideFolder.c_str());
+    }
     if (players_) {
         wchar_t folder[MAX_PATH] = {};
         GetModuleFileNameW(nullptr, folder, MAX_PATH);
@@ -191,6 +200,7 @@ void LibraryWindow::TearDown() {
     opener_.Close();
     if (engine_) host_.engine()->Destroy(engine_);
     if (players_) SetEnvironmentVariableW(tbplayer::kLogVariable, nullptr);
+    if (menuPlaylists_) SetEnvironmentVariableW(tbplayer::kSideFolderVariable, nullptr);
     EngineFixture::TearDown();
 }
 

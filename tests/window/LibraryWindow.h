@@ -38,6 +38,7 @@
 #include <nlohmann/json.hpp>
 
 #include "DemoLibrary.h"
+#include "MenuLibrary.h"
 #include "EngineFixture.h"
 #include "SharedOpener.h"
 #include "StandInCaller.h"
@@ -81,6 +82,10 @@ protected:
     // Set by a fixture whose items play in the stand-in player (through the
     // real launcher, installed for the engine), which logs what it is told.
     bool players_ = false;
+    // Set likewise: the library gets the playlists of tb::AddMenuPlaylists
+    // (a folder, a folder tree, an online list, an online video), last.
+    bool menuPlaylists_ = false;
+    tb::MenuPlaylists menu_;
 
     PrefixLibrary prefixLibrary_;  // emptied before and after: the playlist files live there
     tb::DemoLibrary library_;

@@ -22,7 +22,8 @@
 // user adds a playlist of each kind through the page (the folder and the
 // zipped folder through the scripted file dialog of the test bed's build of
 // host.dll, which --library loads: testbed/HostHooks.h) and renames one in
-// place: library-live-add.html.
+// place: library-live-add.html. Last the user opens a menu of the
+// demonstration's playlist: library-live-menu.html.
 #include <windows.h>
 
 #include <cstdio>
@@ -144,6 +145,19 @@ void AddThroughThePage(const tb::LibraryPage& page, tb::PickScript& pick, const 
     act("#online-form", "submit");
 }
 
+// The user chooses the demonstration's playlist again and opens its menu,
+// then the pictures' level of it.
+void OpenAMenu(const tb::LibraryPage& page, const tb::DemoLibrary& library) {
+    auto click = [&](const std::string& selector, DWORD wait) {
+        const nlohmann::json r = page.Request({{"op", "dispatch"}, {"sel", selector}, {"type", "click"}});
+        if (!r.contains("v") || !r["v"].is_object()) fprintf(stderr, "the page has no %s\n", selector.c_str());
+        PumpFor(wait, 0, [](DWORD) {});
+    };
+    click("#playlists li[data-number='" + std::to_string(library.numbers[0]) + "']", 3000);
+    click("#playlist-menu", 300);
+    click("#menu .menu-row[data-row='21']", 300);
+}
+
 bool WriteFileText(const std::wstring& path, const std::string& text) {
     FILE* out = _wfopen(path.c_str(), L"wb");
     if (!out) return false;
@@ -254,6 +268,10 @@ int wmain(int argc, wchar_t** argv) {
         } else {
             fprintf(stderr, "this host.dll has no picker hook: nothing added\n");
         }
+        OpenAMenu(page, library);
+        const std::string menu = page.Serialize();
+        if (menu.empty() || !WriteFileText(o.demo + L"\\library-live-menu.html", menu))
+            fprintf(stderr, "the page's document with a menu open could not be saved\n");
         page.Close();
         dom.Shutdown();
     } else {

@@ -217,6 +217,21 @@ TEST_F(MenuWindow, ChoosingAnotherPlaylistClosesTheMenuAndChangesNothingInIt) {
     EXPECT_EQ(shared()->playlistSettings.defaultMode, 0);
 }
 
+// The page with a menu open, as the native side and the page's scripts
+// left it, for its picture (library-live-menu.png).
+TEST_F(MenuWindow, ThePageWithAMenuOpenIsSavedForItsPicture) {
+    Choose(library().numbers[1], PLT_ITEMS);
+    ASSERT_TRUE(Click("#playlist-menu"));
+    ASSERT_TRUE(Click(RowSel(21)));
+    ASSERT_EQ(Rows(), "22,23");
+    const json document = Request({{"op", "serialize"}});
+    ASSERT_TRUE(document.is_string());
+    const std::string html = document.get<std::string>();
+    EXPECT_NE(html.find("id=\"menu\""), std::string::npos);
+    EXPECT_NE(html.find(".menu-row"), std::string::npos) << "the menu's own styles are in it";
+    EXPECT_TRUE(SaveDocument(html, L"ORVN_LIVE_MENU_DOCUMENT", L"library-live-menu.html"));
+}
+
 class PlayingMenuWindow : public MenuWindow {
 protected:
     PlayingMenuWindow() { players_ = true; }

@@ -241,6 +241,12 @@ function placeMenu() {
   var margin = 8;
   menu.style.maxHeight = Math.max(120, h - 2 * margin) + "px";
   var box = menu.getBoundingClientRect();
+  // Without a layout (a document only kept, not shown) the styles' place.
+  if (!box.width && !box.height) {
+    menu.style.left = menu.style.top = menu.style.right = "";
+    return;
+  }
+  menu.style.right = "auto";
   var left = Math.min(a.x, w - box.width - margin), top = a.y;
   if (top + box.height > h - margin) top = a.below && a.y - a.below - box.height >= margin ? a.y - a.below - box.height : h - box.height - margin;
   menu.style.left = Math.max(margin, left) + "px";

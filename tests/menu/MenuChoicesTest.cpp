@@ -295,6 +295,21 @@ TEST(MenuChoices, ResetClearsOnlyTheMenusFields) {
         EXPECT_FALSE(menu::IsGifOrAnimation(static_cast<uint8_t>(media))) << media;
 }
 
+TEST(MenuChoices, TheResetsBitChangeMakesTheSameChange) {
+    for (bool gif : {false, true}) {
+        const menu::BitChange change = menu::ResetChange(gif);
+        uint32_t seed = 777;
+        for (int round = 0; round < 200; ++round) {
+            menu::SettingsBytes a, b;
+            for (uint8_t& x : a) x = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+            memcpy(b, a, 16);
+            menu::ResetMenuFields(a, gif);
+            change.Apply(b);
+            ASSERT_EQ(memcmp(a, b, 16), 0) << "gif " << gif << " round " << round;
+        }
+    }
+}
+
 TEST(MenuChoices, PendingValuesAreAnythingChosenForSeveralItems) {
     menu::MenuTarget target;
     target.multi = 1;
@@ -324,6 +339,29 @@ TEST_P(ClosingSeveralItems, MergesTheChosenValues) {
     memcpy(s, c.before, 16);
     menu::ApplyPendingValues(pending, s);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(s[i], c.after[i]) << "byte " << i;
+}
+
+// The one-mask form a pass over many items uses makes the same change: of
+// each case's bytes, and of any bytes at all.
+TEST_P(ClosingSeveralItems, TheBitChangeMakesTheSameChange) {
+    const CloseCase& c = GetParam();
+    int32_t pending[menu::kPendingValues];
+    for (int32_t& v : pending) v = -1;
+    for (const auto& choice : c.chosen) pending[choice.first] = choice.second;
+    const menu::BitChange change = menu::PendingValuesChange(pending);
+    menu::SettingsBytes s;
+    memcpy(s, c.before, 16);
+    change.Apply(s);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(s[i], c.after[i]) << "byte " << i;
+    uint32_t seed = 12345;
+    for (int round = 0; round < 200; ++round) {
+        menu::SettingsBytes a, b;
+        for (uint8_t& x : a) x = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+        memcpy(b, a, 16);
+        menu::ApplyPendingValues(pending, a);
+        change.Apply(b);
+        ASSERT_EQ(memcmp(a, b, 16), 0) << "round " << round;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,7 +4,9 @@
 // that nothing is written once the menu's playlist is not the one shown.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "MenuFixture.h"
 #include "MenuStream.h"
@@ -187,6 +189,38 @@ TEST_F(PmMenu, EachPlaylistChoiceWritesItsOwnFieldAndTellsTheEngine) {
             EXPECT_TRUE(texts.empty());
         }
     }
+}
+
+// The settings are written under the write lock: while a reader holds the
+// lock, a choice waits, and the page hears of it after.
+TEST_F(PmMenu, APlaylistChoiceWaitsForTheStoreLock) {
+    Start(PLT_ITEMS, 1);
+    Shape(0);
+    ps().defaultMode = 1;
+    // This test's own reader holds the lock while the script call comes in:
+    // the watch of page calls under a hold of this process is off for it.
+    engine_.WatchLockWord(nullptr);
+    UniqueHandle held(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<int> seen{-1};
+    std::atomic<bool> timedOut{false};
+    std::thread reader([&] {
+        storelock::LockShared(shared_);
+        SetEvent(held.get());
+        // Until the choice is under way (its first event is logged), and a
+        // little longer: a write without the lock would be done by then.
+        const DWORD start = GetTickCount();
+        while (Texts(234).empty() && !(timedOut = GetTickCount() - start > 30000)) Sleep(1);
+        Sleep(100);
+        seen = shared_->playlistSettings.defaultMode;
+        storelock::UnlockShared(shared_);
+    });
+    ASSERT_EQ(WaitForSingleObject(held.get(), 30000), WAIT_OBJECT_0);
+    List(5, 0, 2, L"Zoom");
+    reader.join();
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(seen, 1) << "nothing was written while the reader held the lock";
+    EXPECT_EQ(ps().defaultMode, 2);
+    EXPECT_EQ(CallsOf(page::kMenuRowText).size(), 1u);
 }
 
 TEST_F(PmMenu, TheTimedSwitchSetsTheVideoRowsInactiveOnlyWhenOff) {

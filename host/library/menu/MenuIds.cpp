@@ -35,14 +35,6 @@ ItemIdSet::ItemIdSet(const std::vector<int32_t>& ids) {
     count_ = sorted_.size();
 }
 
-bool ItemIdSet::Contains(int32_t id) const {
-    if (!bits_.empty()) {
-        if (id < base_) return false;
-        const uint64_t at = static_cast<uint64_t>(static_cast<int64_t>(id) - base_);
-        if ((at >> 6) >= bits_.size()) return false;
-        return (bits_[static_cast<size_t>(at >> 6)] >> (at & 63)) & 1;
-    }
-    return std::binary_search(sorted_.begin(), sorted_.end(), id);
-}
+bool ItemIdSet::ContainsSorted(int32_t id) const { return std::binary_search(sorted_.begin(), sorted_.end(), id); }
 
 }  // namespace menu

@@ -15,11 +15,18 @@ public:
     ItemIdSet() = default;
     explicit ItemIdSet(const std::vector<int32_t>& ids);
 
-    bool Contains(int32_t id) const;
+    bool Contains(int32_t id) const {
+        if (bits_.empty()) return ContainsSorted(id);
+        if (id < base_) return false;
+        const uint64_t at = static_cast<uint64_t>(static_cast<int64_t>(id) - base_);
+        return (at >> 6) < bits_.size() && ((bits_[static_cast<size_t>(at >> 6)] >> (at & 63)) & 1) != 0;
+    }
     bool empty() const { return count_ == 0; }
     size_t size() const { return count_; }
 
 private:
+    bool ContainsSorted(int32_t id) const;
+
     int32_t base_ = 0;
     std::vector<uint64_t> bits_;    // ids from base_ on, one bit each
     std::vector<int32_t> sorted_;   // when they lie too far apart for bits

@@ -9,7 +9,7 @@
 #include "EngineMessages.h"
 #include "EngineSharedBlock.h"
 #include "EventRecorder.h"
-#include "MenuIds.h"
+#include "MenuItemsPass.h"
 #include "MenuModel.h"
 #include "cPM.h"
 #include "cStore.h"
@@ -142,27 +142,13 @@ void cPM::CommitMenuSettings() {
 void cPM::ApplyToPreparedItems(bool reset) {
     // The items marked when the menu was prepared, whatever is marked now
     // (the engine marks the item it moves to meanwhile).
-    const menu::ItemIdSet prepared(menuOrigin_.ids);
-    if (prepared.empty()) return;
+    if (menuOrigin_.ids.empty()) return;
     bool post = false;
     library_.LockExclusive();
-    if (MenuTargetCurrent()) {
-        const int32_t current = shared_->currentItemId;
-        const StoreList& list = shared_->itemList;
-        int32_t at = list.first;
-        for (int32_t n = list.count; at >= 0 && n > 0; --n) {
-            StoreItem* it = store_->GetItem(at);
-            if (!it) break;
-            if (prepared.Contains(it->id)) {
-                if (reset)
-                    menu::ResetMenuFields(it->item.settings, menu::IsGifOrAnimation(it->item.mediaKind[1]));
-                else
-                    menu::ApplyPendingValues(menuTarget_.pendingValues, it->item.settings);
-                post = post || it->id == current;
-            }
-            at = it->next;
-        }
-    }
+    if (MenuTargetCurrent())
+        post = menupass::ChangePreparedItems(*store_, shared_->itemList, menuOrigin_.ids,
+                                             reset ? menupass::Change::kReset : menupass::Change::kPendingValues,
+                                             menuTarget_.pendingValues, shared_->currentItemId);
     library_.UnlockExclusive();
     if (post) PostToEngine(MSG_ENG_ITEM_SETTINGS, 0, 0);
 }

@@ -76,6 +76,19 @@ const MorePlaylist kMore[] = {
     {L"Clips", {1, 4}},
 };
 
+bool WriteListAndSettings(const DemoLibrary& lib, std::string& error) {
+    const std::vector<uint8_t> list = listfile::Build(lib.numbers);
+    char settings[128];
+    snprintf(settings, sizeof settings, "[%ls]\r\n%ls = %d\r\n", fixed::kSettingsSection, fixed::kKeyCurrentPlaylist,
+             lib.playlistNumber);
+    if (!WriteAll(lib.dataFolder + L"\\" + cLibrary::PlaylistListFileName(), list.data(), list.size()) ||
+        !WriteText(lib.dataFolder + L"\\" + fixed::kSettingsFileName, settings)) {
+        error = "cannot write the playlist list or the settings";
+        return false;
+    }
+    return true;
+}
+
 bool WritePlaylist(int32_t number, const itemfile::Playlist& p) {
     const std::wstring file = cLibrary::DefaultPlaylistFilePath(number);
     const std::vector<uint8_t> bytes = itemfile::Build(p);
@@ -188,16 +201,68 @@ bool MakeDemoLibrary(const std::wstring& dataFolder, DemoLibrary& out, std::stri
         out.numbers.push_back(number);
         out.names.push_back(m.name);
     }
-    const std::vector<uint8_t> list = listfile::Build(out.numbers);
-    char settings[128];
-    snprintf(settings, sizeof settings, "[%ls]\r\n%ls = %d\r\n", fixed::kSettingsSection, fixed::kKeyCurrentPlaylist,
-             kDemoPlaylist);
-    if (!WriteAll(dataFolder + L"\\" + cLibrary::PlaylistListFileName(), list.data(), list.size()) ||
-        !WriteText(dataFolder + L"\\" + fixed::kSettingsFileName, settings)) {
-        error = "cannot write the playlist list or the settings";
+    return WriteListAndSettings(out, error);
+}
+
+}  // namespace tb
+
+namespace tb {
+
+std::wstring LongPlaylistTitle(int position) {
+    static const wchar_t* const kNames[] = {
+        L"harbour at dawn", L"\u6E56\u306E\u6669\u9418 \u2014 \u79CB\u306E\u5915\u66AE\u308C", L"forest rain",
+        L"a very long title of a clip from the summer holidays in the mountains, with the whole family and the dog",
+        L"city lights", L"\u96EA\u666F\u8272", L"waves"};
+    wchar_t number[16];
+    swprintf(number, 16, L"#%06d ", position + 1);
+    return number + std::wstring(kNames[position % (sizeof kNames / sizeof kNames[0])]);
+}
+
+bool AddLongPlaylist(DemoLibrary& out, int count, const std::wstring& thumbFolder, std::string& error) {
+    itemfile::Playlist p;
+    p.header = itemfile::MakeHeader(L"A hundred thousand", PLT_ITEMS);
+    // Each item stays until the user or a test moves on.
+    p.settings.imagePlayTime = 3600;
+    p.settings.videoPlayTime = 3600;
+    std::vector<std::wstring> pictures;
+    for (const DemoItem& d : kItems)
+        if (d.colour) pictures.push_back(out.mediaFolder + L"\\" + d.name);
+    // The online videos' previews, as the thumbnail helper would have
+    // fetched them: named by the video's id.
+    static const wchar_t* const kVideos[] = {L"orvnDemo0A1", L"orvnDemo0B2", L"orvnDemo0C3", L"orvnDemo0D4"};
+    static const uint32_t kColours[] = {0xD08020, 0x20A0A0, 0xA040C0, 0x80B030};
+    const bool online = !thumbFolder.empty();
+    if (online) {
+        CreateDirectoryW(thumbFolder.c_str(), nullptr);
+        for (size_t v = 0; v < 4; ++v)
+            if (!WriteColourPng(thumbFolder + L"\\" + kVideos[v], 160, 90, kColours[v])) {
+                error = "cannot write a preview picture";
+                return false;
+            }
+    }
+    p.items.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        itemfile::Item item;
+        item.id = i + 1;
+        if (online && LongPlaylistOnline(i))
+            item.path = std::wstring(L"https://www.youtube.com/watch?v=") + kVideos[(i / 10) % 4];
+        else
+            item.path = pictures[static_cast<size_t>(i) % pictures.size()];
+        item.title = LongPlaylistTitle(i);
+        MediaKind kind = {};
+        ClassifyMedia(&kind, item.path.c_str(), true);
+        memcpy(item.mediaKind, &kind, sizeof kind);
+        p.items.push_back(std::move(item));
+    }
+    p.lastItemId = count;
+    const int32_t number = out.numbers.empty() ? kDemoPlaylist : out.numbers.back() + 1;
+    if (!WritePlaylist(number, p)) {
+        error = "cannot write the long playlist's file";
         return false;
     }
-    return true;
+    out.numbers.push_back(number);
+    out.names.push_back(p.header.name);
+    return WriteListAndSettings(out, error);
 }
 
 }  // namespace tb

@@ -24,6 +24,19 @@ struct DemoLibrary {
 // `error` set when any of it cannot be written.
 bool MakeDemoLibrary(const std::wstring& dataFolder, DemoLibrary& out, std::string& error);
 
+// Adds a playlist of `count` items to the library made above, last in the
+// list: the demonstration's pictures over and over, each shown for an hour
+// and titled with its id (its row number from 1) and a name, some
+// Japanese, some very long. With a thumbnail folder, every tenth row (positions 7, 17,
+// ...) is an online video instead, whose preview picture is put into that
+// folder (the shell's thumbnails of local files are missing under Wine).
+// Its number is the last of `out.numbers`.
+bool AddLongPlaylist(DemoLibrary& out, int count, const std::wstring& thumbFolder, std::string& error);
+// The title AddLongPlaylist gives the item at `position`.
+std::wstring LongPlaylistTitle(int position);
+// Whether AddLongPlaylist makes the item at `position` an online video.
+inline bool LongPlaylistOnline(int position) { return position % 10 == 7; }
+
 // Copies the launcher and the player module `module` (its base name) from
 // the folder `from` into the installation folder the engine starts its
 // children from.

@@ -48,7 +48,7 @@ TextTables::TextTables()
                                     "Ov_FileMissing=The file is missing or empty\n"
                                     "Ov_CannotDecode=This file cannot be decoded\nOv_CannotOpen=This file cannot be opened\n"
                                     "Ov_NoItems=The playlist has no items\nOv_Loading=Loading\n"
-                                    "Ov_LoadingProgress=Loading %d\nOv_Label=orvn\nOff=Off\nOn=On\n") +
+                                    "Ov_LoadingProgress=Loading %d\nOv_Label=orvn\nSel_Items=%d items selected\nOff=Off\nOn=On\n") +
                         kMenuTexts)
                            .c_str(),
                        "[engine]\nloading=Wird geladen\n") {}

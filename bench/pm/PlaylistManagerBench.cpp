@@ -3,8 +3,10 @@
 // switch between two playlists of 100,000 items, each against a walk of the
 // same store records in the same run; a WM_COPYDATA import of 100,000 pairs
 // (its longest hold of the write lock and its whole time) against the same
-// records added plainly under one hold; and how many UI-engine calls the
-// manager made while this process held the store lock (none may).
+// records added plainly under one hold; the page's row pulls of a list of
+// 100,000 items through the dispatcher, in order and by pages at random
+// places, against walks that build the same rows; and how many UI-engine
+// calls the manager made while this process held the store lock (none may).
 #include <windows.h>
 
 #include <algorithm>
@@ -225,6 +227,72 @@ int wmain() {
     unwatch();
     const double itemWalk = best(1, switchTo, [&] { sink += WalkNames(store, shared, &shared->itemList); });
     bench::Report("switch between 100,000-item playlists", notice, itemWalk, 2.0);
+
+    // The page's row pulls through the dispatcher, over one of those lists:
+    // every row in order, and pages of 50 rows at 1,000 random places; each
+    // against the walk that builds the same row values plainly.
+    {
+        storelock::ExclusiveGuard hold(shared);
+        shared->itemList = lists[0];
+    }
+    pm->OnWindowMessage(MSG_UI_PLAYLIST_LOADED, 0, 0);
+    const int rows = shared->itemList.count;
+    std::vector<UIValue> positions;
+    for (int p = 0; p < rows; ++p) positions.push_back(uivalue::Int(p));
+    auto pull = [&](int p) {
+        cUIValue row;
+        pm->OnScriptCall(nullptr, "TIS_GetPLItem", 1, &positions[p], row.get());
+        sink += uivalue::TypeOf(row.value());
+    };
+    // The row as the page gets it, built from a record.
+    auto build = [&](StoreItem* it) {
+        const wchar_t* text = store.GetString(it->text2);
+        const std::wstring copy(text ? text : L"");
+        UIValue row = uivalue::Array({uivalue::Text(copy.c_str()), uivalue::Int((it->item.mark ? 256 : 0) + 1),
+                                      uivalue::Int(it->id)});
+        sink += uivalue::TypeOf(row);
+        uivalue::Clear(row);
+    };
+    watch();
+    const double inOrder = best(rows, clear, [&] {
+        for (int p = 0; p < rows; ++p) pull(p);
+    });
+    unwatch();
+    const double oneWalk = best(rows, clear, [&] {
+        storelock::SharedGuard hold(shared);
+        StoreList* list = &shared->itemList;
+        int32_t index = list->first;
+        for (int i = 0; i < list->count && index >= 0; ++i) {
+            StoreItem* it = store.GetItem(index);
+            build(it);
+            index = it->next;
+        }
+    });
+    bench::Report("100,000 rows pulled in order / one walk", inOrder, oneWalk, 2.0);
+    std::vector<int> places;
+    srand(7);
+    for (int i = 0; i < 1000; ++i) places.push_back(static_cast<int>((rand() * 32768LL + rand()) % (rows - 50)));
+    watch();
+    const double paged = best(1000 * 50, clear, [&] {
+        for (int place : places)
+            for (int p = place; p < place + 50; ++p) pull(p);
+    });
+    unwatch();
+    const double walkTo = best(1000 * 50, clear, [&] {
+        for (int place : places) {
+            storelock::SharedGuard hold(shared);
+            StoreList* list = &shared->itemList;
+            int32_t index = list->first;
+            for (int i = 0; i < place && index >= 0; ++i) index = store.GetItem(index)->next;
+            for (int i = 0; i < 50 && index >= 0; ++i) {
+                StoreItem* it = store.GetItem(index);
+                build(it);
+                index = it->next;
+            }
+        }
+    });
+    bench::Report("pages of 50 at 1,000 places / a walk to each", paged, walkTo, 2.0);
+    for (UIValue& v : positions) uivalue::Clear(v);
     {
         storelock::ExclusiveGuard hold(shared);
         shared->itemList = {-1, -1, 0};

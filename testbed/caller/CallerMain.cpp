@@ -22,7 +22,9 @@
 // user adds a playlist of each kind through the page (the folder and the
 // zipped folder through the scripted file dialog of the test bed's build of
 // host.dll, which --library loads: testbed/HostHooks.h) and renames one in
-// place: library-live-add.html. Last the user opens a menu of the
+// place: library-live-add.html. Then the library's playlist of 100,000
+// items is chosen, scrolled to its middle and a row played:
+// library-live-list.html. Last the user opens a menu of the
 // demonstration's playlist: library-live-menu.html.
 #include <windows.h>
 
@@ -50,6 +52,7 @@ namespace {
 constexpr char kPlayerModule[] = "tbplayer";
 constexpr wchar_t kPlayerLogVariable[] = L"ORVN_TB_LOG";
 constexpr DWORD kShotEveryMs = 2000;
+constexpr int kLongList = 100000;  // items of the library window's long playlist
 
 struct Options {
     int seconds = 10;
@@ -165,6 +168,27 @@ bool WriteFileText(const std::wstring& path, const std::string& text) {
     return fclose(out) == 0 && ok;
 }
 
+// The long playlist as a user leaves it: chosen, scrolled to its middle, a
+// row played and two more marked (with Ctrl), its thumbnails come.
+void ShowLongList(const tb::LibraryPage& page, int32_t number) {
+    using nlohmann::json;
+    page.Request({{"op", "dispatch"}, {"sel", "#playlists li[data-number='" + std::to_string(number) + "']"},
+                  {"type", "click"}});
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 30000 &&
+           page.Request({{"op", "read"}, {"sel", "#current-count"}, {"what", "text"}}).value("v", json()) !=
+               "100,000 items")
+        PumpFor(100, 0, [](DWORD) {});
+    PumpFor(1000, 0, [](DWORD) {});
+    page.Request({{"op", "probe"},
+                  {"code", "var v = document.getElementById('items'); v.scrollTop = 49995 * Items.rowHeight;"
+                           "v.dispatchEvent(new Event('scroll'));"}});
+    page.Request({{"op", "dispatch"}, {"sel", "#items li[data-pos='50000']"}, {"type", "click"}});
+    for (const char* row : {"#items li[data-pos='50002']", "#items li[data-pos='50004']"})
+        page.Request({{"op", "dispatch"}, {"sel", row}, {"type", "click"}, {"init", {{"ctrlKey", true}}}});
+    PumpFor(3000, 0, [](DWORD) {});
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -187,12 +211,19 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     tb::DemoLibrary library;
+    int32_t longList = 0;  // the number of the library window's long playlist
     if (demo) {
         CreateDirectoryW(o.demo.c_str(), nullptr);
         std::string error;
-        if (!tb::MakeDemoLibrary(o.data, library, error)) {
+        if (!tb::MakeDemoLibrary(o.data, library, error) ||
+            (o.library && !tb::AddLongPlaylist(library, kLongList, o.data + L"\\thumbs", error))) {
             fprintf(stderr, "cannot make the demonstration's library: %s\n", error.c_str());
             return 1;
+        }
+        // The previews of the long list's online videos.
+        if (o.library) {
+            longList = library.numbers.back();
+            wcsncpy(instance.block()->thumbFolder, (o.data + L"\\thumbs").c_str(), 259);
         }
         if (!o.install.empty() && !tb::InstallLauncherAndPlayer(o.install, kPlayerModule))
             fprintf(stderr, "the launcher and the player could not be installed; items will fail\n");
@@ -254,8 +285,6 @@ int wmain(int argc, wchar_t** argv) {
         const DWORD rest = static_cast<DWORD>(o.seconds) * 1000;
         PumpFor(rest > 4000 ? rest - 4000 : 0, 0, [](DWORD) {});
         const std::string document = page.Serialize();
-        const std::string faults = dom.Faults();
-        if (!faults.empty()) fprintf(stderr, "the page saw faults:\n%s", faults.c_str());
         if (document.empty() || !WriteFileText(o.demo + L"\\library-live.html", document))
             fprintf(stderr, "the page's document could not be saved\n");
         tb::PickScript pick([&](const nlohmann::json& request) { return page.Request(request); });
@@ -268,10 +297,16 @@ int wmain(int argc, wchar_t** argv) {
         } else {
             fprintf(stderr, "this host.dll has no picker hook: nothing added\n");
         }
+        ShowLongList(page, longList);
+        const std::string list = page.Serialize();
+        if (list.empty() || !WriteFileText(o.demo + L"\\library-live-list.html", list))
+            fprintf(stderr, "the long list's document could not be saved\n");
         OpenAMenu(page, library);
         const std::string menu = page.Serialize();
         if (menu.empty() || !WriteFileText(o.demo + L"\\library-live-menu.html", menu))
             fprintf(stderr, "the page's document with a menu open could not be saved\n");
+        const std::string faults = dom.Faults();
+        if (!faults.empty()) fprintf(stderr, "the page saw faults:\n%s", faults.c_str());
         page.Close();
         dom.Shutdown();
     } else {

@@ -3,8 +3,10 @@
 // the playlist list is filled, a playlist is selected, moved and deleted
 // (after its confirmation), its current list and status are shown in the
 // native side's units (progress in percent), an item is played by its id,
-// an online list is checked and then added. Saves a screenshot and fails on
-// any page error, undeclared script call, missing element or wrong call.
+// an online list is checked and then added, and a list of 100,000 items is
+// shown, scrolled, marked and refreshed as a virtual list. Saves a
+// screenshot and fails on any page error, undeclared script call, missing
+// element or wrong call.
 //   node library-page-test.js PAGE_FOLDER OUTPUT_PNG
 "use strict";
 const path = require("path");
@@ -41,8 +43,21 @@ function installFakeHost() {
           return undefined;
         case "TIS_GetPLItem": {
           const i = args[0];
+          const long = globalThis.fakeLong;
+          if (long) return i >= 0 && i < long.count ? ["Row " + i, 1 + (i % 3) + (long.marks.has(1000 + i) ? 256 : 0), 1000 + i] : undefined;
           return i < titles.length ? [titles[i], kinds[i] + (i === 2 ? 256 : 0), 10 + i] : undefined;
         }
+        // A long list's marks and positions, as the native side keeps them.
+        case "TIS_PMC": {
+          const long = globalThis.fakeLong;
+          if (!long) return 0;
+          const [op, a, b] = args;
+          if (op === 0) return long.marks.size;
+          if (op === 1) { if (b) long.marks.add(a); else long.marks.delete(a); }
+          if (op === 3) { long.marks.clear(); if (a) for (let i = 0; i < long.count; ++i) long.marks.add(1000 + i); }
+          return 0;
+        }
+        case "TIS_GetIX": return globalThis.fakeLong ? args[0] - 1000 : -1;
         case "TIS_RequestThumb": {
           // A thumbnail arrives later, as the native side binds it.
           const [id, label] = args;
@@ -147,11 +162,17 @@ function fail(message) {
                                                   seek: Number(document.getElementById("seek").value) / Number(document.getElementById("seek").max) }));
     if (Math.abs(progress.bar - 0.4) > 1e-6 || Math.abs(progress.seek - 0.4) > 1e-6) fail("progress 40% shown as " + JSON.stringify(progress));
 
-    // A click on an item plays that item: mode 0 with its id.
+    // A click on an item plays that item: it becomes the one marked row and
+    // plays by its id (mode 0); the page shows it playing.
     mark = (await calls()).length;
     await page.click("#items li[data-id='14']");
     const played = await since(mark);
-    if (!same(played, [["TIS_PMS", 0, 14]])) fail("item click sent " + JSON.stringify(played));
+    if (!same(played, [["TIS_PMC", 3, 0, 0], ["TIS_PMC", 1, 14, 1], ["TIS_PMS", 0, 14]]))
+      fail("item click sent " + JSON.stringify(played));
+    const clicked = await page.evaluate(() => ["12", "14"].map(id => document.querySelector("#items li[data-id='" + id + "']").className));
+    if (!/current/.test(clicked[1]) || !/marked/.test(clicked[1]) || /current|marked/.test(clicked[0]))
+      fail("after the click the rows are " + JSON.stringify(clicked));
+    await page.evaluate(() => nc_ListCurrent(12, 2, true));
 
     // Seeking sends the position in percent.
     mark = (await calls()).length;
@@ -308,6 +329,126 @@ function fail(message) {
     if (state.status !== "Playing sunset.jpg") fail("status " + state.status);
     // The picture shows the session, not the 500 rows.
     await page.evaluate(() => { for (let i = 0; i < 500; ++i) { const li = document.querySelector("#playlists li[data-number='" + (1000 + i) + "']"); if (li) li.remove(); } });
+
+    // A long list is virtual: only the rows in view are pulled and ask for
+    // their thumbnails, the scroll bar stands for all 100,000 rows, every
+    // row has one height, and the playing row is in view.
+    const pulls = async () => (await calls()).filter(c => c[0] === "TIS_GetPLItem").map(c => c[1]);
+    const thumbsAsked = async () => (await calls()).filter(c => c[0] === "TIS_RequestThumb").map(c => c[2]);
+    const rowsShown = () => page.evaluate(() => {
+      const view = document.getElementById("items"), box = view.getBoundingClientRect();
+      return Array.from(view.querySelectorAll("li")).map(li => {
+        const r = li.getBoundingClientRect();
+        return { pos: Number(li.dataset.pos), id: Number(li.dataset.id), top: r.top - box.top, height: r.height,
+                 inView: r.bottom > box.top && r.top < box.bottom, current: li.classList.contains("current"),
+                 marked: li.classList.contains("marked"), focused: li.classList.contains("focused"),
+                 label: li.querySelector(".label").textContent, thumb: li.querySelector(".thumb").style.backgroundImage };
+      }).sort((a, b) => a.pos - b.pos);
+    });
+    let pulled = (await pulls()).length, asked = (await thumbsAsked()).length;
+    await page.evaluate(() => {
+      globalThis.fakeLong = { count: 100000, marks: new Set() };
+      nc_SelectPlaylistRow(2);
+      nc_ShowCurrentPlaylist(1, "Long", 0, 7);
+      nc_ListView(1, 100000, 51000, 0, 1, 7);
+    });
+    let shown = await rowsShown();
+    let newPulls = (await pulls()).slice(pulled);
+    if (newPulls.length < 10 || newPulls.length > 40) fail("a long list pulled " + newPulls.length + " rows");
+    if (newPulls.some(p => Math.abs(p - 50000) > 30)) fail("rows pulled far from the playing one: " + newPulls);
+    const askedNow = (await thumbsAsked()).slice(asked);
+    if (askedNow.length !== newPulls.length || askedNow.some(l => !/^t7-\d+$/.test(l))) fail("thumbnails asked: " + askedNow);
+    const scroll = await page.evaluate(() => document.getElementById("items").scrollHeight);
+    if (Math.abs(scroll - 100000 * 44) > 44) fail("the scroll area is " + scroll + " px for 100,000 rows");
+    const playing = shown.find(r => r.id === 51000);
+    if (!playing || !playing.current || !playing.inView) fail("the playing row is not shown: " + JSON.stringify(playing));
+    for (let i = 1; i < shown.length; ++i)
+      if (shown[i].height !== 44 || shown[i].pos !== shown[i - 1].pos + 1 || Math.abs(shown[i].top - shown[i - 1].top - 44) > 0.5)
+        fail("rows are not one height apart: " + JSON.stringify([shown[i - 1], shown[i]]));
+
+    // Scrolled to the end: the last rows, and no more pulls than the view holds.
+    pulled = (await pulls()).length;
+    await page.evaluate(() => { const v = document.getElementById("items"); v.scrollTop = v.scrollHeight; });
+    await page.waitForFunction(() => !!document.querySelector("#items li[data-pos='99999']"), { timeout: 10000 });
+    shown = await rowsShown();
+    newPulls = (await pulls()).slice(pulled);
+    if (newPulls.length > 40 || Math.min(...newPulls) < 99950) fail("scrolling to the end pulled " + newPulls);
+    const last = shown[shown.length - 1];
+    if (last.pos !== 99999 || last.label !== "Row 99999" || !last.inView) fail("the end shows " + JSON.stringify(last));
+
+    // A thumbnail of an older view is dropped; this view's is kept.
+    await page.waitForFunction(() => !!document.querySelector("#items li[data-pos='99999'] .thumb").style.backgroundImage, { timeout: 10000 });
+    const older = await page.evaluate(() => {
+      const thumb = document.querySelector("#items li[data-pos='99999'] .thumb"), before = thumb.style.backgroundImage;
+      nc_BindImage("t6-100999", "data:image/gif;base64,R0lGODlhAQABAAAAACw=");
+      return before === thumb.style.backgroundImage;
+    });
+    if (!older) fail("a thumbnail of the view before replaced this view's");
+
+    // The keyboard: End, up one, Enter plays it (the one marked row), up
+    // one more and Space marks that too; a click with Ctrl marks another;
+    // the header counts the marks.
+    mark = (await calls()).length;
+    await page.focus("#items");
+    await page.keyboard.press("End");
+    await page.keyboard.press("ArrowUp");
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("ArrowUp");
+    await page.keyboard.press(" ");
+    await page.keyboard.down("Control");
+    await page.click("#items li[data-pos='99995']");
+    await page.keyboard.up("Control");
+    const keyed = (await since(mark)).filter(c => c[0] !== "TIS_GetPLItem" && c[0] !== "TIS_RequestThumb");
+    if (!same(keyed, [["TIS_PMC", 3, 0, 0], ["TIS_PMC", 1, 100998, 1], ["TIS_PMS", 0, 100998],
+                      ["TIS_PMC", 1, 100997, 1], ["TIS_PMC", 0, 0, 0],
+                      ["TIS_PMC", 1, 100995, 1], ["TIS_PMC", 0, 0, 0]])) fail("keyboard and marks sent " + JSON.stringify(keyed));
+    shown = await rowsShown();
+    const byPos = p => shown.find(r => r.pos === p) || {};
+    if (!byPos(99998).marked || !byPos(99998).current || !byPos(99997).marked || !byPos(99995).marked ||
+        byPos(99996).marked || !byPos(99995).focused) fail("marks shown " + JSON.stringify(shown.slice(-6)));
+    if ((await page.evaluate(() => document.getElementById("current-marked").textContent)) !== "3 marked") fail("the marks are not counted");
+
+    // The engine moves to row 10: the page scrolls to it and only it is marked.
+    await page.evaluate(() => nc_ListCurrent(1010, 10, true));
+    shown = await rowsShown();
+    if (!byPos(10).current || !byPos(10).inView || shown.some(r => r.marked && r.pos !== 10)) fail("the current row 10: " + JSON.stringify(byPos(10)));
+
+    // A refresh of the same list: rows stay where they are, pulled anew in
+    // place (no row leaves the document, the place is kept).
+    const refreshed = await page.evaluate(() => new Promise(resolve => {
+      const view = document.getElementById("items"), top = view.scrollTop;
+      let removed = 0;
+      const observer = new MutationObserver(records => records.forEach(r => { removed += r.removedNodes.length; }));
+      observer.observe(view, { childList: true });
+      nc_ListView(1, 100000, 1010, 0, 1, 8);
+      setTimeout(() => { observer.disconnect(); resolve({ removed, kept: view.scrollTop === top }); }, 0);
+    }));
+    if (refreshed.removed !== 0 || !refreshed.kept) fail("a refresh flickered: " + JSON.stringify(refreshed));
+
+    // A list longer than the scroll area takes is mapped into it: its last
+    // row is still reached.
+    await page.evaluate(() => {
+      globalThis.fakeLong = { count: 1000000, marks: new Set() };
+      nc_SelectPlaylistRow(1);
+      nc_ListView(1, 1000000, 0, 0, 1, 9);
+      const v = document.getElementById("items");
+      v.scrollTop = v.scrollHeight;
+    });
+    await page.waitForFunction(() => !!document.querySelector("#items li[data-pos='999999']"), { timeout: 10000 });
+    const million = await page.evaluate(() => document.getElementById("items").scrollHeight);
+    if (million > 8000000) fail("a million rows take " + million + " px");
+    shown = await rowsShown();
+    if (!byPos(999999).inView) fail("the millionth row is not in view: " + JSON.stringify(byPos(999999)));
+
+    // The picture: the long list in its middle, the playing row marked.
+    await page.evaluate(() => {
+      globalThis.fakeLong = { count: 100000, marks: new Set() };
+      nc_SelectPlaylistRow(2);
+      nc_ListView(1, 100000, 51000, 0, 1, 10);
+      nc_ListCurrent(51000, 50000, true);
+    });
+    await page.waitForFunction(() => Array.from(document.querySelectorAll("#items li .thumb"))
+      .every(t => !!t.style.backgroundImage), { timeout: 60000 });
 
     await page.screenshot({ path: outputPng });
     console.log("library page: " + names.length + " script calls; screenshot " + outputPng);

@@ -1,6 +1,6 @@
 // Renders a saved document of the library page (as the native side and the
-// page's scripts left it, styles inlined, no scripts) in headless Chromium
-// and saves it as a PNG. Fails when the document is missing or holds no
+// page's scripts left it, styles inlined, no scripts, its scroll positions
+// in attributes) in headless Chromium and saves it as a PNG. Fails when the document is missing or holds no
 // playlist rows.
 //   node render-document.js DOCUMENT_HTML OUTPUT_PNG
 "use strict";
@@ -29,6 +29,10 @@ if (!fs.existsSync(documentPath)) {
     await page.setViewport({ width: 1100, height: 720 });
     await page.setJavaScriptEnabled(false);
     await page.goto("file://" + path.resolve(documentPath), { waitUntil: "load" });
+    // The scroll positions the document was saved with.
+    await page.evaluate(() => document.querySelectorAll("[data-scroll-top]").forEach(e => {
+      e.scrollTop = Number(e.getAttribute("data-scroll-top"));
+    }));
     const rows = await page.$$("#playlists li");
     if (rows.length === 0) {
       console.error("FAIL: the document shows no playlist");

@@ -83,6 +83,15 @@ protected:
         }
         shared_->lastItemId = items;
     }
+    // The ids of the current list's marked items, in list order.
+    std::vector<int32_t> Marked() {
+        std::vector<int32_t> out;
+        storelock::SharedGuard hold(shared_);
+        for (int i = 0; i < shared_->itemList.count; ++i)
+            if (StoreItem* it = engineStore_.ListAt(&shared_->itemList, i, nullptr))
+                if (it->item.mark) out.push_back(it->id);
+        return out;
+    }
     std::vector<int32_t> PlaylistNumbers() {
         std::vector<int32_t> out;
         storelock::SharedGuard hold(shared_);

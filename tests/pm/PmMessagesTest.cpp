@@ -51,14 +51,6 @@ protected:
         for (const tb::LogRecord& r : Records(pm::kLogSource, code)) n += !text || r.text == text;
         return n;
     }
-    std::vector<int32_t> Marked() {
-        std::vector<int32_t> out;
-        storelock::SharedGuard hold(shared_);
-        for (int i = 0; i < shared_->itemList.count; ++i)
-            if (StoreItem* it = engineStore_.ListAt(&shared_->itemList, i, nullptr))
-                if (it->item.mark) out.push_back(it->id);
-        return out;
-    }
     int32_t playlist_ = 0;
 };
 
@@ -121,11 +113,12 @@ TEST_F(PmMessages, TheCurrentItemMovesTheOneMarkAndIsShown) {
     EXPECT_EQ(Marked(), (std::vector<int32_t>{3}));
     EXPECT_EQ(PageCalls(), (std::vector<std::string>{PageCall(page::kListCurrent, "3,2,true")}));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Logged(codes[i]), before[i] + 1) << codes[i];
-    // An id the list does not hold leaves no mark.
+    // An id the list does not hold leaves no mark, and the page has no row
+    // to show it on.
     engine_.ClearCalls(pageWindow_);
     SendMessageW(ui_->hwnd, MSG_UI_CURRENT_ITEM, 9, 0);
     EXPECT_TRUE(Marked().empty());
-    EXPECT_EQ(PageCalls(), (std::vector<std::string>{PageCall(page::kListCurrent, "9,-1,true")}));
+    EXPECT_TRUE(PageCalls().empty()) << PageCalls().front();
 }
 
 TEST_F(PmMessages, ALoadedPlaylistIsShownWithItsView) {

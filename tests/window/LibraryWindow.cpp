@@ -127,6 +127,10 @@ void LibraryWindow::SetUp() {
     cLibrary::SetDefaultLibraryBase(nullptr);
     std::string error;
     ASSERT_TRUE(tb::MakeDemoLibrary(data_.path(), library_, error)) << error;
+    if (longList_ > 0) {
+        ASSERT_TRUE(tb::AddLongPlaylist(library_, longList_, thumbs_.path(), error)) << error;
+        wcsncpy(instance_.block()->thumbFolder, thumbs_.path().c_str(), 259);
+    }
     if (menuPlaylists_) {
         ASSERT_TRUE(tb::AddMenuPlaylists(library_, menu_, error)) << error;
         SetEnvironmentVariableW(tbplayer::kSideFolderVariable, menu_.sideFolder.c_str());
@@ -274,6 +278,8 @@ json LibraryWindow::Probe(const std::string& body) {
 }
 
 json LibraryWindow::NativeCounts() { return Request({{"op", "native.counts"}}); }
+
+json LibraryWindow::ScriptCalls(bool clear) { return Request({{"op", "scriptCalls"}, {"clear", clear}}); }
 
 void LibraryWindow::Pick(json script) {
     EXPECT_EQ(Request({{"op", "native.pick"}, {"script", std::move(script)}}), true);

@@ -14,6 +14,7 @@
 //   Dispatch("#items", "drop", {}, {{"paths", {"D:\\a.mp4"}}})   a drop with its data
 //   Text(sel), Attr(sel, name), Prop(sel, name), Count(sel), Probe("return ...")
 //                                                  what the page shows
+//   ScriptCalls()                                   the script calls the page made
 //   Until([&] { return ...; })                      waits (a hang bound only)
 //   shared(), Numbers(), library()                  the store, the engine, the files
 //   Pick({{"steps", ...}}), Picked()                  the scripted file dialog the page's
@@ -62,6 +63,11 @@ protected:
     // watchedCalls (page functions called while the page process held the
     // store lock), elements, values, images.
     nlohmann::json NativeCounts();
+    // How often the page made each script call since the last clear, by
+    // name (an object); `clear` starts counting again.
+    nlohmann::json ScriptCalls(bool clear = false);
+
+
     // The file dialogs the page's picks open from now on (PickScript.h:
     // {"folder": ..., "steps": [...]}), and what they were told since.
     void Pick(nlohmann::json script);
@@ -82,6 +88,10 @@ protected:
     // Set by a fixture whose items play in the stand-in player (through the
     // real launcher, installed for the engine), which logs what it is told.
     bool players_ = false;
+    // Set likewise: the library gets a playlist of this many items, last in
+    // the list, and the instance a thumbnail folder with the previews of its
+    // online videos (tb::AddLongPlaylist).
+    int longList_ = 0;
     // Set likewise: the library gets the playlists of tb::AddMenuPlaylists
     // (a folder, a folder tree, an online list, an online video), last.
     bool menuPlaylists_ = false;
@@ -93,6 +103,7 @@ protected:
     cSrcHost* engine_ = nullptr;
     tb::SharedOpener opener_;
     ts::TempDir logs_;
+    ts::TempDir thumbs_;  // the thumbnail folder of a long list's online videos
     UniqueHandle child_;
     HWND replyWindow_ = nullptr;
     std::string reply_;

@@ -66,7 +66,13 @@ int FindOwn(EngineSharedBlock* b) {
 
 bool FieldInUse(int32_t w, int field) { return (w & kWriter) ? (w >> 1) == field : Holds(w, field) > 0; }
 
-bool TryExclusiveAs(volatile int32_t* word, int field) { return Exchange(word, 0, WriterWord(field)); }
+volatile uint32_t gExclusiveHolds = 0;
+
+bool TryExclusiveAs(volatile int32_t* word, int field) {
+    if (!Exchange(word, 0, WriterWord(field))) return false;
+    __atomic_add_fetch(&gExclusiveHolds, 1, __ATOMIC_SEQ_CST);
+    return true;
+}
 
 bool TrySharedAs(volatile int32_t* word, int field) {
     const int32_t w = Read(word);
@@ -92,6 +98,8 @@ void Wait(EngineSharedBlock* b, TryFn attempt) {
 }
 
 }  // namespace
+
+uint32_t ExclusiveHoldsTaken() { return __atomic_load_n(&gExclusiveHolds, __ATOMIC_SEQ_CST); }
 
 bool TryLockExclusive(volatile int32_t* word) { return TryExclusiveAs(word, 0); }
 void LockExclusive(volatile int32_t* word) {

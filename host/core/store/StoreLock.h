@@ -57,6 +57,11 @@ void UnlockShared(EngineSharedBlock* block);
 // try); false then, with nothing held.
 bool LockExclusiveUnless(EngineSharedBlock* block, StopSignal stop);
 
+// How many exclusive holds this process has taken so far, either form: a
+// reader that remembers a place in a list between holds compares it to
+// tell that this process may have changed the list since.
+uint32_t ExclusiveHoldsTaken();
+
 // Takes back the writer bit and the reader holds of processes of the
 // holder table that have ended (logged); the number of holders undone.
 int RecoverDeadHolders(EngineSharedBlock* block);

@@ -312,7 +312,7 @@ void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         SetMarks(id);
         const int32_t position = store_->ListIndexOf(&shared_->itemList, id);
         library_.UnlockShared();
-        ShowCurrentItem(id, position);
+        ShowCurrentItemAt(id, position);
         break;
     }
     case MSG_UI_ITEM_TITLE:

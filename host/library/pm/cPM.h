@@ -25,6 +25,7 @@
 #include "cBaseWindow.h"
 #include "cLibrary.h"
 #include "MenuChoices.h"
+#include "ListCursor.h"
 #include "MenuTarget.h"
 #include "cTimerThread.h"
 
@@ -61,6 +62,11 @@ constexpr const wchar_t* kKeyItemsProgress = L"Pr_Items";
 constexpr const wchar_t* kKeyFolderProgress = L"Pr_Folder";
 constexpr const wchar_t* kKeyTreeProgress = L"Pr_Tree";
 constexpr const wchar_t* kKeyImportProgress = L"Pr_Import";
+// The menu's text for several marked items (section "S"), one integer
+// conversion for their number; the built-in one when the tables have none.
+constexpr const wchar_t* kKeySeveralItems = L"Sel_Items";
+constexpr const wchar_t* kSeveralItemsDefault = L"%d items";
+constexpr size_t kSeveralItemsChars = 255;
 
 // WM_COPYDATA imports: pairs added under one hold of the write lock, and
 // the blocks of each pool they leave to the rest of the system.
@@ -133,14 +139,19 @@ public:
     void ShowCurrentPlaylist(const CurrentLine& line);
     void AnnouncePlaylistType(const CurrentLine& line);
 
-    // The current playlist in the page: the first forms that later work
-    // fills out (the list view, the current-item mark, thumbnails, items
-    // added).
+    // The current playlist in the page. Each is called with no store hold
+    // and takes its own: the view after a load (the current item marked),
+    // the current-item mark in the page, a finished thumbnail.
     void RefreshView();
-    // Page call only: the item's position was taken under a hold before.
-    void ShowCurrentItem(int32_t itemId, int32_t position);
+    void ShowCurrentItem(int32_t itemId);
     void BindThumbnail(int32_t entryId);
     void ReportItemsAdded(int32_t base, int32_t added);
+    // The folder tree's part of the view refresh and of the current-item
+    // mark; called with no store hold.
+    void RefreshTreeView();
+    void ShowTreeCurrent(int32_t itemId);
+    // The tree forgets the path it was opened to (the page picked an item).
+    void ForgetExpandedPath();
 
     // What the next item menu is for, as the selection handlers of the list
     // and the tree leave it, and beside it what it was prepared from: the
@@ -156,6 +167,16 @@ public:
     const MenuOrigin& menuOrigin() const { return menuOrigin_; }
     // A new preparation: no target, no kinds, no items, made now.
     void BeginMenuTarget();
+
+    // The marks of the current list ("TIS_PMC"): an operation with its two
+    // values, under a read hold of its own.
+    int32_t MarkOperation(int32_t operation, int32_t a, int32_t b);
+    // After the current item, after that one, before it, before that one,
+    // as the editing operation last kept them.
+    const int32_t* neighbourIds() const { return neighbourIds_; }
+    bool editing() const { return editing_ != 0; }
+    // The steps the row pulls took along the item chain so far.
+    uint64_t rowSteps() const { return rowCursor_.steps(); }
 
     // The menus (cPMMenu*.cpp): one level of a menu for the page, the
     // choices made in it, the writing of one target's settings, the close.
@@ -317,6 +338,28 @@ private:
     void ChangeShuffle(bool on);
     void TreeRebuild(int32_t kindMask);
     int32_t ItemPosition(int32_t itemId);
+    // The page's item rows and the selection of an item to play.
+    struct Row {
+        std::wstring text;
+        int32_t flags = 0;
+        int32_t id = 0;
+    };
+    // Under a hold: the item at a row position, through the kept place.
+    StoreItem* RowAt(int position);
+    bool CollectRow(int position, Row* row);
+    UIValue GetPLItem(const UIValue& position);
+    UIValue GetTI(const UIValue& position);
+    void PlayItem(const UIValue& mode, const UIValue& value);
+    // Under a read hold: the item a step (mode 1 previous, 2 next, 3 by
+    // `value` rows) goes to; 0 for none.
+    int32_t StepTarget(int32_t mode, int32_t value, int32_t countBefore);
+    // Under a read hold: the item becomes current and the one marked; its
+    // row position.
+    int32_t SelectUnderHold(int32_t id);
+    // The page's current-item mark at a position found before (-1: none).
+    void ShowCurrentItemAt(int32_t itemId, int32_t position);
+    UIValue PrepareSelected();
+    ListCursor::Stamp RowStamp() const;
     void Seek(float position);
     UIValue DeletePlaylist(const UIValue* argv);
     UIValue OnListEmpty();
@@ -345,8 +388,8 @@ private:
     uint8_t editing_ = 0;
     volatile LONG listFilled_ = 0;
     int32_t replacementPlaylist_ = 0;
-    int32_t preChangeState_ = -1;
-    std::bitset<pmcalls::kRowCount> unbuiltNoted_;  // rows with no handler yet, noted once each  // playlistState before "TIS_LPL_OnPreChange"; -1 none pending
+    int32_t preChangeState_ = -1;  // playlistState before "TIS_LPL_OnPreChange"; -1 none pending
+    std::bitset<pmcalls::kRowCount> unbuiltNoted_;  // rows with no handler yet, noted once each
     int32_t tick_ = 0;
     int32_t viewGeneration_ = 0;
     menu::MenuTarget menuTarget_;
@@ -359,6 +402,8 @@ private:
         int32_t view = -1;
     } playlistMenu_;
     menu::MenuText menuText_ = {};
+    int32_t neighbourIds_[4] = {};
+    ListCursor rowCursor_;  // the page pulls its rows in order: no walk from the head per row
     int32_t snapPlayerStatus_ = -1, snapPlaylistState_ = -1, snapType_ = -1, snapCount_ = -1;
     bool threadStarted_ = false;
     bool stopped_ = false;

@@ -1,9 +1,11 @@
-// The current playlist in the page as the manager shows it now: the list
-// view's refresh, the current-item mark, finished thumbnails and the report
-// of added items. The page's item list, tree and menus build on these.
+// The current playlist in the page: the view's refresh after a load (the
+// page then pulls the rows it shows), the current-item mark, finished
+// thumbnails and the report of added items. What the page is given is
+// collected under a hold and handed over after it.
 #include "EngineMessages.h"
 #include "EngineSharedBlock.h"
 #include "PageNames.h"
+#include "StoreLock.h"
 #include "ThumbBind.h"
 #include "UIThumbPage.h"
 #include "UIValues.h"
@@ -12,23 +14,45 @@
 #include "cUIScript.h"
 #include "cUIThumbs.h"
 
+using pm::Log;
+
 void cPM::RefreshView() {
-    // The page's rows are made anew: old thumbnails must not reach them.
+    // The page's rows are made anew: old thumbnails and places must not
+    // reach them.
+    ++viewGeneration_;
     if (thumbs_) thumbs_->Reset();
+    rowCursor_.Drop();
+    if (shared_->playlistHeader.type == PLT_TREE) return RefreshTreeView();
+    Log(206);
+    int32_t type, count, current, option, value;
+    {
+        storelock::SharedGuard hold(shared_);
+        current = shared_->currentItemId;
+        if (StoreItem* it = library_.FindItem(current)) it->item.mark = 1;
+        type = shared_->playlistHeader.type;
+        count = shared_->itemList.count;
+        option = shared_->viewOption;
+        value = shared_->viewState.pageValue1;
+    }
     if (!script_) return;
-    library_.LockShared();
-    const int32_t type = shared_->playlistHeader.type;
-    const int32_t count = shared_->itemList.count;
-    const int32_t current = shared_->currentItemId;
-    library_.UnlockShared();
     UIValue r = script_->Call6(page::kListView, uivalue::Int(type), uivalue::Int(count), uivalue::Int(current),
-                               uivalue::Int(shared_->viewOption), uivalue::Int(shared_->viewState.pageValue1),
-                               uivalue::Int(++viewGeneration_));
+                               uivalue::Int(option), uivalue::Int(value), uivalue::Int(viewGeneration_));
     uivalue::Clear(r);
 }
 
-void cPM::ShowCurrentItem(int32_t itemId, int32_t position) {
-    if (!script_) return;
+void cPM::ShowCurrentItem(int32_t itemId) {
+    int32_t position = -1;
+    if (shared_->playlistHeader.type != PLT_TREE) {
+        storelock::SharedGuard hold(shared_);
+        position = store_->ListIndexOf(&shared_->itemList, itemId);
+    }
+    ShowCurrentItemAt(itemId, position);
+}
+
+void cPM::ShowCurrentItemAt(int32_t itemId, int32_t position) {
+    if (shared_->playlistHeader.type == PLT_TREE) return ShowTreeCurrent(itemId);
+    // An item the list does not hold has no row to mark.
+    if (position < 0 || !script_) return;
     UIValue r = script_->Call3(page::kListCurrent, uivalue::Int(itemId), uivalue::Int(position), uivalue::Bool(true));
     uivalue::Clear(r);
 }

@@ -40,6 +40,18 @@ static UIValue String(const wchar_t* text, uint32_t units) {
 UIValue Text(const wchar_t* text) { return String(text, kUIStringPlain); }
 UIValue Symbol(const wchar_t* name) { return String(name, kUIStringSymbol); }
 
+UIValue Array(std::initializer_list<UIValue> items) {
+    const UIEngineApi* api = GetUIEngineApi();
+    UIValue array = Empty();
+    api->ValueIntDataSet(&array, 0, kUIArray);
+    int32_t i = 0;
+    for (UIValue item : items) {
+        api->ValueNthElementSet(&array, i++, &item);
+        api->ValueClear(&item);
+    }
+    return array;
+}
+
 void Clear(UIValue& value) { GetUIEngineApi()->ValueClear(&value); }
 
 bool ReadInt(const UIValue& value, int32_t* out) {

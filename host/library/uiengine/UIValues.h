@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "UIEngineApi.h"
@@ -15,6 +16,8 @@ UIValue Bool(bool value);
 UIValue Float(double value);
 UIValue Text(const wchar_t* text);  // null gives an empty text
 UIValue Symbol(const wchar_t* name);
+// An array of the given values, in order; they are cleared here.
+UIValue Array(std::initializer_list<UIValue> items);
 void Clear(UIValue& value);
 
 // False when the value is no integer (or boolean); `out` is then untouched.

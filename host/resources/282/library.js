@@ -1,7 +1,7 @@
-// The library page: the playlist list, the current playlist's items or
-// folder tree, the play controls and the status line. The native side
-// calls the nc_ functions below (declared with their units in bridge.js);
-// the page calls it only through Bridge.
+// The library page: the playlist list, the current playlist's folder tree
+// (its items are items.js's), the play controls and the status line. The
+// native side calls the nc_ functions below (declared with their units in
+// bridge.js); the page calls it only through Bridge.
 "use strict";
 
 var Page = {
@@ -18,8 +18,6 @@ var Page = {
 // Playlist types and their marks in the list.
 var Kinds = { 1: "\u2630", 2: "\u25A2", 3: "\u25A6", 4: "\u229E", 10: "\u25B6" };
 var KindNames = { 1: "Items", 2: "Folder", 3: "Zipped folder", 4: "Folder tree", 10: "Online list" };
-// Row classes of items (video, picture, audio, online video, link).
-var ItemMarks = { 0: "\u2022", 1: "\u25B6", 2: "\u25A8", 3: "\u266B", 4: "\u25B7", 5: "\u2197" };
 
 function $(id) { return document.getElementById(id); }
 
@@ -322,72 +320,7 @@ function confirmDelete() {
 }
 
 // ------------------------------------------------------ current playlist
-
-function nc_ListView(type, count, currentId, viewOption, viewValue, generation) {
-  Page.viewGeneration = generation;
-  Page.currentId = currentId;
-  $("current-count").textContent = type === 4 ? "" : count === 1 ? "1 item" : count + " items";
-  var list = $("items");
-  list.textContent = "";
-  show("items-empty", type !== 4 && count === 0 && !!Page.current);
-  for (var i = 0; i < count; ++i) {
-    var row = Bridge.call("TIS_GetPLItem", i);
-    if (!Array.isArray(row)) continue;
-    var li = document.createElement("li");
-    var flags = row[1] | 0, id = row[2] | 0;
-    li.dataset.id = String(id);
-    li.className = (flags & 256 ? "marked " : "") + (id === currentId ? "current" : "");
-    li.tabIndex = 0;
-    li.title = String(row[0]);
-    li.innerHTML = '<div class="thumb"></div><div class="label"></div>';
-    li.querySelector(".thumb").textContent = ItemMarks[flags & 255] || "";
-    li.querySelector(".label").textContent = String(row[0]);
-    li.addEventListener("click", playItem.bind(null, id));
-    li.addEventListener("keydown", function (itemId, e) {
-      if (e.key === "Enter") playItem(itemId);
-    }.bind(null, id));
-    list.appendChild(li);
-    Bridge.call("TIS_RequestThumb", id, "t" + generation + "-" + id);
-  }
-}
-
-// An item plays by its id (mode 0), whatever its row's position.
-function playItem(id) { Bridge.call("TIS_PMS", 0, id); }
-
-function nc_ListCurrent(id, position, scroll) {
-  Page.currentId = id;
-  Array.prototype.forEach.call($("items").children, function (li) {
-    li.classList.toggle("current", li.dataset.id === String(id));
-    if (scroll && li.dataset.id === String(id) && li.scrollIntoView) li.scrollIntoView({ block: "nearest" });
-  });
-}
-
-// A thumbnail for the row its label names ("t<generation>-<id>"); the image
-// is what the UI engine gives (an image address in a browser). One of an
-// older view is dropped.
-function nc_BindImage(label, image) {
-  var parts = String(label).match(/^t(\d+)-(\d+)$/);
-  if (!parts || Number(parts[1]) !== Page.viewGeneration || !image) return;
-  var li = $("items").querySelector('li[data-id="' + parts[2] + '"]');
-  if (!li) return;
-  var thumb = li.querySelector(".thumb");
-  thumb.style.backgroundImage = "url(" + String(image) + ")";
-  thumb.textContent = "";
-}
-
-function nc_ItemTitle(id, title) {
-  var li = $("items").querySelector('li[data-id="' + id + '"]');
-  if (!li) return;
-  li.querySelector(".label").textContent = String(title);
-  li.title = String(title);
-}
-
-function nc_ItemKind(id, category) {
-  var li = $("items").querySelector('li[data-id="' + id + '"]');
-  if (li && !li.querySelector(".thumb").style.backgroundImage) li.querySelector(".thumb").textContent = ItemMarks[category] || "";
-}
-
-function nc_ItemsAdded(count) { setText("status-text", "+" + count); }
+// The item list is items.js's.
 
 function nc_ViewValue() { return $("items").classList.contains("hidden") ? 0 : 1; }
 
@@ -410,6 +343,7 @@ function nc_Status(playerStatus, listState, type, count) {
   $("ctl-pause").classList.toggle("paused", paused);
   $("ctl-pause").setAttribute("aria-pressed", paused ? "true" : "false");
   show("items-empty", type !== 4 && count === 0 && !!Page.current);
+  followItemCount(type, count);
 }
 
 function nc_StatusText(a, b, text) { $("status-text").textContent = String(text); }

@@ -44,6 +44,7 @@ class Session {
     this.files = new WeakMap();    // a frame's document -> the files it was loaded from
     this.limbo = new JSDOM("").window.document;  // where created elements wait
     this.faults = [];              // misrouted calls, contract breaches, page errors
+    this.scriptCalls = new Map();  // name -> how often the pages made that script call
   }
 
   fault(text) {
@@ -83,6 +84,7 @@ class Session {
   hostFor(window) {
     return {
       call: (name, args) => {
+        this.scriptCalls.set(String(name), (this.scriptCalls.get(String(name)) || 0) + 1);
         const chain = this.chain(window.document.documentElement);
         const reply = this.channel.call(String(name), Array.prototype.map.call(args || [], values.encode), chain);
         if (reply.err) throw new window.Error(reply.err);

@@ -1,6 +1,7 @@
 // What tests do to a document besides the UI engine's API: user actions as
 // DOM events, reads of what the page shows, probes evaluated in the page,
-// the faults seen so far, and the document as a static file for a picture.
+// the script calls and faults seen so far, and the document as a static
+// file for a picture.
 "use strict";
 const values = require("./dom-values");
 
@@ -93,6 +94,13 @@ const TestOps = {
     if (result && typeof result === "object" && !Array.isArray(result)) return values.encode(JSON.stringify(result));
     return values.encode(result);
   },
+  // How often the pages made each script call so far, by name; with
+  // "clear", counting starts again after this answer.
+  scriptCalls(msg) {
+    const out = Object.fromEntries(this.scriptCalls);
+    if (msg.clear) this.scriptCalls.clear();
+    return out;
+  },
   // The faults so far; with "clear", they are forgotten after this answer.
   faults(msg) {
     const out = this.faults.slice();
@@ -101,11 +109,15 @@ const TestOps = {
   },
   // The document as the native side and the page's scripts left it, as a
   // file that shows the same with no script: its style sheets inlined, form
-  // state in attributes, scripts left out.
+  // state and scroll positions in attributes, scripts left out.
   serialize(msg) {
     const document = this.document(msg);
     const copy = document.documentElement.cloneNode(true);
     reflectState(document, copy);
+    // Scroll positions too, for the renderer to restore (a file has none).
+    const live = document.documentElement.querySelectorAll("*"), copied = copy.querySelectorAll("*");
+    for (let i = 0; i < live.length && i < copied.length; ++i)
+      if (live[i].scrollTop > 0) copied[i].setAttribute("data-scroll-top", String(live[i].scrollTop));
     for (const s of copy.querySelectorAll("script")) s.remove();
     const files = this.filesOf(document);
     for (const link of copy.querySelectorAll('link[rel="stylesheet"]')) {

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "FixedTexts.h"
@@ -73,12 +75,34 @@ bool AddMenuPlaylists(DemoLibrary& lib, MenuPlaylists& out, std::string& error) 
     web.lastItemId = 1;
     out.webVideo = add(L"One online video", itemfile::Build(web));
 
+    // One of each kind; the GIF is written here (a single pixel).
+    const std::wstring gif = lib.mediaFolder + L"\\dot.gif";
+    static const uint8_t kGif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF,
+                                   ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D', 1, 0, ';'};
+    const bool gifWritten = WriteBytes(gif, std::vector<uint8_t>(std::begin(kGif), std::end(kGif)));
+    itemfile::Playlist kinds;
+    kinds.header = itemfile::MakeHeader(L"One of each kind", PLT_ITEMS);
+    const std::wstring paths[] = {lib.mediaFolder + L"\\red.png", lib.mediaFolder + L"\\clip-short.mp4", gif,
+                                  lib.mediaFolder + L"\\green.png", lib.mediaFolder + L"\\blue.png"};
+    for (const std::wstring& path : paths) {
+        itemfile::Item item;
+        item.id = static_cast<int32_t>(kinds.items.size()) + 1;
+        item.path = path;
+        item.title = path.substr(path.find_last_of(L'\\') + 1);
+        MediaKind k = {};
+        ClassifyMedia(&k, path.c_str(), false);
+        memcpy(item.mediaKind, &k, sizeof k);
+        kinds.items.push_back(item);
+    }
+    kinds.lastItemId = static_cast<int32_t>(kinds.items.size());
+    out.kinds = add(L"One of each kind", itemfile::Build(kinds));
+
     // The player's script for the video: up at once, long enough to stay,
     // offering 240 to 1080 lines.
     out.sideFolder = lib.mediaFolder;
     const std::wstring side = lib.mediaFolder + L"\\tbmenu.tbp";
     const char script[] = "up\nheights 240 1080 0\nduration 600\n";
-    if (!out.folder || !out.tree || !out.online || !out.webVideo ||
+    if (!out.folder || !out.tree || !out.online || !out.webVideo || !out.kinds || !gifWritten ||
         !WriteBytes(side, std::vector<uint8_t>(script, script + sizeof script - 1))) {
         error = "cannot write the menus' playlists";
         return false;

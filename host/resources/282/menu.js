@@ -275,6 +275,16 @@ function focusedMenuIndex() {
   return menuItems().indexOf(document.activeElement);
 }
 
+// A list opens on its current option.
+function checkedOption(records) {
+  for (var i = 0; i < records.length; ++i) {
+    if (records[i].kind !== MenuRecord.list) continue;
+    for (var k = 0; k < records[i].options.length; ++k)
+      if (records[i].options[k].value === records[i].current) return k;
+  }
+  return 0;
+}
+
 function openMenuRow(id) {
   var li = menuEl().querySelector('.menu-row[data-row="' + id + '"]');
   if (!li || li.classList.contains("inactive")) return;
@@ -284,7 +294,8 @@ function openMenuRow(id) {
     closeMenu();
     return;
   }
-  Menu.levels.push({ number: id, records: records, title: li.querySelector(".menu-label").textContent, focus: 0 });
+  Menu.levels.push({ number: id, records: records, title: li.querySelector(".menu-label").textContent,
+                     focus: checkedOption(records) });
   drawMenuLevel();
 }
 

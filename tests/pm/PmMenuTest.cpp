@@ -315,4 +315,264 @@ TEST_F(PmMenu, ClosingFreesTheHoldOfTheItemAndAllowsNoLaterChoice) {
     EXPECT_EQ(ps().defaultMode, 1) << "a choice after the close finds no open menu";
 }
 
+// ---- the menus of the marked items
+
+struct Kind {
+    uint8_t source, media;
+};
+constexpr Kind kVideo{SRC_FILE, MEDIA_VIDEO}, kImage{SRC_FILE, MEDIA_IMAGE}, kGif{SRC_FILE, MEDIA_GIF},
+    kAudio{SRC_FILE, MEDIA_AUDIO}, kWeb{SRC_URL, MEDIA_WEB_VIDEO};
+
+class PmItemMenu : public PmMenu {
+protected:
+    // An item playlist of items of these kinds (ids 1..n), settings bytes
+    // of item i all 0x10 * i + byte, current item 1, nothing marked.
+    void StartWith(std::initializer_list<Kind> kinds) {
+        Start(PLT_ITEMS, 0);
+        storelock::ExclusiveGuard hold(shared_);
+        int32_t id = 0;
+        for (const Kind& k : kinds) {
+            int32_t index = -1;
+            StoreItem* it = engineStore_.AllocItem(&index);
+            it->id = ++id;
+            it->text = engineStore_.AddString(L"C:\\media\\item");
+            it->text2 = engineStore_.AddString(L"item");
+            it->item.mediaKind[0] = k.source;
+            it->item.mediaKind[1] = k.media;
+            for (int b = 0; b < 16; ++b) it->item.settings[b] = static_cast<uint8_t>(id * 0x10 + b);
+            engineStore_.ListAppend(&shared_->itemList, it, index);
+        }
+        shared_->lastItemId = id;
+        engineLib_.SetCurrentItem(1);
+    }
+    void Mark(std::initializer_list<int32_t> ids) {
+        storelock::ExclusiveGuard hold(shared_);
+        for (int i = 0; i < shared_->itemList.count; ++i)
+            engineStore_.ListAt(&shared_->itemList, i, nullptr)->item.mark = 0;
+        for (int32_t id : ids) engineLib_.FindItem(id)->item.mark = 1;
+    }
+    // Marks these, prepares the menu; the page's answer.
+    std::string Prepare(std::initializer_list<int32_t> ids) {
+        Mark(ids);
+        return Call("TIS_PL_PrepareSelected");
+    }
+    uint8_t* Bytes(int32_t id) { return engineLib_.FindItem(id)->item.settings; }
+    std::vector<std::string> Shape1() { return mt::Shape(Menu(uivalue::Int(1))); }
+    std::string Flip(int32_t value) { return Call("TIS_Menu_OnRotFlip", Args({uivalue::Int(value)})); }
+    std::string Reset() { return Call("TIS_Menu_OnButton", Args({uivalue::Int(0)})); }
+};
+
+// The first level of each kind of item, built from the item's own bytes
+// (40 and 43 under the read lock) and the editing hold.
+TEST_F(PmItemMenu, TheMenuOfOneItemFollowsItsKindAndRecord) {
+    StartWith({kVideo, kImage, kGif, kAudio, kWeb});
+    struct Case {
+        int32_t id;
+        std::vector<std::string> shape;
+    } cases[] = {
+        {1, {"R38", "R40", "M", "B47/50"}},
+        {2, {"R38", "R44", "T46"}},
+        {3, {"R38", "R44", "R52", "R54"}},
+        {4, {"R38", "R40", "R44"}},
+        {5, {"R38", "R40", "R44", "R42"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(Prepare({c.id}).find("[false,"), std::string::npos) << c.id;
+        EXPECT_EQ(Shape1(), c.shape) << c.id;
+    }
+    // A video while the page edits: two plain rows instead of the box row.
+    ASSERT_NE(Prepare({1}).find("[false,"), std::string::npos);
+    shared_->editHold = 1;
+    EXPECT_EQ(Shape1(), (std::vector<std::string>{"R38", "R40", "R48", "R50"}));
+    shared_->editHold = 0;
+    // The player's report that the item never ends by time: no speed row.
+    engineLib_.FindItem(1)->item.flags43 = 0x02;
+    EXPECT_EQ(Shape1(), (std::vector<std::string>{"R38", "M", "B47/50"}));
+    // A GIF with option on and mode 2 shows mode 2 and preselects it.
+    Bytes(3)[0] = 0x22;
+    ASSERT_NE(Prepare({3}).find("[false,"), std::string::npos);
+    EXPECT_EQ(Menu(uivalue::Int(1))[0].text, L"Zoom");
+    EXPECT_EQ(Menu(uivalue::Int(38))[0].current, 2);
+}
+
+// A one-item choice lands in the item's bytes at once, only in its field,
+// and tells the engine.
+TEST_F(PmItemMenu, AOneItemChoiceIsWrittenIntoTheItemAtOnce) {
+    StartWith({kVideo, kGif, kImage});
+    struct Case {
+        int32_t item, list, value;
+        int byte;
+        uint32_t after;
+        int32_t row;
+        int width = 1;
+    } cases[] = {
+        {1, 39, 3, 0, 0x13, 38}, {1, 41, 150, 1, 150, 40}, {1, 49, 7, 2, 0x13, 48}, {1, 45, 600, 8, 600, 44, 4},
+        {1, 51, 31536001, 8, 31536001, 50, 4},
+        {2, 53, 0x55, 1, 0x55, 52}, {2, 53, 0xFF, 1, 0x7F, 52},  // the rate keeps bit 7 (here clear)
+        {2, 55, 2, 0, 0x20 | 0x20, 54}, {1, 39, -1, 0, 0x13, 0},  // a negative value changes nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "list " << c.list << " value " << c.value);
+        ASSERT_NE(Prepare({c.item}).find("[false,"), std::string::npos);
+        uint8_t before[16];
+        memcpy(before, Bytes(c.item), 16);
+        engine_.ClearCalls(pageWindow_);
+        TakeAll(MSG_ENG_ITEM_SETTINGS);
+        shared_->playlistDirty = 0;
+        List(c.list, 0, c.value, L"Chosen");
+        for (int b = 0; b < 16; ++b)
+            if (b < c.byte || b >= c.byte + c.width) EXPECT_EQ(Bytes(c.item)[b], before[b]) << "byte " << b;
+        uint32_t field = 0;
+        memcpy(&field, Bytes(c.item) + c.byte, c.width);
+        EXPECT_EQ(field, c.after);
+        EXPECT_EQ(TakeAll(MSG_ENG_ITEM_SETTINGS).size(), 1u);
+        EXPECT_EQ(shared_->playlistDirty, 1);
+        EXPECT_EQ(CallsOf(page::kMenuRowText).size(), c.row ? 1u : 0u);
+    }
+    // The turn and flips of an image keep bits 4-7 of its byte 1.
+    ASSERT_NE(Prepare({3}).find("[false,"), std::string::npos);
+    Bytes(3)[1] = 0xA0;
+    ASSERT_NE(Prepare({3}).find("[false,"), std::string::npos);
+    Flip(0x1D);
+    EXPECT_EQ(Bytes(3)[1], 0xAD);
+    EXPECT_EQ(TakeAll(MSG_ENG_ITEM_SETTINGS).size(), 1u);
+}
+
+// Box 47, the timed switch of a video: what it writes depends on the
+// playlist's switch and, on auto, on the item being a short clip.
+TEST_F(PmItemMenu, TheTimedBoxWritesWhatTheItemNeedsBesideThePlaylist) {
+    StartWith({kVideo});
+    struct Case {
+        uint8_t playlistByte1, itemFlags;
+        int32_t state;
+        uint8_t timed;
+    } cases[] = {
+        {0x40, 0, 1, 0}, {0x40, 0, 0, 2}, {0x80, 0, 1, 1}, {0x80, 0, 0, 0},
+        {0x00, 0x02, 1, 0}, {0x00, 0x02, 0, 2}, {0x00, 0, 1, 1}, {0x00, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Bytes(1)[2] = 0x80 | 0x13;  // bits 2-7 stay, a left-out mark too
+        engineLib_.FindItem(1)->item.flags = c.itemFlags;
+        ps().videoMode = c.playlistByte1;
+        ASSERT_NE(Prepare({1}).find("[false,"), std::string::npos);
+        Box(47, c.state);
+        EXPECT_EQ(Bytes(1)[2], 0x90 | c.timed) << int(c.playlistByte1) << "/" << int(c.itemFlags) << "/" << c.state;
+    }
+}
+
+// While several items are the target, the one-item choices do nothing: a
+// commit would copy one item's working bytes into every marked one.
+TEST_F(PmItemMenu, OneItemChoicesDoNothingWhileSeveralItemsAreTheTarget) {
+    StartWith({kVideo, kImage, kVideo});
+    ASSERT_NE(Prepare({1, 2, 3}).find("[true,"), std::string::npos);
+    uint8_t before[3][16];
+    for (int id = 1; id <= 3; ++id) memcpy(before[id - 1], Bytes(id), 16);
+    TakeAll(MSG_ENG_ITEM_SETTINGS);
+    List(39, 0, 3, L"Pan");
+    List(41, 0, 150, L"1.5");
+    Box(47, 1);
+    Flip(5);
+    for (int id = 1; id <= 3; ++id) EXPECT_EQ(memcmp(Bytes(id), before[id - 1], 16), 0) << id;
+    EXPECT_TRUE(TakeAll(MSG_ENG_ITEM_SETTINGS).empty());
+    bool array = true;
+    Menu(uivalue::Int(38), &array);
+    EXPECT_FALSE(array) << "nor is a one-item list offered";
+}
+
+// The several-item close: the values chosen go into the items marked when
+// the menu was prepared, in one pass, even after the engine marked the
+// item it moved to.
+TEST_F(PmItemMenu, TheCloseOfSeveralItemsChangesTheItemsPreparedNotThoseMarkedNow) {
+    StartWith({kGif, kGif, kGif, kGif});
+    ASSERT_NE(Prepare({1, 2, 3}).find("[true,"), std::string::npos);
+    EXPECT_EQ(Shape1(), (std::vector<std::string>{"R58", "R64", "R74", "R76"}));
+    engine_.ClearCalls(pageWindow_);
+    List(59, 1, 2, L"Zoom");
+    List(65, 3, 600, L"10 min");
+    List(75, 2, 30, L"30 fps");
+    EXPECT_EQ(CallsOf(page::kMenuRowText),
+              (std::vector<std::string>{"nc_MenuRowText(58,\"Zoom\")", "nc_MenuRowText(64,\"10 min\")",
+                                        "nc_MenuRowText(74,\"30 fps\")"}));
+    EXPECT_EQ(Bytes(1)[0], 0x10) << "nothing is written before the close";
+    // Meanwhile the engine moved on: only item 4 is marked now.
+    Mark({4});
+    engineLib_.SetCurrentItem(2);
+    TakeAll(MSG_ENG_ITEM_SETTINGS);
+    shared_->changeLock = 1;
+    Call("TIS_MenuClose");
+    for (int id = 1; id <= 3; ++id) {
+        EXPECT_EQ(Bytes(id)[0], static_cast<uint8_t>((id * 0x10) & ~7) | 2) << id << ": mode 2";
+        EXPECT_EQ(Bytes(id)[1], static_cast<uint8_t>(((id * 0x10 + 1) & 0x80) | 30)) << id << ": rate 30";
+        uint32_t seconds = 0;
+        memcpy(&seconds, Bytes(id) + 8, 4);
+        EXPECT_EQ(seconds, 600u) << id;
+        EXPECT_EQ(Bytes(id)[2], id * 0x10 + 2) << id << ": the fields not chosen stay";
+    }
+    for (int b = 0; b < 16; ++b) EXPECT_EQ(Bytes(4)[b], 0x40 + b) << "item 4, byte " << b;
+    EXPECT_EQ(TakeAll(MSG_ENG_ITEM_SETTINGS).size(), 1u) << "once: the current item was among them";
+    EXPECT_EQ(shared_->changeLock, 0);
+}
+
+TEST_F(PmItemMenu, TheResetOfSeveralItemsClearsOnlyTheMenusFieldsOfThePreparedItems) {
+    StartWith({kVideo, kGif, kImage, kVideo});
+    ASSERT_NE(Prepare({1, 2, 3}).find("[true,"), std::string::npos);
+    for (int id = 1; id <= 4; ++id) memset(Bytes(id), 0xFF, 16);
+    Mark({4});
+    TakeAll(MSG_ENG_ITEM_SETTINGS);
+    Reset();
+    const uint8_t video[16] = {0xC8, 0x00, 0xFC, 0xFF, 0x00, 0xFF, 0xFF, 0xFF,
+                               0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
+    uint8_t gif[16];
+    memcpy(gif, video, 16);
+    gif[1] = 0x80;
+    EXPECT_EQ(memcmp(Bytes(1), video, 16), 0);
+    EXPECT_EQ(memcmp(Bytes(2), gif, 16), 0) << "a GIF keeps bit 7 of byte 1";
+    EXPECT_EQ(memcmp(Bytes(3), video, 16), 0);
+    uint8_t untouched[16];
+    memset(untouched, 0xFF, 16);
+    EXPECT_EQ(memcmp(Bytes(4), untouched, 16), 0) << "not prepared, though marked now";
+    EXPECT_EQ(TakeAll(MSG_ENG_ITEM_SETTINGS).size(), 1u) << "item 1 plays";
+    // One item: its working copy reset and committed, the left-out bit and
+    // bytes no menu sets kept.
+    ASSERT_NE(Prepare({4}).find("[false,"), std::string::npos);
+    Reset();
+    EXPECT_EQ(memcmp(Bytes(4), video, 16), 0);
+}
+
+// An item menu prepared for one playlist writes nothing after a switch, nor
+// after the same playlist was loaded again; a gone item gives no menu.
+TEST_F(PmItemMenu, AnItemMenuAfterASwitchOrAReloadOrForAGoneItemWritesNothing) {
+    StartWith({kVideo, kVideo, kVideo});
+    uint8_t before[16];
+    memcpy(before, Bytes(1), 16);
+    // Several items, then another playlist current.
+    ASSERT_NE(Prepare({1, 2}).find("[true,"), std::string::npos);
+    List(59, 0, 2, L"Zoom");
+    shared_->currentPlaylist = AddPlaylist(L"B", PLT_ITEMS);
+    Call("TIS_MenuClose");
+    EXPECT_EQ(memcmp(Bytes(1), before, 16), 0);
+    shared_->currentPlaylist = playlist_;
+    // One item, then the same playlist loaded again.
+    ASSERT_NE(Prepare({1}).find("[false,"), std::string::npos);
+    SendMessageW(ui_->hwnd, MSG_UI_PLAYLIST_LOADED, 0, 0);
+    TakeAll(MSG_ENG_ITEM_SETTINGS);
+    List(39, 0, 3, L"Pan");
+    Reset();
+    EXPECT_EQ(memcmp(Bytes(1), before, 16), 0);
+    EXPECT_TRUE(TakeAll(MSG_ENG_ITEM_SETTINGS).empty());
+    bool array = true;
+    Menu(uivalue::Int(1), &array);
+    EXPECT_FALSE(array);
+    // The item removed after its preparation.
+    ASSERT_NE(Prepare({2}).find("[false,"), std::string::npos);
+    {
+        storelock::ExclusiveGuard hold(shared_);
+        engineLib_.RemoveItem(2);
+    }
+    Menu(uivalue::Int(1), &array);
+    EXPECT_FALSE(array);
+    Box(47, 1);
+    EXPECT_EQ(Texts(235).back(), "end");
+}
+
 }  // namespace

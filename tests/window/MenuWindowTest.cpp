@@ -217,13 +217,88 @@ TEST_F(MenuWindow, ChoosingAnotherPlaylistClosesTheMenuAndChangesNothingInIt) {
     EXPECT_EQ(shared()->playlistSettings.defaultMode, 0);
 }
 
+// The menus of items, opened from their rows: each kind's first level, a
+// change that lands in the item's bytes and the playlist's file, several
+// items' values applied at the close.
+TEST_F(MenuWindow, TheMenuOfAnItemOrOfSeveralOpensFromTheirRowsAndTheChangesReachTheFile) {
+    const int32_t number = menu_.kinds;
+    Choose(number, PLT_ITEMS);
+    auto row = [](int32_t id) { return "#items li[data-id='" + std::to_string(id) + "']"; };
+    ASSERT_TRUE(Until([&] { return Count(row(tb::kKindPicture3)) == 1; })) << "the rows are there";
+    struct Case {
+        int32_t id;
+        const char* rows;
+    } cases[] = {
+        {tb::kKindPicture, "38,44"}, {tb::kKindClip, "38,40,50"}, {tb::kKindGif, "38,44,52,54"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        ASSERT_TRUE(Dispatch(row(c.id), "contextmenu"));
+        ASSERT_TRUE(MenuShown());
+        EXPECT_EQ(Rows(), c.rows);
+        EXPECT_EQ(Attr(row(c.id), "aria-selected"), "true") << "the row is the one marked";
+        EXPECT_EQ(Text("#menu .menu-title"), Utf8(library().mediaFolder) + "\\" + Text(row(c.id) + " .label"));
+        EXPECT_EQ(shared()->changeLock, 1) << "the playing layer stays while the menu is open";
+        ASSERT_TRUE(Key("Escape"));
+        EXPECT_EQ(shared()->changeLock, 0);
+    }
+    // The picture's turn-and-flip control, and the clip's check-box row.
+    ASSERT_TRUE(Dispatch(row(tb::kKindPicture), "contextmenu"));
+    EXPECT_EQ(Count("#menu .menu-turnflip[data-control='46']"), 1);
+    ASSERT_TRUE(Click("#menu .menu-turn[data-turn='3']"));
+    ASSERT_TRUE(Click("#menu .menu-flip[data-flip='0']"));
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(Dispatch(row(tb::kKindClip), "contextmenu"));
+    EXPECT_EQ(Count("#menu .menu-mark"), 1);
+    ASSERT_TRUE(Click("#menu .menu-check[data-box='47']"));
+    // The GIF's mode through its list, by keyboard.
+    ASSERT_TRUE(Key("Escape"));
+    ASSERT_TRUE(Dispatch(row(tb::kKindGif), "keydown", nullptr, nullptr, {{"key", "ContextMenu"}}));
+    ASSERT_TRUE(MenuShown()) << "the context-menu key opens it for the row the keyboard is on";
+    ASSERT_TRUE(Key("Enter"));
+    EXPECT_EQ(Options(), "0=As the playlist*|1=Fit|2=Fill|3=Stretch");
+    ASSERT_TRUE(Key("ArrowDown"));
+    ASSERT_TRUE(Key("ArrowDown"));
+    ASSERT_TRUE(Key("Enter"));
+    EXPECT_EQ(Value(38), "Fill");
+    ASSERT_TRUE(Key("Escape"));
+
+    // Two pictures marked, the menu of both: a turn chosen, applied at the close.
+    ASSERT_TRUE(Click(row(tb::kKindPicture2)));
+    ASSERT_TRUE(Dispatch(row(tb::kKindPicture3), "click", nullptr, nullptr, {{"ctrlKey", true}}));
+    ASSERT_TRUE(Dispatch(row(tb::kKindPicture3), "contextmenu"));
+    EXPECT_EQ(Rows(), "58,64,68,70,72");
+    EXPECT_EQ(Value(68), "Various");
+    ASSERT_TRUE(Click(RowSel(68)));
+    ASSERT_TRUE(Click("#menu .menu-option[data-value='18']"));
+    EXPECT_EQ(Value(68), "180\u00B0");
+    ASSERT_TRUE(Key("Escape"));
+
+    ASSERT_TRUE(Until([&] { return shared()->playlistDirty == 0; })) << "saved by the engine's timer round";
+    std::ifstream in(cLibrary::DefaultPlaylistFilePath(number).c_str(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    itemfile::Playlist p;
+    ASSERT_TRUE(itemfile::Parse(bytes.data(), bytes.size(), p));
+    ASSERT_EQ(p.items.size(), 5u);
+    EXPECT_EQ(p.items[tb::kKindPicture - 1].settings[1], 0x07) << "-90 degrees and the first flip";
+    EXPECT_EQ(p.items[tb::kKindClip - 1].settings[2] & 3, shared()->playlistSettings.videoMode & 0xC0 ? 0 : 1)
+        << "timed, beside a playlist on auto and a clip not known to be short";
+    EXPECT_EQ(p.items[tb::kKindGif - 1].settings[0] & 7, 2);
+    EXPECT_EQ(p.items[tb::kKindPicture2 - 1].settings[1] & 3, 2);
+    EXPECT_EQ(p.items[tb::kKindPicture3 - 1].settings[1] & 3, 2);
+    EXPECT_EQ(p.items[tb::kKindPicture - 1].settings[0], 0) << "nothing else written";
+    const json counts = NativeCounts();
+    EXPECT_EQ(counts.value("watchedCalls", -1), 0) << counts.dump();
+}
+
 // The page with a menu open, as the native side and the page's scripts
 // left it, for its picture (library-live-menu.png).
 TEST_F(MenuWindow, ThePageWithAMenuOpenIsSavedForItsPicture) {
-    Choose(library().numbers[1], PLT_ITEMS);
-    ASSERT_TRUE(Click("#playlist-menu"));
-    ASSERT_TRUE(Click(RowSel(21)));
-    ASSERT_EQ(Rows(), "22,23");
+    Choose(menu_.kinds, PLT_ITEMS);
+    const std::string clip = "#items li[data-id='" + std::to_string(tb::kKindClip) + "']";
+    ASSERT_TRUE(Until([&] { return Count(clip) == 1; }));
+    ASSERT_TRUE(Dispatch(clip, "contextmenu"));
+    ASSERT_EQ(Rows(), "38,40,50");
     const json document = Request({{"op", "serialize"}});
     ASSERT_TRUE(document.is_string());
     const std::string html = document.get<std::string>();

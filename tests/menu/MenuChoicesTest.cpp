@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "MenuFixture.h"
 
@@ -295,18 +296,23 @@ TEST(MenuChoices, ResetClearsOnlyTheMenusFields) {
         EXPECT_FALSE(menu::IsGifOrAnimation(static_cast<uint8_t>(media))) << media;
 }
 
+// `change` does to any settings bytes what `model` does.
+void ExpectSameChange(const std::function<void(menu::SettingsBytes&)>& model, const menu::BitChange& change) {
+    uint32_t seed = 12345;
+    for (int round = 0; round < 200; ++round) {
+        menu::SettingsBytes a, b;
+        for (uint8_t& x : a) x = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+        memcpy(b, a, 16);
+        model(a);
+        change.Apply(b);
+        ASSERT_EQ(memcmp(a, b, 16), 0) << "round " << round;
+    }
+}
+
 TEST(MenuChoices, TheResetsBitChangeMakesTheSameChange) {
     for (bool gif : {false, true}) {
-        const menu::BitChange change = menu::ResetChange(gif);
-        uint32_t seed = 777;
-        for (int round = 0; round < 200; ++round) {
-            menu::SettingsBytes a, b;
-            for (uint8_t& x : a) x = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
-            memcpy(b, a, 16);
-            menu::ResetMenuFields(a, gif);
-            change.Apply(b);
-            ASSERT_EQ(memcmp(a, b, 16), 0) << "gif " << gif << " round " << round;
-        }
+        SCOPED_TRACE(gif ? "GIF" : "video");
+        ExpectSameChange([&](menu::SettingsBytes& s) { menu::ResetMenuFields(s, gif); }, menu::ResetChange(gif));
     }
 }
 
@@ -353,15 +359,7 @@ TEST_P(ClosingSeveralItems, TheBitChangeMakesTheSameChange) {
     memcpy(s, c.before, 16);
     change.Apply(s);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(s[i], c.after[i]) << "byte " << i;
-    uint32_t seed = 12345;
-    for (int round = 0; round < 200; ++round) {
-        menu::SettingsBytes a, b;
-        for (uint8_t& x : a) x = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
-        memcpy(b, a, 16);
-        menu::ApplyPendingValues(pending, a);
-        change.Apply(b);
-        ASSERT_EQ(memcmp(a, b, 16), 0) << "round " << round;
-    }
+    ExpectSameChange([&](menu::SettingsBytes& s) { menu::ApplyPendingValues(pending, s); }, change);
 }
 
 INSTANTIATE_TEST_SUITE_P(

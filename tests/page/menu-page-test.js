@@ -7,8 +7,7 @@
 // open; fails on any page error or wrong call.
 //   node menu-page-test.js PAGE_FOLDER OUTPUT_PNG
 "use strict";
-const path = require("path");
-const puppeteer = require("puppeteer-core");
+const { fail, openPage } = require("./page-browser");
 
 const [pageFolder, outputPng] = process.argv.slice(2);
 if (!pageFolder || !outputPng) {
@@ -37,6 +36,8 @@ function installFakeHost() {
     44: timeList(45, 0)
   };
   globalThis.fakeCalls = [];
+  // Item 139 is marked at first; the marks follow "TIS_PMC" 1 and 3.
+  const marks = new Set([139]);
   globalThis.orvnHost = {
     call(name, args) {
       globalThis.fakeCalls.push([name].concat(args));
@@ -44,7 +45,13 @@ function installFakeHost() {
         case "TIS_OnFrameReady": return [false, 1, 6500];
         case "TIS_GetPLItem": {
           const i = args[0];
-          return i < 40 ? ["item " + i + ".jpg", 2 + (i === 39 ? 256 : 0), 100 + i] : undefined;
+          return i < 40 ? ["item " + i + ".jpg", 2 + (marks.has(100 + i) ? 256 : 0), 100 + i] : undefined;
+        }
+        case "TIS_PMC": {
+          const [op, a, b] = args;
+          if (op === 3) { marks.clear(); if (a) for (let i = 0; i < 40; ++i) marks.add(100 + i); }
+          if (op === 1) { if (b) marks.add(a); else marks.delete(a); }
+          return op === 0 ? marks.size : 0;
         }
         case "TIS_Menu_Get": return menus[args[0]] ? menus[args[0]].slice() : undefined;
         case "TIS_PL_PrepareSelected": return [false, "C:\\pictures\\item 39.jpg"];
@@ -61,25 +68,9 @@ function installFakeHost() {
   };
 }
 
-function fail(message) {
-  console.error("FAIL: " + message);
-  process.exitCode = 1;
-}
-
 (async () => {
-  const browser = await puppeteer.launch({
-    executablePath: process.env.ORVN_CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--allow-file-access-from-files"]
-  });
+  const { browser, page, errors } = await openPage(pageFolder, installFakeHost);
   try {
-    const page = await browser.newPage();
-    await page.setViewport({ width: 1100, height: 700 });
-    const errors = [];
-    page.on("pageerror", e => errors.push(String(e)));
-    page.on("console", m => { if (m.type() === "error") errors.push(m.text()); });
-    await page.evaluateOnNewDocument(installFakeHost);
-    await page.goto("file://" + path.resolve(pageFolder, "library.html"), { waitUntil: "load" });
     const calls = () => page.evaluate(() => globalThis.fakeCalls.slice());
     const since = async n => (await calls()).slice(n);
     const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
@@ -150,11 +141,13 @@ function fail(message) {
       const row = document.querySelector("#items li[data-id='101']");
       row.dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: 515, clientY: 335 }));
     });
-    const opened = await since(mark);
-    if (!same(opened.filter(c => c[0] !== "TIS_PMC"), [["TIS_PL_PrepareSelected"], ["TIS_Menu_Get", 1]]))
-      fail("the right-click sent " + JSON.stringify(opened));
-    if (!same(opened.filter(c => c[0] === "TIS_PMC"), [["TIS_PMC", 3, 0, 0], ["TIS_PMC", 1, 101, 1]]))
-      fail("an unmarked row is not made the only marked one: " + JSON.stringify(opened));
+    // Of what it sent, the marks and the menu (the rows in view are pulled
+    // again to show the marks).
+    const opened = (await since(mark)).filter(c => /^TIS_(PMC|PL_|Menu)/.test(c[0]) && !(c[0] === "TIS_PMC" && c[1] === 0));
+    if (!same(opened, [["TIS_PMC", 3, 0, 0], ["TIS_PMC", 1, 101, 1], ["TIS_PL_PrepareSelected"], ["TIS_Menu_Get", 1]]))
+      fail("the right-click on an unmarked row sent " + JSON.stringify(opened));
+    const markedNow = await page.evaluate(() => Array.from(document.querySelectorAll("#items li.marked")).map(li => li.dataset.id));
+    if (!same(markedNow, ["101"])) fail("the row is not the only one marked: " + JSON.stringify(markedNow));
     p = await placement();
     if (!inside(p)) fail("the item menu at the corner is not inside the window " + JSON.stringify(p));
     // The turn-and-flip control: a quarter turn keeps the flips.

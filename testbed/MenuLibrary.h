@@ -30,6 +30,10 @@ bool AddMenuPlaylists(DemoLibrary& library, MenuPlaylists& out, std::string& err
 // The ids of the items of the playlist of kinds.
 enum KindItem : int32_t { kKindPicture = 1, kKindClip, kKindGif, kKindPicture2, kKindPicture3 };
 
+// The id of the demonstration playlist's first clip (DemoLibrary's second
+// item), whose menu the demonstration opens.
+constexpr int32_t kDemoFirstClip = 2;
+
 // The online video the fourth playlist holds.
 constexpr const wchar_t* kMenuWebVideo = L"https://www.youtube.com/watch?v=tbmenu";
 

@@ -24,7 +24,7 @@
 // host.dll, which --library loads: testbed/HostHooks.h) and renames one in
 // place: library-live-add.html. Then the library's playlist of 100,000
 // items is chosen, scrolled to its middle and a row played:
-// library-live-list.html. Last the user opens a menu of the
+// library-live-list.html. Last the user opens the menu of a clip of the
 // demonstration's playlist: library-live-menu.html.
 #include <windows.h>
 
@@ -37,6 +37,7 @@
 #include "EngineSharedBlock.h"
 #include "EventNames.h"
 #include "LibraryPage.h"
+#include "MenuLibrary.h"
 #include "PickScript.h"
 #include "Utf8Text.h"
 #include "ZipMaker.h"
@@ -148,17 +149,16 @@ void AddThroughThePage(const tb::LibraryPage& page, tb::PickScript& pick, const 
     act("#online-form", "submit");
 }
 
-// The user chooses the demonstration's playlist again and opens its menu,
-// then the pictures' level of it.
+// The user chooses the demonstration's playlist again and opens the menu of
+// its first clip from the clip's row.
 void OpenAMenu(const tb::LibraryPage& page, const tb::DemoLibrary& library) {
-    auto click = [&](const std::string& selector, DWORD wait) {
-        const nlohmann::json r = page.Request({{"op", "dispatch"}, {"sel", selector}, {"type", "click"}});
+    auto act = [&](const std::string& selector, const char* type, DWORD wait) {
+        const nlohmann::json r = page.Request({{"op", "dispatch"}, {"sel", selector}, {"type", type}});
         if (!r.contains("v") || !r["v"].is_object()) fprintf(stderr, "the page has no %s\n", selector.c_str());
         PumpFor(wait, 0, [](DWORD) {});
     };
-    click("#playlists li[data-number='" + std::to_string(library.numbers[0]) + "']", 3000);
-    click("#playlist-menu", 300);
-    click("#menu .menu-row[data-row='21']", 300);
+    act("#playlists li[data-number='" + std::to_string(library.numbers[0]) + "']", "click", 3000);
+    act("#items li[data-id='" + std::to_string(tb::kDemoFirstClip) + "']", "contextmenu", 500);
 }
 
 bool WriteFileText(const std::wstring& path, const std::string& text) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "FailingAllocation.h"
 #include "MenuFixture.h"
 #include "MenuStream.h"
 #include "PmFixture.h"
@@ -573,6 +574,54 @@ TEST_F(PmItemMenu, AnItemMenuAfterASwitchOrAReloadOrForAGoneItemWritesNothing) {
     EXPECT_FALSE(array);
     Box(47, 1);
     EXPECT_EQ(Texts(235).back(), "end");
+}
+
+// Out of memory while a level is built or a changed list is closed: each
+// allocation in turn fails; the call answers, the store lock is free, no UI
+// value is left behind, and the failure is logged.
+TEST_F(PmItemMenu, RunningOutOfMemoryInAMenuAnswersAndLetsGoOfTheStore) {
+    StartWith({kImage, kImage, kImage});
+    const tb::MemoryEngine::Live before = engine_.LiveCounts();
+    int failed = 0, closes = 0;
+    for (const char* step : {"get", "close"}) {
+        for (long nth = 1; nth <= 400; ++nth) {
+            ASSERT_NE(Prepare({1, 2, 3}).find("[true,"), std::string::npos);
+            List(65, 0, 600, L"10 min");
+            // The stand-in keeps the page calls it recorded, with their values.
+            engine_.ClearCalls(pageWindow_);
+            // The list's order changed since (its first item went last): the
+            // close asks a set of ids.
+            {
+                storelock::ExclusiveGuard hold(shared_);
+                const int32_t index = engineStore_.ListRemoveAt(&shared_->itemList, 0);
+                engineStore_.ListAppend(&shared_->itemList, engineStore_.GetItem(index), index);
+            }
+            const bool get = strcmp(step, "get") == 0;
+            UIValue arg = uivalue::Int(64), result = uivalue::Empty();
+            bool hit = false;
+            {
+                ts::FailingAllocation fail(GetCurrentThreadId(), nth);
+                EXPECT_TRUE(pm_->OnScriptCall(nullptr, get ? "TIS_Menu_Get" : "TIS_MenuClose", get ? 1 : 0, &arg,
+                                              &result));
+                hit = fail.hit();
+            }
+            uivalue::Clear(arg);
+            uivalue::Clear(result);
+            ASSERT_TRUE(storelock::TryLockExclusive(shared_)) << step << " " << nth;
+            storelock::UnlockExclusive(shared_);
+            if (!get) Call("TIS_MenuClose");
+            EXPECT_TRUE(engine_.LiveCounts() == before) << step << " " << nth << ": every value was released";
+            if (!hit) break;
+            ++failed;
+            closes += !get;
+        }
+    }
+    EXPECT_GT(failed, 3);
+    EXPECT_GE(closes, 1) << "a close ran out of memory too";
+    bool logged = false;
+    for (const auto& r : log_.Decode())
+        logged = logged || (r.tag == pm::kLogSource && r.code == pm::kEvNote && r.text.rfind("menu!mem", 0) == 0);
+    EXPECT_TRUE(logged);
 }
 
 }  // namespace

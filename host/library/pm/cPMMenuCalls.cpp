@@ -1,8 +1,9 @@
 // Script calls of the page's menus: their arguments read, the handlers run
 // (cPMMenuGet.cpp, cPMMenuCommit.cpp), and the two page functions the
-// choices call. Building a menu makes the UI engine's values, which may run
-// out of memory: that ends here as a logged result, never past the page's
-// call.
+// choices call. Building a menu makes the UI engine's values, and the close
+// of a changed list a set of ids, either of which may run out of memory:
+// that ends here as a logged result with an undefined answer, never past
+// the page's call.
 #include <new>
 
 #include "EventRecorder.h"
@@ -60,6 +61,9 @@ bool cPM::MenuScriptCall(PmScriptCall& c) {
             break;
         }
     } catch (const std::bad_alloc&) {
+        // The several-item close and reset may be cut short under the write
+        // lock: what they changed so far stays, the lock goes.
+        library_.ReleaseExclusiveHeldHere();
         uivalue::Clear(c.answer);
         LogEventFormat(ActiveEventLog, pm::kLogSource, pm::kEvNote, "menu!mem:%d", static_cast<int>(c.call));
     }

@@ -23,7 +23,7 @@ bool MemoryEngine::Load() {
            Resolve(m, "MemHandlerCount", HandlerCount) && Resolve(m, "MemElementState", ElementState) && Resolve(m, "MemLiveCounts", LiveCountsRaw) &&
            Resolve(m, "MemThreadViolations", ThreadViolations) &&
            Resolve(m, "MemWatchWord", WatchWord) && Resolve(m, "MemWatchedCalls", WatchedCallsRaw) && Resolve(m, "MemImageInfo", ImageInfo) &&
-           Resolve(m, "MemLoadFrame", LoadFrame);
+           Resolve(m, "MemLoadFrame", LoadFrame) && Resolve(m, "MemSelectCount", SelectCount);
 }
 
 static std::string Sized(int32_t n, const std::function<int32_t(char*, uint32_t)>& fill) {

@@ -37,6 +37,7 @@ public:
     MemWatchedCallsFn WatchedCallsRaw = nullptr;
     MemImageInfoFn ImageInfo = nullptr;
     MemLoadFrameFn LoadFrame = nullptr;
+    MemSelectCountFn SelectCount = nullptr;
 
     // Conveniences over the raw exports.
     std::string CallText(HWND window, int index) const;

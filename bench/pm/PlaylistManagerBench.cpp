@@ -18,28 +18,12 @@
 #include <vector>
 
 #include "BenchTimer.h"
-#include "CallerLog.h"
 #include "EngineMessages.h"
 #include "ImportSender.h"
-#include "MemoryEngine.h"
-#include "PageNames.h"
-#include "StandInCaller.h"
+#include "PmBenchRig.h"
 #include "StoreLock.h"
-#include "UITable.h"
-#include "UIValues.h"
-#include "cLibrary.h"
-#include "cPM.h"
-#include "cSrcUI.h"
-#include "cStore.h"
 
 namespace {
-
-constexpr const char* kCallerPage = "<html><body><div id=orvn-library></div></body></html>";
-
-void* ORVN_CALL Serve(void* ui, uint32_t* size, const wchar_t* name) {
-    return uihost::GetPageResource(static_cast<cSrcUI*>(ui), size, name);
-}
-void ORVN_CALL Release(void* buffer) { uihost::FreePageResource(buffer); }
 
 void AddItems(cStore& store, StoreList* list, int count, int32_t firstId) {
     for (int i = 0; i < count; ++i) {
@@ -72,41 +56,13 @@ size_t WalkNames(cStore& store, EngineSharedBlock* shared, StoreList* list) {
 }  // namespace
 
 int wmain() {
-    tb::MemoryEngine engine;
-    if (!engine.Load()) {
-        printf("memory.dll missing\n");
-        return 1;
-    }
-    tb::CallerLog log;
-    tb::InstanceMapping instance;
-    const std::wstring suffix = std::to_wstring(GetCurrentProcessId());
-    if (!log.Create(L"orvnb-pmlog-" + suffix) ||
-        !instance.Create(L"orvnb-pminst-" + suffix, L"orvnb-pm-" + suffix)) {
-        printf("caller blocks failed\n");
-        return 1;
-    }
-    const std::wstring folder = bench::TempFolder(L"orvn-bench-pm");
-    cLibrary::SetDefaultLibraryBase(folder.c_str());
-    HWND page = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    instance.block()->pageWindow = page;
-    engine.CreateDocument(page, kCallerPage);
-    for (const page::PageFunction& f : page::kPageFunctions) engine.DefineRecord(page, f.name);
-    for (const page::PageFunction& f : page::kCallerFunctions) engine.DefineRecord(page, f.name);
-    tb::EngineParamsBuilder builder;
-    builder.Index(0).DataFolder(folder).Instance(instance.block());
-    strcpy(builder.params().scriptCallerName, "#lib");
-    wcscpy(builder.params().pageId, L"lib");
-    wcscpy(builder.params().pageEid, L"e7");
-
+    bench::PmRig rig;
+    if (!rig.Open(L"orvn-bench-pm")) return 1;
+    tb::MemoryEngine& engine = rig.engine;
+    HWND page = rig.page;
+    cStore& store = rig.store;
+    EngineSharedBlock* shared = rig.shared;
     // The engine's side: the store with 10,000 playlists and one current.
-    cStore store;
-    EngineSharedBlock* shared = store.Create(instance.block()->instanceName, 0);
-    if (!shared) {
-        printf("store failed\n");
-        return 1;
-    }
-    shared->engineThreadId = GetCurrentThreadId();
-    shared->engineReady = 1;
     {
         storelock::ExclusiveGuard hold(shared);
         AddItems(store, &shared->playlistList, 10000, 1);
@@ -116,45 +72,17 @@ int wmain() {
     // UI-engine calls made while this process holds the lock are counted by
     // the stand-in, which looks at the lock word on every call; it watches
     // only while the manager works (the baselines below hold it on purpose).
-    int watched = 0;
-    auto watch = [&] { engine.WatchLockWord(&shared->storeLock); };
-    auto unwatch = [&] {
-        watched += engine.WatchedCalls();
-        engine.WatchLockWord(nullptr);
-    };
+    const int& watched = rig.watched;
+    auto watch = [&] { rig.Watch(); };
+    auto unwatch = [&] { rig.Unwatch(); };
     watch();
-
-    cSrcUI* ui = uihost::CreateUI(log.log(), &builder.params());
-    uihost::BuildUIPage(ui);
-    UIElement frame = engine.Find(page, "#lib");
-    char report[256];
-    engine.LoadFrame(frame, &Serve, &Release, ui, report, sizeof report);
-    engine.api()->ElementRelease(frame);
-    {
-        UIElement from = engine.Find(page, "#lib");
-        cUIValue result;
-        int32_t handled = 0;
-        engine.InvokeScriptCall(from, "TIS_OnFrameReady", nullptr, 0, result.get(), &handled);
-        engine.api()->ElementRelease(from);
-    }
-    cPM* pm = dynamic_cast<cPM*>(ui->pm);
-    if (!pm) {
-        printf("no playlist manager\n");
-        return 1;
-    }
+    if (!rig.StartManager()) return 1;
+    cSrcUI* ui = rig.ui;
+    cPM* pm = rig.pm;
     unwatch();
 
     // Best of five, the stand-in's record of calls emptied outside the timing.
-    auto best = [&](long ops, const std::function<void()>& prepare, const std::function<void()>& body) {
-        double ns = 1e300;
-        for (int r = 0; r < 5; ++r) {
-            prepare();
-            const double t0 = bench::NowSeconds();
-            body();
-            ns = std::min(ns, (bench::NowSeconds() - t0) * 1e9 / static_cast<double>(ops));
-        }
-        return ns;
-    };
+    const auto best = &bench::PmRig::Best;
     auto clear = [&] { engine.ClearCalls(page); };
     watch();
     const double fill = best(10000, clear, [&] { pm->FillSequence(); });
@@ -382,10 +310,6 @@ int wmain() {
     unwatch();
     printf("%-48s %d (goal 0)\n", "UI-engine calls under a store hold", watched);
 
-    uihost::DestroyUI(ui);
-    store.Destroy();
-    engine.DestroyDocument(page);
-    DestroyWindow(page);
-    cLibrary::SetDefaultLibraryBase(nullptr);
+    rig.Close();
     return sink == 0 ? 1 : 0;
 }

@@ -24,8 +24,10 @@
 // host.dll, which --library loads: testbed/HostHooks.h) and renames one in
 // place: library-live-add.html. Then the library's playlist of 100,000
 // items is chosen, scrolled to its middle and a row played:
-// library-live-list.html. Last the user opens the menu of a clip of the
-// demonstration's playlist: library-live-menu.html.
+// library-live-list.html. Then the user chooses the folder tree
+// (testbed/DemoTree), opens it two levels deep and down to the playing
+// item: library-live-tree.html. Last the user opens the menu of a clip of
+// the demonstration's playlist: library-live-menu.html.
 #include <windows.h>
 
 #include <cstdio>
@@ -34,6 +36,7 @@
 
 #include "CallerLog.h"
 #include "DemoLibrary.h"
+#include "DemoTree.h"
 #include "EngineSharedBlock.h"
 #include "EventNames.h"
 #include "LibraryPage.h"
@@ -168,6 +171,29 @@ bool WriteFileText(const std::wstring& path, const std::string& text) {
     return fclose(out) == 0 && ok;
 }
 
+// A user chooses the folder tree, opens its first root, the folder with
+// the Japanese name and the one inside it, then shows the playing item;
+// the page's document is saved as library-live-tree.html.
+void ShowTheTree(tb::LibraryPage& page, const tb::DemoTree& tree, const std::wstring& out) {
+    const std::string row = "#playlists li[data-number='" + std::to_string(tree.number) + "']";
+    page.Request({{"op", "dispatch"}, {"sel", row}, {"type", "click"}});
+    PumpFor(4000, 0, [](DWORD) {});
+    // By name: the titles the page gave the rows.
+    const char* open =
+        "const click = n => n && n.querySelector('.row').click();"
+        "click(document.querySelector('#tree > lf'));"
+        "const named = t => Array.from(document.querySelectorAll('#tree lf')).find(n => n.title === t);"
+        "click(named('\u65E5\u672C\u306E\u5199\u771F'));"
+        "click(named('\u4EAC\u90FD'));"
+        "document.getElementById('tree-expand').click();"
+        "return document.querySelectorAll('#tree lf.open').length;";
+    page.Request({{"op", "probe"}, {"code", open}});
+    PumpFor(1000, 0, [](DWORD) {});
+    const std::string document = page.Serialize();
+    if (document.empty() || !WriteFileText(out + L"\\library-live-tree.html", document))
+        fprintf(stderr, "the tree's document could not be saved\n");
+}
+
 // The long playlist as a user leaves it: chosen, scrolled to its middle, a
 // row played and two more marked (with Ctrl), its thumbnails come.
 void ShowLongList(const tb::LibraryPage& page, int32_t number) {
@@ -212,6 +238,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     tb::DemoLibrary library;
     int32_t longList = 0;  // the number of the library window's long playlist
+    tb::DemoTree tree;
     if (demo) {
         CreateDirectoryW(o.demo.c_str(), nullptr);
         std::string error;
@@ -224,6 +251,11 @@ int wmain(int argc, wchar_t** argv) {
         if (o.library) {
             longList = library.numbers.back();
             wcsncpy(instance.block()->thumbFolder, (o.data + L"\\thumbs").c_str(), 259);
+        }
+        // The folder tree comes after it in the list.
+        if (o.library && !tb::AddDemoTree(library, tree, error)) {
+            fprintf(stderr, "cannot make the demonstration's folder tree: %s\n", error.c_str());
+            return 1;
         }
         if (!o.install.empty() && !tb::InstallLauncherAndPlayer(o.install, kPlayerModule))
             fprintf(stderr, "the launcher and the player could not be installed; items will fail\n");
@@ -301,6 +333,7 @@ int wmain(int argc, wchar_t** argv) {
         const std::string list = page.Serialize();
         if (list.empty() || !WriteFileText(o.demo + L"\\library-live-list.html", list))
             fprintf(stderr, "the long list's document could not be saved\n");
+        ShowTheTree(page, tree, o.demo);
         OpenAMenu(page, library);
         const std::string menu = page.Serialize();
         if (menu.empty() || !WriteFileText(o.demo + L"\\library-live-menu.html", menu))

@@ -45,6 +45,7 @@ UIResult ORVN_CALL SelectElements(UIElement root, const char* selector, UIElemen
     Element* r = ELEMENT(root);
     if (!Alive(r)) return kUIInvalidArgument;
     CheckThread(r);
+    ++Count().selects;
     std::vector<Element*> matches;
     if (!Select(r, selector, matches)) return kUIInvalidArgument;
     uint32_t n = 0;

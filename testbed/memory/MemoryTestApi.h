@@ -51,6 +51,8 @@ typedef int32_t(ORVN_CALL* MemThreadViolationsFn)();
 // the writer; null: none. Setting it clears the count.
 typedef void(ORVN_CALL* MemWatchWordFn)(const volatile int32_t* word);
 typedef int32_t(ORVN_CALL* MemWatchedCallsFn)();
+// How many selector look-ups (SelectElements) were made so far.
+typedef int32_t(ORVN_CALL* MemSelectCountFn)();
 typedef int32_t(ORVN_CALL* MemImageInfoFn)(const UIValue* value, uint32_t* width, uint32_t* height, int32_t* alpha,
                                            uint8_t* pixels, uint32_t capacity);
 

@@ -190,6 +190,11 @@ int32_t ORVN_CALL MemWatchedCalls() {
     return Count().watchedCalls;
 }
 
+int32_t ORVN_CALL MemSelectCount() {
+    Guard g;
+    return Count().selects;
+}
+
 int32_t ORVN_CALL MemThreadViolations() {
     Guard g;
     return Count().threadViolations;

@@ -60,6 +60,7 @@ struct Counters {
     // that called back into a call that takes the lock would spin for ever.
     const volatile int32_t* watchedWord = nullptr;
     int watchedCalls = 0;
+    int selects = 0;  // SelectElements calls, each a walk of a subtree
 };
 Counters& Count();
 

@@ -11,6 +11,7 @@
 "use strict";
 const path = require("path");
 const puppeteer = require("puppeteer-core");
+const { installTreeFake, runTreeSession } = require("./tree-session");
 
 const [pageFolder, outputPng] = process.argv.slice(2);
 if (!pageFolder || !outputPng) {
@@ -75,7 +76,7 @@ function installFakeHost() {
           }, 10);
           return undefined;
         }
-        default: return undefined;
+        default: return globalThis.treeFake ? globalThis.treeFake(name, args) : undefined;
       }
     }
   };
@@ -99,6 +100,7 @@ function fail(message) {
     page.on("pageerror", e => errors.push(String(e)));
     page.on("console", m => { if (m.type() === "error") errors.push(m.text()); });
     await page.evaluateOnNewDocument(installFakeHost);
+    await page.evaluateOnNewDocument(installTreeFake);
     await page.goto("file://" + path.resolve(pageFolder, "library.html"), { waitUntil: "load" });
 
     const calls = () => page.evaluate(() => globalThis.fakeCalls.map(c => [c.name].concat(c.args)));
@@ -294,6 +296,11 @@ function fail(message) {
     await page.keyboard.press("Enter");
     const kept = await page.evaluate(() => document.querySelector("#playlists li[data-number='14'] .name").textContent);
     if (kept !== "Kept name") fail("a refused rename shows " + kept);
+
+    // A folder tree instead of the list; its picture beside the session's.
+    await runTreeSession(page, { calls, since, visible, same, fail,
+                                 screenshot: () => page.screenshot({ path: outputPng.replace(/\.png$/, "-tree.png") }) });
+    await page.evaluate(() => nc_ShowCurrentPlaylist(2, "Wallpapers folder", 1, 7));
 
     // Labelled sliders.
     const labels = await page.evaluate(() => ["volume", "seek", "progress"].map(id => document.getElementById(id).getAttribute("aria-label")));

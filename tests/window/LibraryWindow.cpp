@@ -4,7 +4,6 @@
 
 #include "DomEngine.h"
 #include "LibraryPage.h"
-#include "MenuLibrary.h"
 #include "PickScript.h"
 #include "Utf8Text.h"
 #include "StandInPlayer.h"
@@ -131,10 +130,8 @@ void LibraryWindow::SetUp() {
         ASSERT_TRUE(tb::AddLongPlaylist(library_, longList_, thumbs_.path(), error)) << error;
         wcsncpy(instance_.block()->thumbFolder, thumbs_.path().c_str(), 259);
     }
-    if (menuPlaylists_) {
-        ASSERT_TRUE(tb::AddMenuPlaylists(library_, menu_, error)) << error;
-        SetEnvironmentVariableW(tbplayer::kSideFolderVariable, menu_.sideFolder.c_str());
-    }
+    PrepareLibrary();
+    if (HasFatalFailure()) return;
     if (players_) {
         wchar_t folder[MAX_PATH] = {};
         GetModuleFileNameW(nullptr, folder, MAX_PATH);
@@ -204,7 +201,6 @@ void LibraryWindow::TearDown() {
     opener_.Close();
     if (engine_) host_.engine()->Destroy(engine_);
     if (players_) SetEnvironmentVariableW(tbplayer::kLogVariable, nullptr);
-    if (menuPlaylists_) SetEnvironmentVariableW(tbplayer::kSideFolderVariable, nullptr);
     EngineFixture::TearDown();
 }
 

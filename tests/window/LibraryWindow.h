@@ -39,7 +39,6 @@
 #include <nlohmann/json.hpp>
 
 #include "DemoLibrary.h"
-#include "MenuLibrary.h"
 #include "EngineFixture.h"
 #include "SharedOpener.h"
 #include "StandInCaller.h"
@@ -92,10 +91,9 @@ protected:
     // the list, and the instance a thumbnail folder with the previews of its
     // online videos (tb::AddLongPlaylist).
     int longList_ = 0;
-    // Set likewise: the library gets the playlists of tb::AddMenuPlaylists
-    // (a folder, a folder tree, an online list, an online video), last.
-    bool menuPlaylists_ = false;
-    tb::MenuPlaylists menu_;
+    // Adds to the demonstration's library before the engine opens it (its
+    // playlists go into library_.numbers and names).
+    virtual void PrepareLibrary() {}
 
     PrefixLibrary prefixLibrary_;  // emptied before and after: the playlist files live there
     tb::DemoLibrary library_;

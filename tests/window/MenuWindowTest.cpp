@@ -16,9 +16,19 @@ namespace {
 
 using nlohmann::json;
 
+// The library gets the playlists of tb::AddMenuPlaylists, last; the
+// stand-in player finds the online video's script in their side folder.
 class MenuWindow : public LibraryWindow {
 protected:
-    MenuWindow() { menuPlaylists_ = true; }
+    void PrepareLibrary() override {
+        std::string error;
+        ASSERT_TRUE(tb::AddMenuPlaylists(library_, menu_, error)) << error;
+        SetEnvironmentVariableW(tbplayer::kSideFolderVariable, menu_.sideFolder.c_str());
+    }
+    void TearDown() override {
+        LibraryWindow::TearDown();
+        SetEnvironmentVariableW(tbplayer::kSideFolderVariable, nullptr);
+    }
 
     int32_t ViewGeneration() {
         const json v = Probe("return Page.viewGeneration;");
@@ -61,6 +71,8 @@ protected:
             " }).join('|');");
         return v.is_string() ? v.get<std::string>() : "(none)";
     }
+    tb::MenuPlaylists menu_;
+
     bool Key(const std::string& key, const std::string& selector = "#menu") {
         return Dispatch(selector, "keydown", nullptr, nullptr, {{"key", key}});
     }

@@ -355,6 +355,8 @@ Result cFolderTree::BuildItemList() {
     storelist::FreeWithTexts(store_, &shared_->itemList);
     FolderStateIndex states(store_, shared_->folderStateList);
     const bool anyState = !states.empty();
+    std::wstring_view coverFolder;
+    bool coverKnown = false, coverLeavesOut = false;
     for (int32_t i = shared_->treeFileList.first, n = shared_->treeFileList.count; i >= 0 && n > 0; --n) {
         StoreItem* file = store_.GetItem(i);
         const int32_t next = file->next;
@@ -364,7 +366,24 @@ Result cFolderTree::BuildItemList() {
         if (found.exact) memcpy(tree::NodeState(file), tree::SavedState(found.exact), tree::kStateBytes);
         // A node without a path (damage) makes no item.
         bool leftOut = !path || (tree::NodeState(file)[2] & tree::kLeftOutBit) != 0;
-        if (!leftOut && found.firstCover) leftOut = (tree::SavedState(found.firstCover)[2] & tree::kLeftOutBit) != 0;
+        // Left out by ANY saved state above it that leaves it out, not only
+        // the first; what it inherits still comes from the first
+        // (FindFolderState).
+        if (!leftOut && found.firstCover) {
+            // Files come folder by folder, and a file's covers are its
+            // folder's: asked once per folder.
+            const size_t cut = text.find_last_of(L"\\/");
+            const std::wstring_view folder = cut == std::wstring_view::npos ? std::wstring_view() : text.substr(0, cut + 1);
+            if (!coverKnown || folder != coverFolder || folder.size() == text.size()) {
+                coverLeavesOut = false;
+                states.ForEachCover(text, [&](StoreItem* s) {
+                    coverLeavesOut = coverLeavesOut || (tree::SavedState(s)[2] & tree::kLeftOutBit);
+                });
+                coverFolder = folder;  // a view of the node's path, which stays while the lock is held
+                coverKnown = true;
+            }
+            leftOut = coverLeavesOut;
+        }
         if (!leftOut) {
             Pending made(store_);
             StoreItem* item = made.Item();

@@ -56,6 +56,14 @@ constexpr const char* kItemsAdded = "nc_ItemsAdded";    // (count)
 constexpr const char* kMenuRowText = "nc_MenuRowText";  // (row id, text)
 constexpr const char* kMenuRowState = "nc_MenuRowState";  // (row id, flag)
 
+// The folder tree's elements: folders and files by tag, each with its node
+// id in "i" (roots also "r" = "1"), the roots in the first match of the
+// tree's selector, a folder's children in its "sub" element.
+constexpr const char* kTreeSelector = "ul.tree";
+constexpr const char* kTreeFolderTag = "lf";
+constexpr const char* kTreeFileTag = "li";
+constexpr const char* kTreeChildrenFormat = "lf[i=%d] sub";
+
 struct PageFunction {
     const char* name;
     uint32_t args;

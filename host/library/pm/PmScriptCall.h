@@ -32,4 +32,9 @@ struct PmScriptCall {
 namespace pmcall {
 // An integer argument of a "value" row; false when it is none.
 inline bool IntOf(const UIValue& v, int32_t* out) { return uivalue::TypeOf(v) == kUIInt && uivalue::ReadInt(v, out); }
+// The integer a "value" argument reads as; `fallback` when it reads as none.
+inline int32_t IntOr(const UIValue& value, int32_t fallback) {
+    int32_t v = fallback;
+    return uivalue::ReadInt(value, &v) ? v : fallback;
+}
 }  // namespace pmcall

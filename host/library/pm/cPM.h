@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,17 +15,18 @@
 
 #include "DroppedPaths.h"
 #include "PickRequest.h"
+#include "MenuTarget.h"
 #include "PlaylistManager.h"
 #include "PmCallKinds.h"
 #include "PmLog.h"
 #include "ReadyHandshake.h"
+#include "TreeNodeIndex.h"
 #include "UIEngineApi.h"
 #include "cBaseThread.h"
 #include "cBaseWindow.h"
 #include "cLibrary.h"
 #include "MenuChoices.h"
 #include "ListCursor.h"
-#include "MenuTarget.h"
 #include "cTimerThread.h"
 
 class FilePicker;
@@ -178,6 +178,15 @@ public:
     // The steps the row pulls took along the item chain so far.
     uint64_t rowSteps() const { return rowCursor_.steps(); }
 
+    // The folder tree: a node's state bytes written into the saved folder
+    // states (under the write lock the caller holds), the path
+    // "TIS_TreeExpand" last opened the tree to (its own copy; forgotten on
+    // a load, a rebuild, a new playing item and a pick), and the index of
+    // its nodes by id.
+    void SaveNodeState(StoreItem* node);
+    const std::wstring& expandedPath() const { return expandedPath_; }
+    const TreeNodeIndex& treeNodeIndex() const { return nodeIndex_; }
+
     // The menus (cPMMenu*.cpp): one level of a menu for the page, the
     // choices made in it, the writing of one target's settings, the close.
     // Each takes the holds it needs and calls the page only after release.
@@ -202,6 +211,8 @@ public:
         PathList* folders = nullptr;
         PathList* zips = nullptr;
         PathList* files = nullptr;
+        // Set by the job's poster: a job that does not run frees changeLock.
+        bool freesChangeLock = false;
         ~Job();
     };
     // Posts the job to the own thread; false (and the job freed) when it
@@ -311,6 +322,9 @@ private:
     // for a folder node), false when the target is gone; and the target's
     // node in a folder tree, or null.
     bool MenuTargetRecord(menu::ItemRecordBits* bits);
+    // Under a read hold of its own: what a level of `scope` shows; false
+    // when the menu's target is gone (or its playlist is not shown now).
+    bool ReadMenuInputs(menu::MenuScope scope, int32_t number, menu::MenuInputs* in);
     StoreItem* MenuTreeNode();
     // A playlist-menu choice: `change` runs on a copy of the settings under
     // the write lock, which is written back only while the menu is the
@@ -337,6 +351,14 @@ private:
     void SaveView(int32_t a, int32_t b);
     void ChangeShuffle(bool on);
     void TreeRebuild(int32_t kindMask);
+    UIValue TreeNodeRow(bool folder, int32_t id);
+    void FillTreeSubFolder(int32_t id);
+    UIValue TreeRS(int32_t mode, int32_t id);
+    UIValue RemoveTreeRoot(int32_t id);
+    void TreeExpand();
+    UIValue TreePrepareSelected(const UIValue& kind, int32_t id);
+    // The tree the page shows is made anew: what the manager kept of it goes.
+    void ForgetTree();
     int32_t ItemPosition(int32_t itemId);
     // The page's item rows and the selection of an item to play.
     struct Row {
@@ -389,7 +411,6 @@ private:
     volatile LONG listFilled_ = 0;
     int32_t replacementPlaylist_ = 0;
     int32_t preChangeState_ = -1;  // playlistState before "TIS_LPL_OnPreChange"; -1 none pending
-    std::bitset<pmcalls::kRowCount> unbuiltNoted_;  // rows with no handler yet, noted once each
     int32_t tick_ = 0;
     int32_t viewGeneration_ = 0;
     menu::MenuTarget menuTarget_;
@@ -405,6 +426,8 @@ private:
     int32_t neighbourIds_[4] = {};
     ListCursor rowCursor_;  // the page pulls its rows in order: no walk from the head per row
     int32_t snapPlayerStatus_ = -1, snapPlaylistState_ = -1, snapType_ = -1, snapCount_ = -1;
+    TreeNodeIndex nodeIndex_;
+    std::wstring expandedPath_;
     bool threadStarted_ = false;
     bool stopped_ = false;
     FilePicker* picker_ = nullptr;   // while a file dialog is open

@@ -17,6 +17,7 @@
 #include "cStore.h"
 
 using pm::Log;
+using pmcall::IntOr;
 using pmcall::IntOf;
 
 namespace {
@@ -46,12 +47,6 @@ enum DropMode : int32_t {
 constexpr int kEvDrop = 197;
 // Dropped folders, zipped folders and files take every media kind.
 constexpr uint8_t kEveryKind = 7;
-
-// The integer a "value" argument reads as; `fallback` when it reads as none.
-int32_t IntOr(const UIValue& value, int32_t fallback) {
-    int32_t v = fallback;
-    return uivalue::ReadInt(value, &v) ? v : fallback;
-}
 
 void ClearShuffle(EngineSharedBlock* shared) {
     InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared->shuffleValid), 0);

@@ -191,6 +191,8 @@ void cPM::RebuildTree(Job& job, bool* endThread) {
     }
     if (!JobStillCurrent(job) || job.type != PLT_TREE) {
         library_.UnlockExclusive();
+        // No rebuild, so no word to the engine, which would free it.
+        if (job.freesChangeLock) InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->changeLock), 0);
         return;
     }
     if (!RebuildAndRelease()) *endThread = true;

@@ -11,6 +11,7 @@
 #include "EventRecorder.h"
 #include "MenuItemsPass.h"
 #include "MenuModel.h"
+#include "StoreLock.h"
 #include "cPM.h"
 #include "cStore.h"
 
@@ -77,10 +78,13 @@ void cPM::OnMenuCheckbox(int32_t boxId, int32_t state) {
         // box 47 writes; they are read under the read lock, released before
         // the commit takes the write lock.
         menu::ItemRecordBits item;
-        library_.LockShared();
-        const bool found = MenuTargetRecord(&item);
-        PlaylistSettings ps = shared_->playlistSettings;
-        library_.UnlockShared();
+        bool found = false;
+        PlaylistSettings ps;
+        {
+            storelock::SharedGuard hold(shared_);
+            found = MenuTargetRecord(&item);
+            ps = shared_->playlistSettings;
+        }
         if (!found) {
             Log(kEvMenuCheckbox, "end");
             return;
@@ -128,6 +132,7 @@ void cPM::CommitMenuSettings() {
                 s[2] = menu::Merge(s[2], menu::bits::kLeftOut, node->item.settings[2]);
                 memcpy(node->item.settings, s, sizeof s);
                 if (item) memcpy(item->item.settings, s, sizeof s);
+                SaveNodeState(node);
                 post = !menu::ItemLeftOut(s);
             }
         } else if (item) {

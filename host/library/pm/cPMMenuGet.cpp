@@ -6,6 +6,7 @@
 #include "MenuModel.h"
 #include "MenuValues.h"
 #include "PmScriptCall.h"
+#include "StoreLock.h"
 #include "UIValues.h"
 #include "cPM.h"
 #include "cStore.h"
@@ -30,8 +31,8 @@ bool cPM::PlaylistMenuCurrent() const {
 
 StoreItem* cPM::MenuTreeNode() {
     if (shared_->playlistHeader.type != PLT_TREE) return nullptr;
-    StoreList* nodes = menuTarget_.isFolder ? &shared_->treeNodeList : &shared_->treeFileList;
-    return store_->ListFind(nodes, menuTarget_.targetId, nullptr);
+    const int32_t id = menuTarget_.targetId;
+    return menuTarget_.isFolder ? nodeIndex_.Folder(*store_, id) : nodeIndex_.File(*store_, id);
 }
 
 bool cPM::MenuTargetRecord(menu::ItemRecordBits* bits) {
@@ -52,6 +53,31 @@ bool cPM::MenuTargetRecord(menu::ItemRecordBits* bits) {
     return true;
 }
 
+bool cPM::ReadMenuInputs(menu::MenuScope scope, int32_t number, menu::MenuInputs* in) {
+    // A guard: the node index a tree's menu asks may run out of memory.
+    storelock::SharedGuard hold(shared_);
+    in->target = menuTarget_;
+    in->playlistType = shared_->playlistHeader.type;
+    in->settings = shared_->playlistSettings;
+    in->editHold = shared_->editHold;
+    in->offered = {shared_->playerReport.minHeight, shared_->playerReport.maxHeight};
+    switch (scope) {
+    case menu::MenuScope::kPlaylist:
+        // The playlist menu opens at its first level, or at any level when
+        // none is open; a level of one opened before a switch is not shown
+        // with the new playlist's values.
+        if (number == 0 || !playlistMenu_.open) playlistMenu_ = {true, shared_->currentPlaylist, viewGeneration_};
+        return PlaylistMenuCurrent();
+    case menu::MenuScope::kOneItem:
+        return MenuTargetRecord(&in->item);
+    case menu::MenuScope::kSeveralItems:
+        return MenuTargetCurrent();
+    case menu::MenuScope::kUnlisted:
+        break;
+    }
+    return false;
+}
+
 UIValue cPM::OnMenuGet(const UIValue& argument) {
     int32_t number = 1;
     if (!pmcall::IntOf(argument, &number)) number = 1;
@@ -64,33 +90,7 @@ UIValue cPM::OnMenuGet(const UIValue& argument) {
     }
 
     menu::MenuInputs in;
-    in.target = menuTarget_;
-    bool gone = false;
-    library_.LockShared();
-    in.playlistType = shared_->playlistHeader.type;
-    in.settings = shared_->playlistSettings;
-    in.editHold = shared_->editHold;
-    in.offered = {shared_->playerReport.minHeight, shared_->playerReport.maxHeight};
-    switch (scope) {
-    case menu::MenuScope::kPlaylist:
-        // The playlist menu opens at its first level, or at any level when
-        // none is open; a level of one opened before a switch is not shown
-        // with the new playlist's values.
-        if (number == 0 || !playlistMenu_.open)
-            playlistMenu_ = {true, shared_->currentPlaylist, viewGeneration_};
-        gone = !PlaylistMenuCurrent();
-        break;
-    case menu::MenuScope::kOneItem:
-        gone = !MenuTargetRecord(&in.item);
-        break;
-    case menu::MenuScope::kSeveralItems:
-        gone = !MenuTargetCurrent();
-        break;
-    case menu::MenuScope::kUnlisted:
-        break;
-    }
-    library_.UnlockShared();
-    if (gone) {
+    if (!ReadMenuInputs(scope, number, &in)) {
         Log(kEvMenuGet, "end");
         return uivalue::Empty();
     }

@@ -98,6 +98,7 @@ enum : uint32_t {
     kUIStateMarked = 0x10,     // a row chosen for editing or a menu
     kUIStateDisabled = 0x20,
     kUIStateBusy = 0x40,
+    kUIStateEmpty = 0x80,      // a tree node with nothing under it
 };
 
 #pragma pack(push, 1)

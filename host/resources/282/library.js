@@ -8,6 +8,7 @@ var Page = {
   rows: [],          // playlist rows in list order: {number, type, name, li}
   current: 0,        // the number of the chosen playlist; 0 when none
   pendingDelete: 0,  // the number of the playlist a confirmation is open for
+  confirmed: null,   // what the open confirmation does on its yes
   type: 0,
   viewGeneration: 0,
   currentId: 0,
@@ -139,6 +140,7 @@ function nc_ShowCurrentPlaylist(type, name, shuffle, kindMask) {
   $("current-type").textContent = KindNames[type] || "";
   $("shuffle").checked = !!shuffle;
   show("tree", type === 4);
+  show("tree-bar", type === 4);
   show("items", type !== 4);
   updateHints();
 }
@@ -285,19 +287,34 @@ function askDelete(number) {
   var row = rowOf(number);
   if (!row) return;
   Page.pendingDelete = number;
-  $("confirm-text").textContent = "Delete the playlist \u201C" + row.name + "\u201D?";
+  askConfirm("Delete the playlist \u201C" + row.name + "\u201D?", "Delete", confirmDelete);
+}
+
+// The page's one question: `text`, answered by `yes` (the button's text)
+// or by keeping things as they are.
+function askConfirm(text, yes, action) {
+  Page.confirmed = action;
+  $("confirm-text").textContent = text;
+  $("confirm-yes").textContent = yes;
   show("confirm", true);
   $("confirm-no").focus();
 }
 
-function cancelDelete() {
+function closeConfirm() {
   Page.pendingDelete = 0;
+  Page.confirmed = null;
   show("confirm", false);
+}
+
+// Each action closes the question itself, once it has read what it needs.
+function confirmYes() {
+  if (Page.confirmed) Page.confirmed();
+  else closeConfirm();
 }
 
 function confirmDelete() {
   var number = Page.pendingDelete;
-  cancelDelete();
+  closeConfirm();
   var i = positionOf(number);
   if (i < 0) return;
   var wasCurrent = number === Page.current;
@@ -323,17 +340,6 @@ function confirmDelete() {
 // The item list is items.js's.
 
 function nc_ViewValue() { return $("items").classList.contains("hidden") ? 0 : 1; }
-
-// ---------------------------------------------------------- folder tree
-
-function nc_TreeBegin(currentId) { Page.currentId = currentId; $("tree").textContent = ""; }
-function nc_TreeView(first, second) { $("tree").scrollTop = second | 0; }
-function nc_TreeCurrent(id) { Page.currentId = id; }
-function nc_TreeChanged() { Bridge.call("TIS_TreeExpand"); }
-function nc_ExpandFolder(id) {
-  var folder = $("tree").querySelector('lf[i="' + id + '"]');
-  if (folder) folder.classList.add("open");
-}
 
 // -------------------------------------------------------------- status
 
@@ -420,9 +426,9 @@ function wireControls() {
   $("online-form").addEventListener("submit", submitOnlineForm);
   $("online-cancel").onclick = closeOnlineForm;
   $("online-link").addEventListener("keydown", function (e) { if (e.key === "Escape") closeOnlineForm(); });
-  $("confirm-yes").onclick = confirmDelete;
-  $("confirm-no").onclick = cancelDelete;
-  $("confirm").addEventListener("keydown", function (e) { if (e.key === "Escape") cancelDelete(); });
+  $("confirm-yes").onclick = confirmYes;
+  $("confirm-no").onclick = closeConfirm;
+  $("confirm").addEventListener("keydown", function (e) { if (e.key === "Escape") closeConfirm(); });
 }
 
 document.addEventListener("DOMContentLoaded", function () {

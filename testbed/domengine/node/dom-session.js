@@ -14,7 +14,7 @@ const values = require("./dom-values");
 // Element states of the API table, as classes of the element.
 const kStates = [
   [0x01, "current"], [0x02, "checked"], [0x04, "expanded"], [0x08, "collapsed"],
-  [0x10, "marked"], [0x20, "disabled"], [0x40, "busy"],
+  [0x10, "marked"], [0x20, "disabled"], [0x40, "busy"], [0x80, "empty"],
 ];
 
 // Serves a frame's files from what the native side read through the

@@ -7,10 +7,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "ItemPlaylistFile.h"
 #include "MenuLibrary.h"
 #include "StandInPlayer.h"
+#include "TreePlaylistFile.h"
 
 namespace {
 
@@ -301,6 +303,52 @@ TEST_F(MenuWindow, TheMenuOfAnItemOrOfSeveralOpensFromTheirRowsAndTheChangesReac
     EXPECT_EQ(p.items[tb::kKindPicture - 1].settings[0], 0) << "nothing else written";
     const json counts = NativeCounts();
     EXPECT_EQ(counts.value("watchedCalls", -1), 0) << counts.dump();
+}
+
+// A folder-tree playlist: the menu of its root folder and of a file in it,
+// opened from their nodes; the choices go into the saved folder states of
+// the playlist's file.
+TEST_F(MenuWindow, TheMenusOfTreeNodesWriteTheirSavedStates) {
+    ASSERT_TRUE(Click(Row(menu_.tree)));
+    ASSERT_TRUE(Until([&] {
+        return shared()->currentPlaylist == menu_.tree && shared()->playlistLoaded > 0 && Count("#tree > lf") == 1;
+    })) << "the tree's root is shown";
+    ASSERT_TRUE(Dispatch("#tree > lf > .row", "contextmenu"));
+    ASSERT_TRUE(MenuShown());
+    EXPECT_EQ(Rows(), "38,40,44") << "a folder's menu: its own settings";
+    EXPECT_EQ(Text("#menu .menu-title"), Utf8(library().mediaFolder) + "\\");
+    ASSERT_TRUE(Click(RowSel(44)));
+    ASSERT_TRUE(Click("#menu .menu-option[data-value='600']"));
+    EXPECT_EQ(Value(44), "10 minutes");
+    ASSERT_TRUE(Key("Escape"));
+    // A picture in it, by keyboard from its node.
+    ASSERT_TRUE(Click("#tree > lf > .row"));
+    const json green = Probe(
+        "for (const n of document.querySelectorAll('#tree li')) if (n.title === 'green.png')"
+        "  return '#tree li[i=\"' + n.getAttribute('i') + '\"]'; return '';");
+    ASSERT_TRUE(green.is_string() && !green.get<std::string>().empty()) << green.dump();
+    ASSERT_TRUE(Dispatch(green.get<std::string>(), "keydown", nullptr, nullptr, {{"key", "F10"}, {"shiftKey", true}}));
+    ASSERT_TRUE(MenuShown()) << "Shift+F10 on a node opens its menu";
+    EXPECT_EQ(Rows(), "38,44");
+    ASSERT_TRUE(Click("#menu .menu-turn[data-turn='1']"));
+    ASSERT_TRUE(Key("Escape"));
+
+    ASSERT_TRUE(Until([&] { return shared()->playlistDirty == 0; })) << "saved by the engine's timer round";
+    std::ifstream in(cLibrary::DefaultPlaylistFilePath(menu_.tree).c_str(), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    treefile::TreeView file;
+    ASSERT_TRUE(treefile::Parse(bytes.data(), bytes.size(), file));
+    std::map<std::wstring, std::vector<uint8_t>> states;
+    for (const treefile::StateView& st : file.states)
+        states[rec::ToString(st.path)] = std::vector<uint8_t>(st.state, st.state + 16);
+    ASSERT_EQ(states.count(library().mediaFolder), 1u) << "the folder's saved state";
+    uint32_t seconds = 0;
+    memcpy(&seconds, states[library().mediaFolder].data() + 8, 4);
+    EXPECT_EQ(seconds, 600u);
+    const std::wstring picture = library().mediaFolder + L"\\green.png";
+    ASSERT_EQ(states.count(picture), 1u) << "the picture's saved state";
+    EXPECT_EQ(states[picture][1], 1) << "a quarter turn";
+    EXPECT_EQ(shared()->changeLock, 0);
 }
 
 // The page with a menu open, as the native side and the page's scripts

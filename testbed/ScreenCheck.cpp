@@ -95,4 +95,13 @@ int GdiObjectCount() {
     return count;
 }
 
+std::map<int, int> GdiObjectTypes() {
+    std::map<int, int> types;
+    const uint8_t* table = HandleTable();
+    if (!table || !LayoutHolds(table)) return types;
+    for (unsigned i = 0; i < kEntries; ++i)
+        if (const uint8_t type = table[i * kEntrySize + kTypeAt]) ++types[type];
+    return types;
+}
+
 }  // namespace tb

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "GdiHandles.h"
@@ -26,5 +27,8 @@ int ChildWindowCount(HWND parent);
 // nothing (Wine implements it as a stub returning 0), the live entries of
 // this process's GDI handle table. -1 when neither way can count.
 int GdiObjectCount();
+// The same by the table's type byte (1 DC, 4 region, 5 bitmap, 0x10 brush,
+// 0x30 pen, 0x41 memory DC, ...); empty when the table cannot be read.
+std::map<int, int> GdiObjectTypes();
 
 }  // namespace tb

@@ -33,7 +33,9 @@ public:
     std::vector<UiMessage> Messages() const;
     int Count(UINT message) const;
     // Waits up to `ms` until `message` was received at least `count` times.
-    bool WaitFor(UINT message, int count = 1, DWORD ms = 5000) const;
+    // The default only catches a hang: an engine's start-up alone can take
+    // several seconds on a loaded machine.
+    bool WaitFor(UINT message, int count = 1, DWORD ms = 60000) const;
     void Clear();
 
 private:

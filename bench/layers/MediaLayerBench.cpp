@@ -1,8 +1,11 @@
 // The media layer's timing, each against a fair baseline measured in the
 // same run:
 // - fade steps achieved during a 2 s fade against the 25 ms step target;
-// - the CPU time of a playing layer (its thread and frame timer) against a
-//   plain message loop woken by a 100 ms timer, over the same 15 s;
+// - the wake-ups a second of a playing layer's threads (its own, counted by
+//   a message hook as it takes each message, and its frame timer's, two
+//   half-period sleeps for each tick it posts) against a plain message loop
+//   woken by a 100 ms timer, counted the same way over the same 10 s
+//   (thread times under Wine count in 10 ms steps, too coarse for idle);
 // - the end of a layer whose four children all ignore WM_QUIT, against the
 //   sum of the waits the layer allows them (one 100 ms wait each).
 // The layers show the message overlay of a missing item, so no player
@@ -35,6 +38,27 @@ DWORD WINAPI DrainMessages(void*) {
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0) > 0) {}
     return 0;
+}
+
+// Messages taken by the threads the hook is set on.
+volatile LONG taken = 0;
+LRESULT CALLBACK CountTaken(int code, WPARAM wParam, LPARAM lParam) {
+    if (code >= 0 && wParam == PM_REMOVE) InterlockedIncrement(&taken);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Wake-ups a second of `thread` over `ms`, counted by the hook.
+double TakenPerSecond(DWORD thread, DWORD ms) {
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &CountTaken, nullptr, thread);
+    if (!hook) return -1.0;
+    Sleep(100);  // the hook is in place once the thread has taken a message
+    const LONG a = InterlockedCompareExchange(&taken, 0, 0);
+    const double t0 = bench::NowSeconds();
+    Sleep(ms);
+    const LONG b = InterlockedCompareExchange(&taken, 0, 0);
+    const double seconds = bench::NowSeconds() - t0;
+    UnhookWindowsHookEx(hook);
+    return (b - a) / seconds;
 }
 
 DWORD WINAPI IdleTimerLoop(void*) {
@@ -101,15 +125,6 @@ struct Setup {
     }
 };
 
-double ThreadCpuSeconds(HANDLE thread) {
-    FILETIME created, exited, kernel, user;
-    if (!thread || !GetThreadTimes(thread, &created, &exited, &kernel, &user)) return 0.0;
-    auto s = [](const FILETIME& f) {
-        return (static_cast<uint64_t>(f.dwHighDateTime) << 32 | f.dwLowDateTime) / 1e7;
-    };
-    return s(kernel) + s(user);
-}
-
 bool WaitState(cMediaLayer* layer, int32_t state, DWORD ms) {
     const DWORD start = GetTickCount();
     while (layer->state != state) {
@@ -140,25 +155,27 @@ void FadeAndIdle(Setup& s) {
     printf("%-52s %6u steps  target %5.0f  ratio %5.2f  (fade took %.2f s)\n", "fade steps during a 2 s fade-in",
            steps, target, steps / target, fadeSeconds);
 
-    // Idle CPU: the playing layer (thread and frame timer) over 3 s.
-    constexpr DWORD kSpanMs = 15000;  // the thread times count in 10 ms steps
-    const double a0 = ThreadCpuSeconds(layer->thread) + ThreadCpuSeconds(layer->frameTimer.thread);
-    Sleep(kSpanMs);
-    const double a1 = ThreadCpuSeconds(layer->thread) + ThreadCpuSeconds(layer->frameTimer.thread);
+    // Wake-ups while it plays: its own thread's, by the hook, and its frame
+    // timer's, two a tick (the ticks are the timer's posts, each taken by
+    // the layer thread).
+    constexpr DWORD kSpanMs = 10000;
+    const uint32_t ticks0 = layer->frameTicks;
+    const double t1 = bench::NowSeconds();
+    const double layerWakes = TakenPerSecond(layer->threadId, kSpanMs);
+    const double ticksPerSecond = (layer->frameTicks - ticks0) / (bench::NowSeconds() - t1);
     cMediaLayer::Free(layer);
 
     // The baseline: a plain message loop woken by a 100 ms timer.
     HANDLE plain = CreateThread(nullptr, 0, &IdleTimerLoop, nullptr, 0, nullptr);
     Sleep(200);
-    const double b0 = ThreadCpuSeconds(plain);
-    Sleep(kSpanMs);
-    const double b1 = ThreadCpuSeconds(plain);
+    const double baseWakes = TakenPerSecond(GetThreadId(plain), kSpanMs);
     PostThreadMessageW(GetThreadId(plain), WM_QUIT, 0, 0);
     WaitForSingleObject(plain, 5000);
     CloseHandle(plain);
-    const double ours = (a1 - a0) * 1000.0, base = (b1 - b0) * 1000.0;
-    printf("%-52s %8.1f ms CPU  baseline %8.1f ms  ratio %s\n", "playing layer over 15 s vs idle timer loop", ours,
-           base, base > 0 ? std::to_string(ours / base).c_str() : "n/a (baseline 0)");
+    const double ours = layerWakes + 2.0 * ticksPerSecond;
+    printf("%-52s %6.1f /s  (layer thread %.1f, frame timer %.1f)  baseline %5.1f /s  ratio %5.2f\n",
+           "wake-ups of a playing layer vs an idle timer loop", ours, layerWakes, 2.0 * ticksPerSecond, baseWakes,
+           baseWakes > 0 ? ours / baseWakes : 0.0);
 }
 
 void FourHangingChildren(Setup& s) {

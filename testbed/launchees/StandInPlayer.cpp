@@ -19,7 +19,6 @@
 #include "LayerBlockMapping.h"
 #include "LayerMessages.h"
 #include "PlayerScript.h"
-#include "SpinLock.h"
 #include "StandInPlayer.h"
 
 namespace {
@@ -183,7 +182,7 @@ void Hang(Player& p) {
 }
 
 void TakeRingLock() {
-    if (ActiveEventLog && ActiveEventLog->block) spin::Lock(&ActiveEventLog->block->ringLock);
+    if (ActiveEventLog && ActiveEventLog->block) LockRing(ActiveEventLog);
 }
 
 int RunPlayer(const LaunchRecord& record) {

@@ -63,6 +63,33 @@ TEST(BaseThread, StopPostsAgainWhenTheFirstQuitWasLost) {
     CloseHandle(started);
 }
 
+// A thread that ends on the first message it takes.
+class OneMessage : public cBaseThread {
+public:
+    uint32_t Run() override {
+        MSG msg;
+        GetMessageW(&msg, nullptr, 0, 0);
+        got = msg.message;
+        return 0;
+    }
+    UINT got = 0;
+};
+
+// A message posted right after a start is lost when the thread has no
+// queue yet; once WaitForQueue returns true it always arrives. Threads
+// started one after another on a busy machine, each told at once.
+TEST(BaseThread, AMessagePostedOnceTheQueueIsThereIsNeverLost) {
+    for (int i = 0; i < 100; ++i) {
+        OneMessage t;
+        ASSERT_TRUE(t.StartThread());
+        ASSERT_TRUE(t.WaitForQueue(30000)) << "round " << i;
+        ASSERT_TRUE(PostThreadMessageW(t.threadId, WM_APP, 0, 0)) << "round " << i << " error " << GetLastError();
+        ASSERT_EQ(WaitForSingleObject(t.thread, 30000), WAIT_OBJECT_0) << "round " << i;
+        EXPECT_EQ(t.got, static_cast<UINT>(WM_APP));
+        EXPECT_TRUE(t.StopThread(0));
+    }
+}
+
 class DeafThread : public cBaseThread {
 public:
     uint32_t Run() override {
@@ -183,24 +210,32 @@ INSTANTIATE_TEST_SUITE_P(Periods, TimerRate,
                          testing::Values(TimerCase{100, 5, 5 * 100 - 20, 30000}, TimerCase{25, 20, 20 * 25 - 20, 30000},
                                          TimerCase{1, 150, 0, 10000}, TimerCase{-5, 150, 0, 10000}));
 
-// The thread looks for WM_QUIT between the two halves of a period: stopped
-// right after a tick, it ends after half the period, not a whole one.
+// The thread looks at its queue between the two halves of a period, one
+// message each time, and sees WM_QUIT only once the queue holds nothing
+// else. Two messages and WM_QUIT queued right after a tick therefore end it
+// after one more tick; a thread that looked once a period would post two
+// more, one that only looked after its sleeps never ends. No clock is read.
 TEST(TimerThread, QuitEndsItWithinHalfAPeriod) {
     TickCounter w;
     ASSERT_EQ(w.Create(GetModuleHandleW(nullptr)), 0);
     cTimerThread timer;
     ASSERT_EQ(timer.Start(w.hwnd), 0);
-    timer.periodMs = 6000;
-    w.ticks = 0;
+    timer.periodMs = 3000;
     Pump(100);  // the first tick, of the default period
+    const DWORD hang = GetTickCount() + 60000;
+    const int first = w.ticks;
+    while (w.ticks == first && static_cast<int>(hang - GetTickCount()) > 0) Pump(5);  // a tick of the long period
+    ASSERT_GT(w.ticks, first);
     const int seen = w.ticks;
-    const DWORD deadline = GetTickCount() + 30000;
-    while (w.ticks == seen && static_cast<int>(deadline - GetTickCount()) > 0) Pump(5);  // the first long period
-    ASSERT_GT(w.ticks, seen);
-    const DWORD t0 = GetTickCount();
-    EXPECT_TRUE(timer.Stop(30000));
-    // Half the period is 3 s; a whole one would be 6 s.
-    EXPECT_LT(GetTickCount() - t0, 5500u);
+    ASSERT_TRUE(PostThreadMessageW(timer.threadId, WM_USER + 1, 0, 0));
+    ASSERT_TRUE(PostThreadMessageW(timer.threadId, WM_USER + 2, 0, 0));
+    ASSERT_TRUE(PostThreadMessageW(timer.threadId, WM_QUIT, 0, 0));
+    while (WaitForSingleObject(timer.thread, 0) == WAIT_TIMEOUT && static_cast<int>(hang - GetTickCount()) > 0)
+        Pump(5);
+    ASSERT_EQ(WaitForSingleObject(timer.thread, 0), WAIT_OBJECT_0) << "the thread never saw WM_QUIT";
+    Pump(20);  // the ticks it posted before it ended
+    EXPECT_EQ(w.ticks - seen, 1);
+    EXPECT_TRUE(timer.Stop(0));
     EXPECT_EQ(timer.thread, nullptr);
     DestroyWindow(w.hwnd);
 }

@@ -348,16 +348,29 @@ TEST_F(EngineLoop, ThroughTheEngineTableTheWindowShowsTheShellAndShutdownSavesSe
 }
 
 // Every wait of the engine thread is bounded, so a shell that stops
-// answering cannot hold the caller's stop.
+// answering cannot hold the caller's stop. The threads those waits had to
+// leave (their windows cannot go while the shell hangs) still use the engine
+// object: it is left, with its blocks, and they end once the shell answers.
 TEST_F(EngineLoop, AHungShellDoesNotHangTheStop) {
     WithShell();
     StartEngine();
     ASSERT_TRUE(shell_.Hang());
+    cSrcHost* const kept = host_;
     engine::Destroy(host_);
     host_ = nullptr;
     // The shell hangs until released (or for two minutes): the stop ended first.
     EXPECT_TRUE(shell_.Hung()) << "the stop waited for the shell";
+    const bool freed = Logged(30) > 0;
+    bool logged = false;
+    for (auto& r : log_.Decode()) logged |= r.tag == engine::kLogTag && r.code == 364 && r.text == "0 kept";
     shell_.Unhang();
+    ASSERT_FALSE(freed) << "the engine object was freed under threads that still run";
+    EXPECT_TRUE(logged);
+    // Once the shell answers the kept threads end; the object can go then
+    // (this test's log and folders go after it).
+    ASSERT_TRUE(WaitFor([&] { return kept->ThreadsEnded(); }, 60000));
+    kept->ReleaseLibrary();
+    delete kept;
 }
 
 }  // namespace

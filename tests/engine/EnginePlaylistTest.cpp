@@ -137,6 +137,115 @@ TEST_F(EnginePlaylist, GoToInQuickModePreparesAChosenNextLayer) {
     EXPECT_EQ(shared()->playerStatus, 3);
 }
 
+// What each message does while the engine rests in its dormant state
+// (after a stop command): the navigation and list messages move the current
+// item and bring media back, with a layer for that item; the others leave
+// the engine resting.
+struct DormantCase {
+    const char* name;
+    UINT message;
+    WPARAM wParam;
+    bool resumes;
+    int event;                       // what the dormant loop logs for it, 0 for nothing
+    enum Item { kSame, kNext, kPrevious, kFirst } item;
+    UINT toUi;                       // what it tells the UI side, 0 for nothing
+};
+
+class EngineDormant : public EnginePlaylist, public testing::WithParamInterface<DormantCase> {};
+
+TEST_P(EngineDormant, AMessageWhileDormantMovesTheItemOrLeavesTheEngineResting) {
+    const DormantCase& c = GetParam();
+    StartWithItems();
+    const std::vector<int32_t> items = Items();
+    Post(MSG_ENG_COMMAND, kEngCommandNext);  // off the first item
+    Settle();
+    ASSERT_NE(shared()->currentItemId, items[0]);
+    const int32_t current = shared()->currentItemId, next = shared()->nextItemId,
+                  previous = shared()->previousItemId;
+    Post(MSG_ENG_COMMAND, kEngCommandStop);
+    ASSERT_TRUE(WaitLogged(156));
+    ASSERT_TRUE(WaitLogged(37, 2)) << "the dormant loop runs";
+    const int left = Logged(38), resumed = Logged(157), layers = Logged(167), events = Logged(c.event),
+              markers = Logged(159);
+    ui_.Clear();
+    Post(c.message, c.wParam);
+    // A marker the dormant loop logs without waking: had the message woken
+    // the engine, its loop would have ended (38) before the marker is seen.
+    Post(MSG_ENG_GOTO_ITEM, 999999);
+    if (c.resumes) {
+        ASSERT_TRUE(WaitLogged(157, resumed + 1)) << "it stayed dormant";
+        ASSERT_TRUE(WaitFor([&] { return Logged(167) > layers; }));
+        Settle();
+        const int32_t expected = c.item == DormantCase::kNext       ? next
+                                 : c.item == DormantCase::kPrevious ? previous
+                                 : c.item == DormantCase::kFirst    ? items[0]
+                                                                    : current;
+        EXPECT_EQ(shared()->currentItemId, expected);
+        ASSERT_NE(host_->currentLayer, nullptr);
+        EXPECT_EQ(host_->currentLayer->itemId, expected);
+    } else {
+        ASSERT_TRUE(WaitLogged(159, markers + 1));
+        EXPECT_EQ(Logged(38), left) << "the dormant loop ended";
+        EXPECT_EQ(Logged(157), resumed);
+        EXPECT_EQ(shared()->currentItemId, current);
+    }
+    if (c.event) {
+        EXPECT_EQ(Logged(c.event), events + 1);
+    }
+    if (c.toUi) {
+        EXPECT_TRUE(ui_.WaitFor(c.toUi));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, EngineDormant,
+    testing::Values(
+        DormantCase{"Next", MSG_ENG_COMMAND, kEngCommandNext, true, 178, DormantCase::kNext, MSG_UI_CURRENT_ITEM},
+        DormantCase{"Previous", MSG_ENG_COMMAND, kEngCommandPrevious, true, 177, DormantCase::kPrevious,
+                    MSG_UI_CURRENT_ITEM},
+        DormantCase{"PauseToggle", MSG_ENG_COMMAND, kEngCommandPause, true, 175, DormantCase::kSame, 0},
+        // The demo items are samples, whose stored "*N" is never the path played:
+        // the changed list starts again at its first item.
+        DormantCase{"ListChanged", MSG_ENG_LIST_CHANGED, 0, true, 162, DormantCase::kFirst, MSG_UI_PLAYLIST_LOADED},
+        DormantCase{"PlayFirst", MSG_ENG_PLAY_FIRST, 0, true, 166, DormantCase::kFirst, MSG_UI_CURRENT_ITEM},
+        DormantCase{"ShutdownZero", MSG_ENG_SHUTDOWN, 0, true, 181, DormantCase::kSame, 0},
+        DormantCase{"DeleteOfALivePlaylist", MSG_ENG_PLAYLIST_DELETED, 0, false, 165, DormantCase::kSame, 0},
+        DormantCase{"QuickMode", MSG_ENG_SET_QUICK, 1, false, 0, DormantCase::kSame, 0},
+        DormantCase{"AnotherShutdown", MSG_ENG_SHUTDOWN, 2, false, 0, DormantCase::kSame, 0},
+        DormantCase{"UnknownCommand", MSG_ENG_COMMAND, 9, false, 0, DormantCase::kSame, 0}),
+    [](const auto& info) { return info.param.name; });
+
+// Quick mode set while dormant is the mode of the layer the engine wakes with.
+TEST_F(EnginePlaylist, QuickModeSetWhileDormantIsTheWakingLayersMode) {
+    StartWithItems();
+    Post(MSG_ENG_COMMAND, kEngCommandStop);
+    ASSERT_TRUE(WaitLogged(156));
+    Post(MSG_ENG_SET_QUICK, 1);
+    Post(MSG_ENG_COMMAND, kEngCommandPause);
+    ASSERT_TRUE(WaitLogged(157));
+    Settle();
+    EXPECT_EQ(instance_.block()->quickStart, 1);
+    ASSERT_NE(host_->currentLayer, nullptr);
+    EXPECT_EQ(host_->currentLayer->quick, 1);
+}
+
+// The caller's stop while dormant ends the thread: the settings and the view
+// state are saved on the way out.
+TEST_F(EnginePlaylist, TheStopWhileDormantEndsTheThreadAndSavesTheSettings) {
+    StartWithItems();
+    Post(MSG_ENG_COMMAND, kEngCommandStop);
+    ASSERT_TRUE(WaitLogged(156));
+    shared()->volume = 4321;
+    engine::Destroy(host_);
+    host_ = nullptr;
+    EXPECT_EQ(Logged(155), 1) << "the own window is closed once, after the dormant loop";
+    cSettingsFile file;
+    file.Load(data_.path().c_str());
+    SettingsValues v;
+    file.ReadSettings(&v);
+    EXPECT_EQ(v.volume, 4321);
+}
+
 TEST_F(EnginePlaylist, PlayFirstStartsAtTheFirstItem) {
     StartWithItems();
     Post(MSG_ENG_GOTO_ITEM, Items()[1]);
@@ -355,6 +464,48 @@ TEST_P(EnginePromotion, ReadyAndEndedInEitherOrderPromoteOnce) {
 INSTANTIATE_TEST_SUITE_P(Orders, EnginePromotion,
                          testing::Values(PromotionCase{"ReadyThenEnded", true}, PromotionCase{"EndedThenReady", false}),
                          [](const auto& info) { return info.param.name; });
+
+// The next item is missing when the current layer asks for its successor
+// (here: no current id to step from): the engine prepares an empty layer
+// instead, held like any prepared layer so that it is promoted once ready
+// and the current one has ended, and it leaves the current item's state
+// alone until then.
+TEST_F(EngineLayers, AMissingNextItemGivesAHeldEmptyLayerThatIsPromoted) {
+    StartWithItems();
+    Post(MSG_ENG_SET_QUICK, 1);
+    current_ = host_->currentLayer;
+    ASSERT_NE(current_, nullptr);
+    Settle();
+    const int32_t status = shared()->playerStatus;
+    const int32_t viewItem = shared()->viewState.currentItemId;
+    ASSERT_NE(viewItem, 0);
+    int32_t id = 0;
+    {
+        storelock::ExclusiveGuard lock(shared());
+        id = shared()->currentItemId;
+        shared()->currentItemId = 0;
+    }
+    Post(MSG_ENG_LAYER_5, 0, current_->layerNumber);
+    Settle();
+    {
+        storelock::ExclusiveGuard lock(shared());
+        shared()->currentItemId = id;
+    }
+    next_ = host_->nextLayer;
+    ASSERT_NE(next_, nullptr);
+    EXPECT_EQ(next_->empty, 1);
+    EXPECT_EQ(next_->block()->held, 1) << "not held, it would fade in at once and never report ready";
+    EXPECT_EQ(shared()->playerStatus, status) << "the current item's status was taken";
+    EXPECT_EQ(shared()->viewState.currentItemId, viewItem) << "the current item's view state was cleared";
+
+    Post(MSG_ENG_LAYER_3, 0, next_->layerNumber);
+    Post(MSG_ENG_LAYER_6, 0, current_->layerNumber);
+    ASSERT_TRUE(ui_.WaitFor(MSG_UI_CURRENT_ITEM));
+    Settle();
+    EXPECT_EQ(host_->currentLayer, next_);
+    EXPECT_EQ(host_->nextLayer, nullptr);
+    EXPECT_EQ(shared()->playerStatus, 6) << "a message instead of media";
+}
 
 TEST_F(EngineLayers, AnEndedLayerWithoutSuccessorGivesTheNextItem) {
     StartWithItems();

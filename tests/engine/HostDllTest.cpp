@@ -2,6 +2,8 @@
 // drives it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "EngineFixture.h"
 #include "HostHooks.h"
 #include "ResourceCounts.h"
@@ -27,8 +29,14 @@ protected:
         ASSERT_EQ(params().engineObject, nullptr);
         ASSERT_EQ(params().sharedBlock, nullptr);
     }
+    // Handles by kind; Wine's own keys of the display devices, which it
+    // leaves when a killed player had started its display, are no object
+    // of ours and are only reported.
     static void ExpectSame(const tb::ResourceCounts& before, const tb::ResourceCounts& after) {
-        EXPECT_EQ(after.handles, before.handles) << before.Describe() << " / " << after.Describe();
+        EXPECT_EQ(after.handleTypes, before.handleTypes) << after.TypeChanges(before);
+        EXPECT_EQ(after.OwnHandles(), before.OwnHandles()) << before.Describe() << " / " << after.Describe();
+        if (after.wineDeviceKeys != before.wineDeviceKeys)
+            printf("Wine's device keys: %d -> %d\n", before.wineDeviceKeys, after.wineDeviceKeys);
         EXPECT_EQ(after.threads, before.threads) << before.Describe() << " / " << after.Describe();
         EXPECT_EQ(after.mappedViews, before.mappedViews) << before.Describe() << " / " << after.Describe();
         EXPECT_EQ(after.messageWindows, before.messageWindows) << before.Describe() << " / " << after.Describe();
@@ -152,6 +160,35 @@ TEST(ResourceCounts, SeeOneMoreHandleAndView) {
     const tb::ResourceCounts after = tb::ResourceCounts::Take();
     EXPECT_EQ(after.handles, before.handles + 2);
     EXPECT_EQ(after.mappedViews, before.mappedViews + 1);
+    EXPECT_EQ(after.TypeChanges(before), "Event +1, Section +1");
+}
+
+// A key below the display devices' classes counts as Wine's, any other key
+// as ours.
+TEST(ResourceCounts, TellWinesDeviceKeysFromOurs) {
+    HKEY classes = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Control\\DeviceClasses", 0, KEY_READ,
+                      &classes) != ERROR_SUCCESS)
+        GTEST_SKIP() << "no device classes in this prefix";
+    wchar_t name[256];
+    DWORD length = 256;
+    const LONG found = RegEnumKeyExW(classes, 0, name, &length, nullptr, nullptr, nullptr, nullptr);
+    HKEY device = nullptr;
+    if (found != ERROR_SUCCESS || RegOpenKeyExW(classes, name, 0, KEY_READ, &device) != ERROR_SUCCESS) {
+        RegCloseKey(classes);
+        GTEST_SKIP() << "no device class in this prefix";
+    }
+    const tb::ResourceCounts with = tb::ResourceCounts::Take();
+    HKEY software = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, &software), ERROR_SUCCESS);
+    const tb::ResourceCounts more = tb::ResourceCounts::Take();
+    RegCloseKey(software);
+    EXPECT_EQ(more.TypeChanges(with), "Key +1") << "an ordinary key is ours";
+    RegCloseKey(device);
+    const tb::ResourceCounts without = tb::ResourceCounts::Take();
+    EXPECT_EQ(without.wineDeviceKeys, with.wineDeviceKeys - 1);
+    EXPECT_EQ(without.TypeChanges(with), "") << "a device class key is Wine's";
+    RegCloseKey(classes);
 }
 
 }  // namespace

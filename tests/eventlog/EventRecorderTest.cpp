@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "Handles.h"
+#include "LogLocks.h"
 #include "SpinLock.h"
 #include "cBaseThread.h"
 
@@ -237,19 +238,21 @@ TEST_F(Recorder, RolesWithoutARangeUseTheirFixedSlot) {
     for (int i = 0; i < 64; ++i) EXPECT_EQ(log_.block()->threadSlots[i], 0);
 }
 
-TEST_F(Recorder, ForcedReleaseUnblocksWritersAfterAKilledHolder) {
-    log_.block()->ringLock = 1;  // as a child killed while logging leaves it
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE writer = ts::StartThread([done] {
-        LogEvent(15, 69, "after");
-        SetEvent(done);
-    });
-    EXPECT_EQ(WaitForSingleObject(done, 100), static_cast<DWORD>(WAIT_TIMEOUT));
+// A lock held by a writer outside this system's code (it records no holder)
+// that never lets go: a writer waits its bound, drops its record and leaves
+// the lock as it is; later writers drop theirs while that hold stands, and
+// a forced release lets them through again.
+TEST_F(Recorder, AHoldNamingNobodyCostsRecordsButIsNeverTakenOver) {
+    log_.block()->ringLock = 1;
+    UniqueHandle writer(ts::StartThread([] {
+        LogEvent(15, 69, "first");
+        LogEvent(15, 69, "second");
+    }));
+    ASSERT_EQ(WaitForSingleObject(writer.get(), 60000), WAIT_OBJECT_0) << "a writer waits for ever";
+    EXPECT_EQ(log_.block()->ringLock, 1) << "the hold was broken into";
+    EXPECT_EQ(log_.block()->writeOffset, 0);
     ForceReleaseRingLock(log_.log());
-    EXPECT_EQ(WaitForSingleObject(done, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
-    WaitForSingleObject(writer, INFINITE);
-    CloseHandle(writer);
-    CloseHandle(done);
+    LogEvent(15, 69, "after");
     auto r = Records();
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].text, "after");
@@ -442,70 +445,179 @@ namespace {
 struct LockHolder {
     EventLog* log;
     HANDLE held;
+    HANDLE release;
 };
 
 unsigned __stdcall HoldLogLocks(void* p) {
     auto* h = static_cast<LockHolder*>(p);
-    spin::Lock(&h->log->block->ringLock);
-    LockJournal(h->log);
+    if (!LockRing(h->log) || !LockJournal(h->log)) return 1;
     SetEvent(h->held);
-    Sleep(INFINITE);  // deaf to WM_QUIT
+    WaitForSingleObject(h->release, INFINITE);
+    UnlockJournal(h->log);
+    UnlockRing(h->log);
     return 0;
 }
 
+class LogLocks : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(log_.Create(ts::UniqueName(L"locklog")));
+        saved_ = ActiveEventLog;
+        ActiveEventLog = log_.log();
+    }
+    void TearDown() override {
+        if (holder_) {
+            SetEvent(release_.get());
+            WaitForSingleObject(holder_.get(), 30000);
+        }
+        ActiveEventLog = saved_;
+    }
+    // A thread that takes both of the log's locks and keeps them until
+    // released (or ended).
+    void StartHolder() {
+        holding_ = {log_.log(), held_.get(), release_.get()};
+        holder_.reset(basethread::Start(&HoldLogLocks, &holding_));
+        ASSERT_TRUE(holder_);
+        ASSERT_EQ(WaitForSingleObject(held_.get(), 30000), WAIT_OBJECT_0);
+    }
+    bool Logged(int code, const char* text) {
+        for (auto& r : log_.Decode())
+            if (r.code == code && r.text == text) return true;
+        return false;
+    }
+    tb::CallerLog log_;
+    EventLog* saved_ = nullptr;
+    UniqueHandle held_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueHandle release_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    LockHolder holding_ = {};
+    UniqueHandle holder_;
+};
+
 // A thread of this process ended by force while it held the log's ring and
-// journal locks: later records and journal texts still get through.
-TEST(EventRecorderLocks, AThreadEndedByForceLeavesNoLockHeld) {
-    tb::CallerLog log;
-    ASSERT_TRUE(log.Create(ts::UniqueName(L"forcelog")));
-    EventLog* saved = ActiveEventLog;
-    ActiveEventLog = log.log();
-    UniqueHandle held(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    LockHolder holder{log.log(), held.get()};
-    HANDLE thread = basethread::Start(&HoldLogLocks, &holder);
-    ASSERT_NE(thread, nullptr);
-    ASSERT_EQ(WaitForSingleObject(held.get(), 30000), WAIT_OBJECT_0);
-    EXPECT_FALSE(basethread::StopOrEnd(thread, GetThreadId(thread), 100));
-    EXPECT_EQ(thread, nullptr);
+// journal locks: later records and journal texts take them over from the
+// ended holder.
+TEST_F(LogLocks, AThreadEndedByForceLeavesNoLockHeld) {
+    StartHolder();
+    ASSERT_TRUE(TerminateThread(holder_.get(), 0));
+    ASSERT_EQ(WaitForSingleObject(holder_.get(), 30000), WAIT_OBJECT_0);
     UniqueHandle writer(ts::StartThread([&] {
         LogEvent(13, 57, "after");
         AppendJournal(L"after the forced end");
     }));
-    const DWORD waited = WaitForSingleObject(writer.get(), 30000);
-    ActiveEventLog = saved;
-    ASSERT_EQ(waited, WAIT_OBJECT_0) << "a record waits on a lock of the ended thread";
-    bool found = false;
-    for (auto& r : log.Decode()) found |= r.code == 57 && r.text == "after";
-    EXPECT_TRUE(found);
+    ASSERT_EQ(WaitForSingleObject(writer.get(), 30000), WAIT_OBJECT_0) << "a record waits on an ended holder";
+    EXPECT_TRUE(Logged(57, "after"));
+    EXPECT_EQ(log_.Journal(), std::vector<std::string>{"after the forced end"});
+    EXPECT_EQ(log_.block()->ringLock, 0);
+    EXPECT_EQ(log_.block()->journalLock, 0);
+}
+
+// A live writer that holds both locks far longer than any wait of a writer:
+// a writer gives up its record but never enters the hold, and the recovery
+// after a kill leaves a live holder's locks alone.
+TEST_F(LogLocks, ALiveHoldersLocksAreNeverTakenOver) {
+    StartHolder();
+    const DWORD holder = loglock::RecordedHolder(log_.log(), loglock::kRing);
+    ASSERT_NE(holder, 0u);
+    EXPECT_FALSE(loglock::HolderEnded(holder));
+    UniqueHandle writer(ts::StartThread([] {
+        LogEvent(15, 69, "during");
+        AppendJournal(L"C:\\v\\during.mp4");
+    }));
+    ASSERT_EQ(WaitForSingleObject(writer.get(), 60000), WAIT_OBJECT_0) << "a writer waits for ever";
+    RecoverLogLocks(log_.log());
+    EXPECT_EQ(log_.block()->ringLock, 1);
+    EXPECT_EQ(log_.block()->journalLock, 1);
+    EXPECT_EQ(loglock::RecordedHolder(log_.log(), loglock::kRing), holder) << "the hold passed to someone else";
+    EXPECT_EQ(log_.block()->writeOffset, 0) << "a record was written inside the live hold";
+    EXPECT_EQ(log_.block()->journalLength, 0);
+
+    SetEvent(release_.get());
+    ASSERT_EQ(WaitForSingleObject(holder_.get(), 30000), WAIT_OBJECT_0);
+    LogEvent(15, 69, "after");
+    EXPECT_TRUE(Logged(69, "after"));
+    EXPECT_EQ(loglock::RecordedHolder(log_.log(), loglock::kRing), 0u) << "a released hold names nobody";
+}
+
+// Many writers contend for the ring lock, each holding it a while, so some
+// wait far longer than the bound in all: as long as the lock changes hands,
+// nobody takes it over from a live holder (two never hold it at once) and
+// nobody gives up. All start behind one go-event.
+TEST_F(LogLocks, AWaiterStarvedByLiveHoldersNeverBreaksIntoAHold) {
+    constexpr int kThreads = 10;
+    constexpr DWORD kHoldMs = 40, kRunMs = 2500;
+    UniqueHandle go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    volatile LONG inside = 0, overlaps = 0, refused = 0, holds = 0;
+    std::vector<UniqueHandle> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back(ts::StartThread([&] {
+            WaitForSingleObject(go.get(), INFINITE);
+            const DWORD start = GetTickCount();
+            while (GetTickCount() - start < kRunMs) {
+                if (!LockRing(log_.log())) {
+                    InterlockedIncrement(&refused);
+                    continue;
+                }
+                if (InterlockedIncrement(&inside) != 1) InterlockedIncrement(&overlaps);
+                Sleep(kHoldMs);
+                InterlockedDecrement(&inside);
+                // A record written under the hold: the ring moves on.
+                log_.block()->writeOffset += 3;
+                UnlockRing(log_.log());
+                InterlockedIncrement(&holds);
+            }
+        }));
+    }
+    SetEvent(go.get());
+    for (auto& h : threads) ASSERT_EQ(WaitForSingleObject(h.get(), 120000), WAIT_OBJECT_0);
+    EXPECT_EQ(overlaps, 0) << "a waiter took over a live hold";
+    EXPECT_EQ(refused, 0) << "a waiter gave up while the lock changed hands";
+    EXPECT_GT(holds, kThreads);
+    EXPECT_EQ(log_.block()->ringLock, 0);
 }
 
 }  // namespace
 
-// A process that died by itself holding a lock leaves the word at 1: writers
-// wait a bounded while, take the lock over and leave it free again.
+// A child that takes both of the log's locks and ends without releasing them.
+TS_CHILD(log_lock_dier) {
+    tb::CallerLog log;
+    if (args.empty() || !log.Open(args[0])) return 10;
+    ActiveEventLog = log.log();
+    if (!LockRing(log.log()) || !LockJournal(log.log())) return 11;
+    return 0;
+}
+
+// A process that died by itself holding the log's locks leaves the words at
+// 1: writers find its recorded holder ended, take the locks over and leave
+// them free again.
 TEST_F(Recorder, WritersTakeOverLocksLeftByADeadHolder) {
-    log_.block()->ringLock = 1;
-    log_.block()->journalLock = 1;
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE writer = ts::StartThread([done] {
+    // This side writes first, as the engine does before any child runs (the
+    // holders' block lives while a process of the log keeps it).
+    LogEvent(13, 27, "before");
+    UniqueHandle child(ts::StartChild("log_lock_dier", {name_}));
+    ASSERT_TRUE(child);
+    ASSERT_EQ(WaitForSingleObject(child.get(), 60000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(child.get(), &code);
+    ASSERT_EQ(code, 0u);
+    ASSERT_EQ(log_.block()->ringLock, 1);
+    ASSERT_EQ(log_.block()->journalLock, 1);
+    UniqueHandle writer(ts::StartThread([] {
         LogEvent(15, 69, "after");
         AppendJournal(L"C:\\v\\after.mp4");
         LogEvent(15, 69, "again");
-        SetEvent(done);
-    });
-    EXPECT_EQ(WaitForSingleObject(done, 10 * spin::kTakeOverMs * 3), static_cast<DWORD>(WAIT_OBJECT_0));
-    WaitForSingleObject(writer, INFINITE);
-    CloseHandle(writer);
-    CloseHandle(done);
+    }));
+    EXPECT_EQ(WaitForSingleObject(writer.get(), 60000), static_cast<DWORD>(WAIT_OBJECT_0));
     EXPECT_EQ(log_.block()->ringLock, 0);
     EXPECT_EQ(log_.block()->journalLock, 0);
     auto r = Records();
-    ASSERT_EQ(r.size(), 2u);
-    EXPECT_EQ(r[0].text, "after");
-    EXPECT_EQ(r[1].text, "again");
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[1].text, "after");
+    EXPECT_EQ(r[2].text, "again");
     ASSERT_EQ(log_.Journal().size(), 1u);
 }
 
+// After a kill, a lock that names no holder and stands still is taken for
+// the killed child's and freed; a free one stays free.
 TEST_F(Recorder, LocksOfAKilledHolderAreFreedAndFreeOnesUntouched) {
     log_.block()->ringLock = 1;
     RecoverLogLocks(log_.log());

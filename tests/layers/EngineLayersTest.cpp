@@ -13,6 +13,7 @@
 #include "EngineLoopFixture.h"
 #include "LaunchSupport.h"
 #include "LayerBlock.h"
+#include "LayerBlockMapping.h"
 #include "ResourceCounts.h"
 #include "StandInPlayer.h"
 #include "StoreLock.h"
@@ -346,7 +347,7 @@ TEST_F(EngineWithPlayers, AResumedItemTakesTheTitleItsPlayerReports) {
 struct RefusedCase {
     const char* name;
     int32_t index;
-    const wchar_t* instanceName;  // null: the fixture's
+    const wchar_t* instanceName;  // null: the fixture's; else its start
     const char* why;
 };
 
@@ -356,7 +357,9 @@ class EngineRefusedLayer : public EngineLoop, public testing::WithParamInterface
 // index in one byte and the name's low bytes only.
 TEST_P(EngineRefusedLayer, AnInstanceTheTokenCannotCarryGetsNoLayer) {
     params().instanceIndex = GetParam().index;
-    if (GetParam().instanceName) wcscpy(instance_.block()->instanceName, GetParam().instanceName);
+    // A name of this run's own, so no other engine shares its blocks.
+    if (GetParam().instanceName)
+        wcscpy(instance_.block()->instanceName, (GetParam().instanceName + ts::UniqueName(L"")).substr(0, 63).c_str());
     StartEngine();
     EXPECT_EQ(host_->currentLayer, nullptr);
     int refused = 0;
@@ -366,7 +369,7 @@ TEST_P(EngineRefusedLayer, AnInstanceTheTokenCannotCarryGetsNoLayer) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EngineRefusedLayer,
                          testing::Values(RefusedCase{"IndexAbove255", 300, nullptr, "idx!"},
-                                         RefusedCase{"NameBeyondLatin1", 0, L"inst\u0416x", "name!"}),
+                                         RefusedCase{"NameBeyondLatin1", 0, L"i\u0416", "name!"}),
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(EngineWithPlayers, APathThatDoesNotFitIsNotCutAndStartsNoPlayer) {
@@ -378,10 +381,24 @@ TEST_F(EngineWithPlayers, APathThatDoesNotFitIsNotCutAndStartsNoPlayer) {
         shared()->playlistHeader.type = PLT_ITEMS;
         AddItem(1, longPath.c_str());
     }
+    ui_.Clear();
     Post(MSG_ENG_LIST_CHANGED);
-    ASSERT_TRUE(WaitFor([&] { return host_->currentLayer && host_->currentLayer->HasMessage(); }, kLongWait));
-    EXPECT_EQ(host_->currentLayer->block()->status, layerblock::kStatusMissingFile);
-    EXPECT_GE(Logged(170) , 1);
+    // The engine's own hand-off: the list change is answered once the item's
+    // layer exists, and the started layer's number names its block, which a
+    // player would open the same way. The engine's members stay the engine's.
+    ASSERT_TRUE(ui_.WaitFor(MSG_UI_PLAYLIST_LOADED));
+    ASSERT_TRUE(WaitFor([&] {
+        for (auto& r : log_.Decode())
+            if (r.tag == engine::kLogTag && r.code == 170 && r.text == "path!") return true;
+        return false;
+    }, kLongWait)) << "the path was not refused";
+    LayerBlockMapping block;
+    const uint32_t number = static_cast<uint32_t>(shared()->startedLayer);
+    ASSERT_EQ(block.Open(LayerBlockName(params().instanceIndex, number, instance_.block()->instanceName)), res::kOk);
+    EXPECT_EQ(block.block()->status, layerblock::kStatusMissingFile);
+    ASSERT_TRUE(WaitFor([&] { return block.block()->displayWindow[0] != nullptr; }, kLongWait))
+        << "the item's own layer shows no message";
+    EXPECT_TRUE(PlayerEvents(tbplayer::kStarted).empty());
     EXPECT_EQ(LiveChildren(), 0);
 }
 

@@ -60,6 +60,39 @@ bool ProbeHost::hang = false;
 HANDLE ProbeHost::release = nullptr;
 std::atomic<int> ProbeHost::deleted{0};
 
+// Layers that, told to end, wait (a bounded while) until every layer made
+// has been told too, and note how many were ending at once at most.
+class BarrierLayer : public cMediaLayer {
+public:
+    static std::atomic<int> made, told, ending, most;
+    uint32_t Run() override {
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        }
+        ++told;
+        const int now = ++ending;
+        for (int seen = most.load(); seen < now && !most.compare_exchange_weak(seen, now);) {
+        }
+        const DWORD start = GetTickCount();
+        while (told.load() < made.load() && GetTickCount() - start < kBarrierMs) Sleep(5);
+        --ending;
+        return 0;
+    }
+    static constexpr DWORD kBarrierMs = 1500;
+};
+std::atomic<int> BarrierLayer::made{0}, BarrierLayer::told{0}, BarrierLayer::ending{0}, BarrierLayer::most{0};
+
+class BarrierHost : public cSrcHost {
+public:
+    using cSrcHost::cSrcHost;
+
+protected:
+    cMediaLayer* NewLayer() override {
+        ++BarrierLayer::made;
+        return new BarrierLayer();
+    }
+};
+
 // Layers that only count the text refreshes they are told of; each thread
 // has its queue before the engine can post to it.
 class TextCountingHost : public cSrcHost {
@@ -170,6 +203,21 @@ TEST_F(EngineRing, ALayerWhoseThreadOutlivesItsBoundIsKeptNotFreed) {
     ASSERT_TRUE(WaitFor([&] { return LayerEvents(32, std::string(name) + " leak!") == 1; }, 20000));
     EXPECT_EQ(ProbeHost::deleted, 0) << "never deleted under its running thread";
     SetEvent(release_.get());  // now the threads end, and the engine's end frees the rest
+}
+
+// The engine's end tells every retired layer to end before it waits for
+// any, so they end together: waited for one after another, 32 slow layers
+// would take 32 times one layer's time against the caller's bound.
+TEST_F(EngineRing, TheEnginesEndTellsEveryRetiredLayerBeforeWaitingForAny) {
+    BarrierLayer::made = BarrierLayer::told = BarrierLayer::ending = BarrierLayer::most = 0;
+    StartEngineAs<BarrierHost>();
+    Retire(8);
+    const int made = BarrierLayer::made.load();
+    ASSERT_GE(made, 9);
+    engine::Destroy(host_);
+    host_ = nullptr;
+    EXPECT_EQ(BarrierLayer::told.load(), made) << "every layer ended";
+    EXPECT_EQ(BarrierLayer::most.load(), made) << "a layer was waited for before the others were told";
 }
 
 TEST_F(EngineRing, PromotionPublishesTheNeighboursUnderTheStoreLock) {

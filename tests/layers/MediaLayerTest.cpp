@@ -76,8 +76,8 @@ public:
         ReleaseSRWLockShared(&lock_);
         return n;
     }
-    bool WaitFor(UINT message, int count = 1) {
-        return ::WaitFor([&] { return Count(message) >= count; });
+    bool WaitFor(UINT message, int count = 1, DWORD ms = kWaitMs) {
+        return ::WaitFor([&] { return Count(message) >= count; }, ms);
     }
 
 private:
@@ -105,6 +105,10 @@ struct LayerOptions {
     bool chosen = true;   // a short fade-in
     bool held = false;
     float playTime = 0.0f;
+    bool empty = false;   // a layer for no item
+    bool still = false;   // a still image
+    bool webVideo = false;
+    uint8_t optionA = 0, optionB = 0;
 };
 
 class MediaLayers : public testing::Test {
@@ -130,7 +134,10 @@ protected:
         savedFade_ = ExitFadeSeconds;
     }
     void TearDown() override {
-        for (cMediaLayer* layer : layers_) cMediaLayer::Free(layer);
+        // A layer kept for a thread that still runs (a bound ran out on a busy
+        // machine) still paints: GDI+ and the shell go only once it is freed.
+        for (cMediaLayer* layer : layers_)
+            EXPECT_TRUE(WaitFor([&] { return cMediaLayer::Free(layer, 1000); }, 120000)) << "a layer never ended";
         layers_.clear();
         TextTableFallback = savedFallback_;
         TextTableCurrent = savedCurrent_;
@@ -138,7 +145,7 @@ protected:
         ui_.Stop();
         shell_.Stop();
         SetEnvironmentVariableW(tbplayer::kLogVariable, nullptr);
-        log_.block()->ringLock = 0;
+        ForceReleaseRingLock(log_.log());
         ActiveEventLog = nullptr;
     }
 
@@ -168,6 +175,7 @@ protected:
         layer->chosen = o.chosen;
         layer->startLayer = 0;
         layer->playTime = o.playTime;
+        layer->empty = o.empty;
         const std::wstring item = dir_.File((L"item" + std::to_wstring(counter_) + L".mp4").c_str());
         std::ofstream(item.c_str(), std::ios::binary) << script;
         layer->sourceText.Assign(item.c_str());
@@ -179,6 +187,11 @@ protected:
         b->desktopHeight = kH;
         b->layerNumber = layer->layerNumber;
         b->held = o.held;
+        b->still = o.still;
+        b->webVideo = o.webVideo;
+        b->optionA = o.optionA;
+        b->optionB = o.optionB;
+        if (o.webVideo) b->sourceForm = layerblock::kUrl;
         wcscpy(b->itemPath, item.c_str());
         for (int i = 0; i < layerblock::kSlots; ++i) {
             ChildSlot& c = layer->children[i];
@@ -278,35 +291,81 @@ struct FailureCase {
     const char* name;
     const char* script;
     const wchar_t* text;  // what the message overlay shows
+    int overlaySlot;      // 0 when the player never came up, else the next slot
 };
 
 class MediaLayerFailures : public MediaLayers, public testing::WithParamInterface<FailureCase> {};
 
 // Each way a player fails ends in the message overlay, which the layer fades
-// in like a player's window; playerStatus 6 says a message is shown.
+// in like a player's window; playerStatus 6 says a message is shown. A
+// player that reported its failure is told to stop, and its slot stays its
+// own: the message takes the next one.
 TEST_P(MediaLayerFailures, EndInTheMessageOverlay) {
-    cMediaLayer* layer = Make(GetParam().script);
+    const FailureCase& c = GetParam();
+    cMediaLayer* layer = Make(c.script);
     ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; })) << "the overlay is shown";
     ASSERT_TRUE(layer->HasMessage());
-    EXPECT_STREQ(layer->messageOverlay->shownText(), GetParam().text);
+    EXPECT_STREQ(layer->messageOverlay->shownText(), c.text);
     EXPECT_EQ(sb_->playerStatus, 6);
-    EXPECT_EQ(layer->view->displayWindow[0], layer->messageOverlay->hwnd);
+    EXPECT_EQ(layer->currentChild, c.overlaySlot);
+    EXPECT_EQ(layer->view->displayWindow[c.overlaySlot], layer->messageOverlay->hwnd);
+    if (c.overlaySlot != 0) {
+        EXPECT_NE(layer->view->displayWindow[0], layer->messageOverlay->hwnd) << "the player's slot was taken";
+        EXPECT_TRUE(WaitFor([&] { return Logged(tbplayer::kLogTag, tbplayer::kStopRequest) +
+                                             Logged(tbplayer::kLogTag, tbplayer::kQuit) > 0; }))
+            << "the failed player is told to stop";
+    }
     layer->RequestStop();
     ASSERT_TRUE(Ended(layer));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, MediaLayerFailures,
-    testing::Values(FailureCase{"OwnText", "status 80040819 No codec here", L"No codec here"},
-                    FailureCase{"CannotDecode", "status 80040841", L"This file cannot be decoded"},
-                    FailureCase{"CannotOpen", "status 80040842", L"This file cannot be opened"},
-                    FailureCase{"Unknown", "status 80040999", overlay::kFallbackText},
+    testing::Values(FailureCase{"OwnText", "up\nstatus 80040819 No codec here", L"No codec here", 1},
+                    FailureCase{"CannotDecode", "up\nstatus 80040841", L"This file cannot be decoded", 1},
+                    FailureCase{"CannotOpen", "status 80040842", L"This file cannot be opened", 1},
+                    FailureCase{"Unknown", "status 80040999", overlay::kFallbackText, 1},
                     // Dies before it reports: the frame tick finds the process gone.
-                    FailureCase{"DiesUnreported", "die\nup\n", overlay::kFallbackText},
-                    // Dies holding the event ring's lock: every writer's bounded
-                    // wait takes it over, so the layer still logs and moves on.
-                    FailureCase{"DiesHoldingTheRingLock", "lockdie\n", overlay::kFallbackText}),
+                    FailureCase{"DiesUnreported", "die\nup\n", overlay::kFallbackText, 0},
+                    // Dies holding the event ring's lock: writers find its holder
+                    // ended and take it over, so the layer still logs and moves on.
+                    FailureCase{"DiesHoldingTheRingLock", "lockdie\n", overlay::kFallbackText, 0}),
     [](const auto& info) { return info.param.name; });
+
+// A player that dies while its untimed item plays (its position no longer
+// moves): the next tick finds it gone, the failure's message comes up in a
+// slot of its own, and after the message's play time the layer moves on to
+// the next item, as after a failed start.
+TEST_F(MediaLayers, APlayerThatDiesWhilePlayingEndsInTheFailureAndTheNextItem) {
+    cMediaLayer* layer = Make("up\nduration 600\nwait 300\ndie\n");
+    ASSERT_TRUE(WaitFor([&] { return Logged(15, layer::kEvChildGone) == 1; })) << "the dead player is noticed";
+    ASSERT_TRUE(WaitFor([&] { return layer->HasMessage() && layer->state == cLayerBase::kPlaying; }));
+    EXPECT_EQ(layer->view->status, layer::kStatusPlayerGone);
+    EXPECT_EQ(sb_->playerStatus, 6);
+    EXPECT_EQ(layer->currentChild, 1) << "the player's slot stays the player's";
+    EXPECT_EQ(layer->view->displayWindow[1], layer->messageOverlay->hwnd);
+    EXPECT_EQ(layer->children[0].process.get(), nullptr) << "the dead player is reaped";
+    // The message's 15 s and the 2 s fade, with a bound against a hang.
+    ASSERT_TRUE(engine_.WaitFor(MSG_ENG_LAYER_2, 1, 60000)) << "the layer never moved on";
+    ASSERT_TRUE(Ended(layer));
+}
+
+// A layer for no item prepared as the next one: its message comes up held,
+// it reports ready like a held player and fades in only when resumed.
+TEST_F(MediaLayers, AHeldEmptyLayerReportsReadyAndWaitsToBeResumed) {
+    LayerOptions o;
+    o.empty = true;
+    o.held = true;
+    o.quick = true;
+    cMediaLayer* layer = Make("", o);
+    ASSERT_TRUE(engine_.WaitFor(MSG_ENG_LAYER_3)) << "never reported ready: it would never be promoted";
+    EXPECT_EQ(layer->state, cLayerBase::kHeld);
+    EXPECT_EQ(layer->view->status, layerblock::kStatusNoItem);
+    EXPECT_EQ(Logged(15, 67), 0) << "no player for no item";
+    PostThreadMessageW(layer->threadId, MSG_LAYER_RESUME, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; }));
+    EXPECT_EQ(engine_.Count(MSG_ENG_LAYER_1), 1) << "full opacity is reported";
+}
 
 TEST_F(MediaLayers, AStartThatFailsEndsInTheMessageOverlay) {
     auto* layer = new cMediaLayer();
@@ -334,8 +393,9 @@ TEST_F(MediaLayers, AStartThatFailsEndsInTheMessageOverlay) {
 }
 
 // The player's lock is taken and it hangs: the layer's own records wait a
-// bounded while and take the lock over; after the kill at the end both of
-// the log's locks are free.
+// bounded while and are dropped, never written inside the live hold; after
+// the kill at the end both of the log's locks are free and the layer's last
+// records are written again.
 TEST_F(MediaLayers, APlayerHangingOnTheRingLockIsEndedAndTheLockFreed) {
     cMediaLayer* layer = Make("lockhang\n");
     ASSERT_TRUE(WaitFor([&] { return log_.block()->ringLock == 1; }));
@@ -344,6 +404,27 @@ TEST_F(MediaLayers, APlayerHangingOnTheRingLockIsEndedAndTheLockFreed) {
     EXPECT_EQ(log_.block()->ringLock, 0);
     EXPECT_EQ(log_.block()->journalLock, 0);
     EXPECT_EQ(Logged(15, 46), 1) << "the layer's last record is written";
+}
+
+// The message overlay's window cannot go while the parent's thread hangs:
+// the layer still ends in time, leaving the overlay's thread running, and
+// the layer with its block is kept (not released) until that thread ends.
+TEST_F(MediaLayers, AnOverlayHeldUpByAHungParentKeepsTheLayerAndItsBlock) {
+    cMediaLayer* layer = Make("status 80040841\n");
+    ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying && layer->HasMessage(); }));
+    ASSERT_TRUE(shell_.Hang());
+    layer->RequestStop();
+    const bool ended = Ended(layer);
+    const bool hung = shell_.Hung();
+    const bool released = ended && layer->Destroy(0);
+    LayerBlock* const view = layer->view;
+    shell_.Unhang();
+    ASSERT_TRUE(ended) << "the layer's thread waited with the hung parent";
+    EXPECT_TRUE(hung);
+    EXPECT_FALSE(released) << "released while its overlay's thread still ran";
+    EXPECT_NE(view, nullptr) << "the block the overlay reads was unmapped";
+    EXPECT_TRUE(WaitFor([&] { return layer->Destroy(0); })) << "released once the overlay has ended";
+    EXPECT_EQ(layer->view, nullptr);
 }
 
 // A retired layer stays retired: a child report after the fade-out was asked
@@ -461,13 +542,20 @@ TEST_F(MediaLayers, AStopEndsALayerWaitingForTheStoreLock) {
 // A second failure report replaces the message overlay: one window remains,
 // with the newer text.
 TEST_F(MediaLayers, ASecondFailureReplacesTheMessageOverlay) {
-    cMediaLayer* layer = Make("status 80040841\nwait 300\nstatus 80040842\n");
-    ASSERT_TRUE(WaitFor([&] {
-        return layer->HasMessage() && wcscmp(layer->messageOverlay->shownText(), L"This file cannot be opened") == 0;
-    }));
+    cMediaLayer* layer = Make("status 80040841\n");
+    // The overlay is the layer thread's: it is read once the layer has
+    // taken the overlay's window (171), after which it leaves it alone.
+    ASSERT_TRUE(WaitFor([&] { return Logged(15, 171) == 1; }));
+    const int slot = layer->messageOverlay->slot;
+    // A second report, as a player still running would send it.
+    layer->view->status = static_cast<int32_t>(0x80040842);
+    PostMessageW(layer->view->layerWindow, MSG_LAYER_STATUS, 0x80040842, 0);
+    ASSERT_TRUE(WaitFor([&] { return Logged(15, 171) == 2; })) << "no second overlay came up";
     ASSERT_TRUE(WaitFor([&] { return Logged(0, 46) == 1; })) << "the first overlay's thread ended";
     cLayerMsg* second = layer->messageOverlay.get();
     ASSERT_TRUE(second->ready.WaitReady(second->thread));
+    EXPECT_STREQ(second->shownText(), L"This file cannot be opened");
+    EXPECT_EQ(second->slot, slot) << "the second message takes the first one's slot";
     EXPECT_EQ(tb::ChildWindowCount(shell_.parent()), 1) << "one overlay window";
     layer->RequestStop();
     ASSERT_TRUE(Ended(layer));
@@ -516,25 +604,44 @@ struct ItemUpdateCase {
     bool kindStored;
 };
 
-class MediaLayerItemUpdates : public MediaLayers, public testing::WithParamInterface<ItemUpdateCase> {
+// Layers over a store of the test's own whose current list holds one item.
+class MediaLayersWithItem : public MediaLayers {
+protected:
+    static constexpr int32_t kItem = 7;
+    // The item, of `media`, at `path`; `attached` gives the library the store
+    // (for the item data), `loaded` marks the playlist as loaded.
+    StoreItem* AddItem(uint8_t media, const wchar_t* path, bool attached, bool loaded) {
+        if (attached) library_.Attach(&store_, params_.get(), instance_.get(), dir_.path().c_str());
+        EngineSharedBlock* b = store_.block();
+        b->currentPlaylist = 3;
+        b->playlistLoaded = loaded;
+        int32_t index = -1;
+        StoreItem* item = store_.AllocItem(&index);
+        if (!item) return nullptr;
+        item->id = kItem;
+        item->text = store_.AddString(path);
+        item->item.mediaKind[0] = SRC_FILE;
+        item->item.mediaKind[1] = media;
+        store_.ListAppend(&b->itemList, item, index);
+        UseShared(b);
+        return item;
+    }
+    void TearDown() override {
+        MediaLayers::TearDown();
+        library_.ReleaseTexts();
+    }
+    HeapStore store_;
+    cLibrary library_;
+};
+
+class MediaLayerItemUpdates : public MediaLayersWithItem, public testing::WithParamInterface<ItemUpdateCase> {
 protected:
     void SetUp() override {
         MediaLayers::SetUp();
-        EngineSharedBlock* b = store_.block();
-        b->currentPlaylist = 3;
-        int32_t index = -1;
-        StoreItem* item = store_.AllocItem(&index);
+        StoreItem* item = AddItem(MEDIA_VIDEO, L"C:\\clip.mp4", false, false);
         ASSERT_NE(item, nullptr);
-        item->id = kItem;
-        item->text = store_.AddString(L"C:\\clip.mp4");
         item->text2 = store_.AddString(L"Old title");
-        item->item.mediaKind[1] = MEDIA_VIDEO;
-        store_.ListAppend(&b->itemList, item, index);
-        UseShared(b);
     }
-    static constexpr int32_t kItem = 7;
-    HeapStore store_;
-    cLibrary library_;
 };
 
 // Title and kind reports reach the item only from the started layer of the
@@ -571,6 +678,141 @@ INSTANTIATE_TEST_SUITE_P(
                     ItemUpdateCase{"TheSameNumberLoadedAgain", true, false, false, "Hello", false, false},
                     ItemUpdateCase{"NotTheStartedLayer", true, true, true, "Hello", false, false},
                     ItemUpdateCase{"EmptyTitle", true, true, false, "", false, true}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+struct RefreshCase {
+    const char* name;
+    uint8_t media;
+    const char* script;   // what the item's player does
+    int field;            // what changes: 0 the item's mode byte, 1 its second mode byte, 2 its own play time
+    uint32_t value;
+    // What the layer and the view state hold afterwards.
+    uint8_t imageMode, option, modeByte;
+    float playTime;
+    int settingsMessages;  // MSG_PLAYER_SETTINGS the player receives
+};
+
+class MediaLayerRefresh : public MediaLayersWithItem, public testing::WithParamInterface<RefreshCase> {
+protected:
+    void SetUp() override {
+        MediaLayers::SetUp();
+        ASSERT_NE(AddItem(GetParam().media, L"C:\\clip", true, true), nullptr);
+    }
+};
+
+// Settings changed while the item plays reach its layer and the view state;
+// a still image's player is told; a message shown instead of the item keeps
+// its own 15 s, whatever the item's play time becomes.
+TEST_P(MediaLayerRefresh, ChangedSettingsReachThePlayingLayer) {
+    const RefreshCase& c = GetParam();
+    LayerOptions o;
+    o.still = c.media == MEDIA_IMAGE;
+    o.playTime = 300.0f;
+    cMediaLayer* layer = Make(c.script, o, &store_, &library_, kItem);
+    ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; }));
+    const float before = layer->playTime;
+    bool restarted = true;
+    {
+        storelock::ExclusiveGuard lock(store_.block());
+        StoreItem* item = store_.ListFind(&store_.block()->itemList, kItem, nullptr);
+        ASSERT_NE(item, nullptr);
+        if (c.field == 0) item->item.settings[0] = static_cast<uint8_t>(c.value);
+        if (c.field == 1) item->item.settings[1] = static_cast<uint8_t>(c.value);
+        if (c.field == 2) memcpy(&item->item.settings[8], &c.value, sizeof c.value);
+        restarted = layer->RefreshSettings();
+    }
+    EXPECT_FALSE(restarted) << "no child restarts for these";
+    const LayerBlock* b = layer->view;
+    const ViewState& v = store_.block()->viewState;
+    EXPECT_EQ(b->itemModes[2], c.imageMode);
+    EXPECT_EQ(v.layerSettings[2], c.imageMode);
+    EXPECT_EQ(b->option, c.option);
+    EXPECT_EQ(v.layerSettings[6], c.option);
+    EXPECT_EQ(b->modeByte, c.modeByte);
+    EXPECT_EQ(v.layerSettings[4], c.modeByte);
+    EXPECT_FLOAT_EQ(layer->playTime, c.playTime);
+    EXPECT_FLOAT_EQ(v.playTime, c.playTime == before ? 0.0f : c.playTime) << "written back only when changed";
+    const int code = tbplayer::ReceivedCode(MSG_PLAYER_SETTINGS);
+    if (c.settingsMessages) {
+        ASSERT_TRUE(WaitFor([&] { return Logged(tbplayer::kLogTag, code) >= c.settingsMessages; }));
+    }
+    layer->RequestStop();
+    ASSERT_TRUE(Ended(layer));
+    EXPECT_EQ(Logged(tbplayer::kLogTag, code), c.settingsMessages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MediaLayerRefresh,
+    testing::Values(
+        // Mode 3 with the option on (0x20): all modes but the animations' 3.
+        RefreshCase{"ImageModeAndOption", MEDIA_IMAGE, "up\nduration 60\n", 0, 0x23, 3, 1, 0, 300.0f, 1},
+        RefreshCase{"ImageSecondModeByte", MEDIA_IMAGE, "up\nduration 60\n", 1, 4, 0, 0, 4, 300.0f, 1},
+        RefreshCase{"VideoSecondModeByte", MEDIA_VIDEO, "up\nduration 60\n", 1, 4, 0, 0, 4, 300.0f, 0},
+        RefreshCase{"VideoPlayTime", MEDIA_VIDEO, "up\nduration 60\n", 2, 42, 0, 0, 0, 42.0f, 0},
+        RefreshCase{"PlayTimeUnderAMessage", MEDIA_VIDEO, "status 80040841\n", 2, 42, 0, 0, 0, 15.0f, 0}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+
+namespace {
+
+struct OptionCase {
+    const char* name;
+    bool webVideo;
+    uint8_t optionA, optionB;
+    uint8_t info2, info3, info4;  // what the player reports
+    int event;                    // 326, 327, 328 or 0
+    uint8_t optionAAfter, optionBAfter;
+};
+
+class MediaLayerOptions : public MediaLayers, public testing::WithParamInterface<OptionCase> {};
+
+// When its player is up, a web video's layer looks at what the player
+// offers: an option offered and not refused is taken once for the instance
+// (its flag set, the layer's option cleared, an event logged); the player's
+// report goes to the shared block in its order.
+TEST_P(MediaLayerOptions, AnOfferedOptionIsTakenOnceForTheInstance) {
+    const OptionCase& c = GetParam();
+    LayerOptions o;
+    o.webVideo = c.webVideo;
+    o.optionA = c.optionA;
+    o.optionB = c.optionB;
+    char script[128];
+    snprintf(script, sizeof script,
+             "info0 1\ninfo1 2\ninfo2 %d\ninfo3 %d\ninfo4 %d\nheights 240 1080 720\nup\nduration 60\n", c.info2,
+             c.info3, c.info4);
+    cMediaLayer* layer = Make(script, o);
+    ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; }));
+    const PlayerReport& report = sb_->playerReport;
+    EXPECT_EQ(report.playerInfo0, 1);
+    EXPECT_EQ(report.playerInfo1, 2);
+    EXPECT_EQ(report.playerInfo2, c.info2);
+    EXPECT_EQ(report.playerInfo3, c.info3);
+    EXPECT_EQ(report.playerInfo4, c.info4);
+    EXPECT_EQ(report.playedHeight, 720);
+    EXPECT_EQ(report.minHeight, 240);
+    EXPECT_EQ(report.maxHeight, 1080);
+    for (int event : {326, 327, 328}) EXPECT_EQ(Logged(15, event), event == c.event ? 1 : 0) << event;
+    EXPECT_EQ(instance_->playerNoticeDone, c.event == 326 ? 1 : 0);
+    EXPECT_EQ(instance_->playerOptionADone, c.event == 327 ? 1 : 0);
+    EXPECT_EQ(instance_->playerOptionBDone, c.event == 328 ? 1 : 0);
+    EXPECT_EQ(layer->view->optionA, c.optionAAfter);
+    EXPECT_EQ(layer->view->optionB, c.optionBAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MediaLayerOptions,
+    testing::Values(OptionCase{"OptionBOffered", true, 1, 1, 0, 1, 1, 328, 1, 0},
+                    OptionCase{"OptionBNotOffered", true, 0, 1, 0, 1, 0, 0, 0, 1},
+                    OptionCase{"OptionAOffered", true, 1, 0, 0, 1, 0, 327, 0, 0},
+                    OptionCase{"OptionARefused", true, 1, 0, 1, 1, 0, 0, 1, 0},
+                    OptionCase{"NoOptionNoRefusal", true, 0, 0, 0, 0, 0, 326, 0, 0},
+                    OptionCase{"NoOptionRefused", true, 0, 0, 1, 0, 0, 0, 0, 0},
+                    OptionCase{"NoWebVideo", false, 1, 1, 0, 1, 1, 0, 1, 1}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "LayerBlock.h"
 #include "LoadingFade.h"
 #include "OverlayLayout.h"
 #include "OverlayText.h"
+#include "TextLines.h"
 
 namespace {
 
@@ -75,6 +77,31 @@ TEST(OverlayText, ResultIsCutToItsBufferAndTerminated) {
 }
 
 // Alpha values as 255 x the fraction of the 5 s fade-in reached.
+struct LinesCase {
+    const wchar_t* text;
+    float maxWidth;  // in characters: each is one unit wide here
+    int maxLines;
+    std::vector<std::wstring> lines;
+};
+
+TEST(TextLines, BreakAtSeparatorsAndSpacesAndCutWhatFitsNowhere) {
+    const LinesCase cases[] = {
+        {L"C:\\users\\Jo\\clip.mp4", 10, 9, {L"C:\\users\\", L"Jo\\", L"clip.mp4"}},
+        {L"http://host/a/b.mp4", 12, 9, {L"http://host/", L"a/b.mp4"}},
+        {L"This file cannot be opened", 12, 9, {L"This file ", L"cannot be ", L"opened"}},
+        {L"abcdefghijkl", 5, 9, {L"abcde", L"fghij", L"kl"}},
+        {L"x\\abcdefghijkl\\y", 5, 9, {L"x\\", L"abcde", L"fghij", L"kl\\y"}},
+        {L"ab\ncd\r\nef", 10, 9, {L"ab", L"cd", L"ef"}},
+        {L"C:\\users\\Jo\\clip.mp4", 10, 2, {L"C:\\users\\", L"Jo\\"}},
+        {L"fits on one line", 40, 9, {L"fits on one line"}},
+        {L"wide", 0.5f, 9, {L"w", L"i", L"d", L"e"}},
+        {L"", 10, 9, {}},
+    };
+    const overlay::TextWidth chars = [](const std::wstring& s) { return static_cast<float>(s.size()); };
+    for (const LinesCase& c : cases)
+        EXPECT_EQ(overlay::BreakLines(c.text, c.maxWidth, c.maxLines, chars), c.lines) << c.text;
+}
+
 TEST(LoadingFade, FadesInOverFiveSecondsAndReportsFullOnce) {
     LoadingFade fade(false);
     EXPECT_EQ(fade.Advance(0.0).alpha, 0);

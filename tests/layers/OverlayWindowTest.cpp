@@ -113,6 +113,19 @@ protected:
                 return true;
         return false;
     }
+    // The lit pixels per row of a message overlay shown at full opacity, once
+    // its main text (from y 228 on this window) is drawn, or as they stand
+    // when that never happens.
+    std::vector<int> ShownRows(cLayerMsg* overlay) {
+        SetLayeredWindowAttributes(overlay->hwnd, 0, 255, LWA_ALPHA);
+        InvalidateRect(overlay->hwnd, nullptr, FALSE);
+        std::vector<int> rows;
+        WaitFor([&] {
+            rows = LitPerRow(tb::ReadWindowPixels(overlay->hwnd, 0, 0, kW, kH), kW, kH);
+            return LitIn(rows, 228, 262) > 0;
+        });
+        return rows;
+    }
     // Waits for a thread message to this thread.
     bool WaitThreadMessage(UINT message, MSG* out, DWORD ms = 10000) {
         return WaitFor([&] { return PeekMessageW(out, nullptr, message, message, PM_REMOVE) != 0; }, ms);
@@ -219,18 +232,31 @@ TEST_F(Overlays, MessageDrawsTheSourceAboveTheTextUnlessSingleLine) {
     for (const Case& c : cases) {
         block_->status = c.status;
         auto overlay = MakeMessage();
-        SetLayeredWindowAttributes(overlay->hwnd, 0, 255, LWA_ALPHA);
-        InvalidateRect(overlay->hwnd, nullptr, FALSE);
-        std::vector<int> rows;
-        ASSERT_TRUE(WaitFor([&] {
-            rows = LitPerRow(tb::ReadWindowPixels(overlay->hwnd, 0, 0, kW, kH), kW, kH);
-            return LitIn(rows, 228, 262) > 0;
-        })) << "the main text is drawn, status " << std::hex << c.status;
+        const std::vector<int> rows = ShownRows(overlay.get());
+        ASSERT_GT(LitIn(rows, 228, 262), 0) << "the main text is drawn, status " << std::hex << c.status;
         EXPECT_EQ(LitIn(rows, 0, 180), 0) << "nothing near the top";
         if (c.sourceShown) EXPECT_GT(LitIn(rows, 195, 222), 0) << "the source text above the main text";
         else EXPECT_EQ(LitIn(rows, 0, 218), 0) << "one line only";
         EXPECT_EQ(LitIn(rows, 300, kH), 0);
     }
+}
+
+// A path far wider than the window is drawn over several lines above the
+// main text, broken at its separators (GDI+ under Wine adds only a text's
+// first line to a path, so unbroken it showed as a few glyphs).
+TEST_F(Overlays, ALongSourcePathIsDrawnWholeOverSeveralLines) {
+    std::wstring path = L"C:\\";
+    while (path.size() < 240) path += L"Folder_with_a_long_name\\";
+    path += L"clip.mp4";
+    block_->status = layerblock::kStatusMissingFile;
+    auto overlay = MakeMessage(0, path.c_str());
+    // The main text (em 25.3) begins at y 227; the source lines (em 12, about
+    // 14 rows each) end there, so three or more reach above y 190.
+    const std::vector<int> rows = ShownRows(overlay.get());
+    ASSERT_GT(LitIn(rows, 228, 262), 0) << "the main text is drawn";
+    EXPECT_GT(LitIn(rows, 210, 224), 0) << "the last line, just above the main text";
+    EXPECT_GT(LitIn(rows, 150, 196), 0) << "only the first line of the path was drawn";
+    EXPECT_EQ(LitIn(rows, 300, kH), 0);
 }
 
 TEST_F(Overlays, LoadingTellsTheEngineWhenFullyShownAndAsksToBeDropped) {
@@ -267,6 +293,41 @@ TEST_F(Overlays, LoadingBandIsDrawnOnlyInTheMiddleQuarter) {
     }));
     EXPECT_EQ(LitIn(rows, 0, band.top), 0);
     EXPECT_EQ(LitIn(rows, band.top + band.height, kH), 0);
+}
+
+// A parent whose thread hangs holds up the destruction of a shown overlay
+// window over it: each overlay's stop gives up after its bound instead of
+// waiting with the hang, and says so; its thread ends by itself once the
+// parent answers again. One overlay at a time, each alone over the parent.
+TEST_F(Overlays, AStopHeldUpByAHungParentIsBounded) {
+    block_->status = layerblock::kStatusMissingFile;
+    for (int kind = 0; kind < 2; ++kind) {
+        std::unique_ptr<cLayerMsg> message;
+        std::unique_ptr<cLayerLoading> loading;
+        if (kind == 0) {
+            message = MakeMessage();
+            SetLayeredWindowAttributes(message->hwnd, 0, 255, LWA_ALPHA);  // shown, as the layer fades it in
+        } else {
+            loading = MakeLoading(0.0);
+        }
+        const auto stop = [&](DWORD ms) {
+            return message ? message->Stop(std::min(ms, cLayerMsg::kStopWaitMs))
+                           : loading->Stop(std::min(ms, cLayerLoading::kStopWaitMs));
+        };
+        ASSERT_TRUE(shell_.Hang());
+        std::atomic<int> ended{-1};
+        UniqueHandle stopper(ts::StartThread([&] { ended = stop(INFINITE) ? 1 : 0; }));
+        // A bound against waiting with the hang (which lasts until released).
+        const DWORD stopped = WaitForSingleObject(stopper.get(), 30000);
+        const bool stillHung = shell_.Hung();
+        shell_.Unhang();
+        ASSERT_EQ(stopped, WAIT_OBJECT_0) << "the stop waited with the hung parent, overlay " << kind;
+        EXPECT_TRUE(stillHung);
+        EXPECT_EQ(ended.load(), 0) << "the hang held nothing up, so the case shows nothing; overlay " << kind;
+        // Once the parent answers the thread ends and the object can go.
+        ASSERT_TRUE(WaitFor([&] { return stop(0); }, 60000)) << "overlay " << kind;
+        EXPECT_EQ(tb::ChildWindowCount(shell_.parent()), 0);
+    }
 }
 
 // A stop right after creation must end the thread and its window, never

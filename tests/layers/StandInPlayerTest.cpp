@@ -187,7 +187,7 @@ TEST_F(StandInPlayer, APlayerCanDieHoldingTheRingLock) {
     HANDLE p = Start("lockdie");
     EXPECT_EQ(ExitCode(p), 4u);
     EXPECT_EQ(log_.block()->ringLock, 1) << "left held for the layer to recover";
-    log_.block()->ringLock = 0;
+    ForceReleaseRingLock(log_.log());
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ TEST_P(SandwichModes, SitsUnderTheParentShowingItsImage) {
     EXPECT_EQ(r.right - r.left, kRect.width);
     EXPECT_EQ(r.bottom - r.top, kRect.height);
     EXPECT_EQ(s->covered, c.showsPattern ? 0 : 1);
-    EXPECT_EQ(static_cast<bool>(s->captureBitmap), c.showsPattern);
+    EXPECT_EQ(s->capture() != nullptr, c.showsPattern);
 
     const auto px = WindowPixels(w);
     if (c.showsPattern) {
@@ -195,8 +195,7 @@ TEST_F(SandwichTest, WithoutAParentIsAToolPopupWithNothingCapturedAndNoFade) {
     EXPECT_TRUE(GetWindowLongW(w, GWL_STYLE) & WS_POPUP);
     EXPECT_EQ(GetWindowLongW(w, GWL_EXSTYLE) & (WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW),
               WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW);
-    EXPECT_FALSE(s->captureBitmap);
-    EXPECT_FALSE(s->captureDC);
+    EXPECT_FALSE(s->capture());
     EXPECT_EQ(s->CheckParent(), cSandwich::ParentState::kInPlace);
 
     s->BeginFadeOut();
@@ -256,6 +255,8 @@ TEST_F(SandwichTest, FadeOutRisesInStepsThenPaintsTheImageOntoTheParent) {
     auto s = Make(kHostWallpaper);
     ASSERT_TRUE(Started(*s));
     s->Cover();
+    std::weak_ptr<const SandwichImage> image = s->capture();
+    ASSERT_FALSE(image.expired());
 
     const double t0 = Seconds();
     s->BeginFadeOut();
@@ -286,6 +287,14 @@ TEST_F(SandwichTest, FadeOutRisesInStepsThenPaintsTheImageOntoTheParent) {
     const double took = Seconds() - t0;
     watching = false;
     WaitForSingleObject(watcher.get(), INFINITE);
+    // The watcher may stop before it sees the last step: read it once more.
+    {
+        BYTE alpha = 0;
+        DWORD flags = 0;
+        if (GetLayeredWindowAttributes(fade, nullptr, &alpha, &flags) && (flags & LWA_ALPHA) &&
+            (alphas.empty() || alphas.back() != alpha))
+            alphas.push_back(alpha);
+    }
 
     EXPECT_GE(took, 0.98);
     EXPECT_FALSE(Logged(316)) << "the fade ended on its own, not by the wait's time-out";
@@ -306,8 +315,8 @@ TEST_F(SandwichTest, FadeOutRisesInStepsThenPaintsTheImageOntoTheParent) {
     s->EndFadeOut();
     EXPECT_EQ(s->cBaseThread2::thread, nullptr);
     EXPECT_FALSE(IsWindow(fade));
-    EXPECT_FALSE(s->captureBitmap) << "the image is on the parent; our copy is gone";
-    EXPECT_FALSE(s->captureDC);
+    EXPECT_FALSE(s->capture()) << "the image is on the parent; our copy is gone";
+    EXPECT_TRUE(image.expired()) << "and so are its pixels, both threads having let go";
 
     const auto onParent = tb::ReadWindowPixels(shell_.parent(), 0, 0, kShellArea.right, kShellArea.bottom);
     EXPECT_EQ(Mismatches(onParent, kShellArea.right, kShellArea.bottom,
@@ -362,6 +371,70 @@ TEST_F(SandwichTest, BothWindowsPaintingAtOnceKeepTheImage) {
     s->EndFadeOut();
 }
 
+// A desktop-level window whose paint can be held in the middle, where it
+// copies the image, by the test.
+class HeldPaintSandwich : public cSandwich {
+public:
+    using cSandwich::cSandwich;
+    ~HeldPaintSandwich() override { SetEvent(release.get()); }
+    UniqueHandle inPaint{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueHandle release{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> hold{false};
+
+protected:
+    void PaintImage(HDC dc, const SandwichImage* image, int x, int y) override {
+        if (hold && GetCurrentThreadId() == cBaseThread::threadId) {
+            SetEvent(inPaint.get());
+            WaitForSingleObject(release.get(), 60000);
+        }
+        cSandwich::PaintImage(dc, image, x, y);
+    }
+};
+
+// While the desktop-level window's thread is in the middle of a paint (here
+// held there), the fade window above it still paints its image: the two
+// never wait for each other, so no sender of a synchronous paint can be
+// caught between them.
+TEST_F(SandwichTest, OneWindowInTheMiddleOfAPaintHoldsUpNotTheOther) {
+    ExitFadeSeconds = 4.0;
+    HostMode = kHostWallpaper;
+    HeldPaintSandwich s(params_.get());
+    s.rect = kRect;
+    ASSERT_TRUE(Started(s));
+    s.BeginFadeOut();
+    ASSERT_TRUE(WaitFor([&] { return s.fadeWindow() && IsWindow(s.fadeWindow()); }));
+    const HWND window = s.window(), fade = s.fadeWindow();
+
+    s.hold = true;
+    UniqueHandle painter(ts::StartThread(
+        [window] { RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW); }));
+    ASSERT_EQ(WaitForSingleObject(s.inPaint.get(), 30000), WAIT_OBJECT_0);
+
+    std::atomic<int> mismatches{-1};
+    UniqueHandle other(ts::StartThread([&] {
+        {
+            WindowDC dc(fade);
+            RECT all = {0, 0, kRect.width, kRect.height};
+            UniqueGdiObject green(CreateSolidBrush(RGB(0, 255, 0)));
+            FillRect(dc.get(), &all, static_cast<HBRUSH>(green.get()));
+        }
+        RedrawWindow(fade, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        mismatches = Mismatches(tb::ReadWindowPixels(fade, 0, 0, kRect.width, kRect.height), kRect.width,
+                                kRect.height, PatternInRect);
+    }));
+    // A bound against the hang the shared-lock design gives here.
+    const DWORD painted = WaitForSingleObject(other.get(), 20000);
+    SetEvent(s.release.get());
+    EXPECT_EQ(painted, WAIT_OBJECT_0) << "the fade window's paint waited for the other window's";
+    ASSERT_EQ(WaitForSingleObject(other.get(), 60000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(painter.get(), 60000), WAIT_OBJECT_0);
+    EXPECT_EQ(mismatches.load(), 0);
+    s.hold = false;
+    s.WaitFadeOut();
+    s.Stop();
+    s.EndFadeOut();
+}
+
 // ---- bounded waits ----
 
 constexpr UINT kHangMessage = WM_APP + 77;
@@ -370,27 +443,39 @@ constexpr UINT kHangMessage = WM_APP + 77;
 class HangingSandwich : public cSandwich {
 public:
     using cSandwich::cSandwich;
+    ~HangingSandwich() override {
+        // Its threads must not run our overrides while the object goes.
+        Release();
+        Stop();
+        EndFadeOut();
+    }
     LRESULT WndProc(HWND h, UINT m, WPARAM w, LPARAM l) override {
         return Hangs(m, w) ? 0 : cSandwich::WndProc(h, m, w, l);
     }
     LRESULT WndProc2(HWND h, UINT m, WPARAM w, LPARAM l) override {
         return Hangs(m, w) ? 0 : cSandwich::WndProc2(h, m, w, l);
     }
+    void Release() { SetEvent(release.get()); }
     UniqueHandle entered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    UniqueHandle release{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 
 private:
-    // kHangMessage blocks the window's thread for wParam milliseconds.
+    // kHangMessage blocks the window's thread until Release, wParam
+    // milliseconds at most.
     bool Hangs(UINT m, WPARAM w) {
         if (m != kHangMessage) return false;
         SetEvent(entered.get());
-        Sleep(static_cast<DWORD>(w));
+        WaitForSingleObject(release.get(), static_cast<DWORD>(w));
         return true;
     }
 };
 
-TEST_F(SandwichTest, StopEndsAWindowThreadThatDoesNotAnswer) {
+// The stop waits its bound and goes on; the thread is left running, never
+// ended by force (that could leave a lock it holds taken for good), and no
+// second window thread starts on the object until it has ended.
+TEST_F(SandwichTest, StopLeavesAWindowThreadThatDoesNotAnswerUntilItEnds) {
     HostMode = kHostWallpaper;
-    // A class of its own: a window whose thread was ended may keep its class.
+    // A class of its own: the kept window keeps its class until it ends.
     params_->indexedInstance = 1;
     params_->instanceIndex = 0x5151;
     HangingSandwich s(params_.get());
@@ -403,11 +488,15 @@ TEST_F(SandwichTest, StopEndsAWindowThreadThatDoesNotAnswer) {
     s.Stop();
     const double took = Seconds() - t0;
     EXPECT_GE(took, 0.45) << "the stop's 500 ms wait comes first";
-    EXPECT_LT(took, 10 * 0.5) << "the thread is ended, not waited for (a hang)";
-    EXPECT_EQ(s.cBaseThread::thread, nullptr);
+    EXPECT_LT(took, 10 * 0.5) << "the stop does not wait for the hang";
+    EXPECT_NE(s.cBaseThread::thread, nullptr) << "the thread is kept, not ended";
+    EXPECT_FALSE(s.ThreadsEnded());
     EXPECT_EQ(Codes(), (std::vector<int>{320, 37, 321, 316, 322}));
+    EXPECT_FALSE(s.Start()) << "no second window thread while the first runs";
 
-    // A later start still works (the ended thread may have held the capture).
+    // The hang ends: the kept thread takes its WM_QUIT and ends by itself.
+    s.Release();
+    ASSERT_TRUE(WaitFor([&] { return s.ThreadsEnded(); }));
     ASSERT_TRUE(Started(s));
     EXPECT_EQ(Mismatches(WindowPixels(s.window()), kRect.width, kRect.height, PatternInRect), 0);
     s.Stop();
@@ -435,7 +524,9 @@ TEST_F(SandwichTest, FadeWaitsAreBoundedByTheFadeLengthPlusTwoSeconds) {
     s.EndFadeOut();
     took = Seconds() - t0;
     EXPECT_LT(took, 10 * 2.3);
-    EXPECT_EQ(s.cBaseThread2::thread, nullptr);
+    EXPECT_NE(s.cBaseThread2::thread, nullptr) << "the fade thread is kept, not ended";
+    s.Release();
+    ASSERT_TRUE(WaitFor([&] { return s.ThreadsEnded(); }));
     const auto timeouts = Records(316);
     ASSERT_EQ(timeouts.size(), 2u);
     EXPECT_EQ(timeouts[0].text, "fade");
@@ -483,8 +574,8 @@ TEST_F(SandwichTest, NeverReparentsAHandleThatNamesSomeoneElsesWindow) {
 TEST_F(SandwichTest, AShellRestartIsRecoveredWithAFreshCapture) {
     auto s = Make(kHostWallpaper);
     ASSERT_TRUE(Started(*s));
-    const HGDIOBJ oldBitmap = s->captureBitmap.get();
-    const HDC oldDC = s->captureDC.get();
+    std::weak_ptr<const SandwichImage> oldImage = s->capture();
+    ASSERT_FALSE(oldImage.expired());
 
     instance_->desktopParent = shell_.RestartParent();
     // The old parent took our window with it, on our window's own thread.
@@ -500,8 +591,7 @@ TEST_F(SandwichTest, AShellRestartIsRecoveredWithAFreshCapture) {
         if (r.tag == 14) events += " " + std::to_string(r.code) + (r.hasText ? "(" + r.text + ")" : "");
     ASSERT_TRUE(restarted) << "events:" << events;
     EXPECT_EQ(GetAncestor(s->window(), GA_PARENT), shell_.parent());
-    EXPECT_EQ(GetObjectType(oldBitmap), 0u) << "the previous capture was deleted";
-    EXPECT_EQ(GetObjectType(oldDC), 0u);
+    EXPECT_TRUE(oldImage.expired()) << "the previous capture was freed";
     EXPECT_EQ(Mismatches(WindowPixels(s->window()), kRect.width, kRect.height, PatternInRect), 0);
     EXPECT_EQ(s->CheckParent(), cSandwich::ParentState::kInPlace);
     s->Stop();
@@ -519,12 +609,10 @@ TEST_F(SandwichTest, GdiObjectsStayFlatOverTwentyRestarts) {
     // Wine's DC cache moves by a few more on a busy machine.
     EXPECT_LT(tb::GdiObjectCount() - before, 12);
     s->Stop();
-    const HGDIOBJ bitmap = s->captureBitmap.get();
-    const HDC dc = s->captureDC.get();
-    ASSERT_NE(GetObjectType(bitmap), 0u) << "the capture stays until the next start";
+    std::weak_ptr<const SandwichImage> image = s->capture();
+    ASSERT_FALSE(image.expired()) << "the capture stays until the next start";
     s.reset();
-    EXPECT_EQ(GetObjectType(bitmap), 0u) << "the capture goes with the object";
-    EXPECT_EQ(GetObjectType(dc), 0u);
+    EXPECT_TRUE(image.expired()) << "the capture goes with the object";
 }
 
 }  // namespace

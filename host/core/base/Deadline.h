@@ -21,6 +21,9 @@ public:
 
     bool Unbounded() const { return timeout_ == INFINITE; }
 
+    // What is left of the budget (INFINITE for an unbounded one).
+    DWORD Remaining() const { return Unbounded() ? INFINITE : Slice(timeout_); }
+
 private:
     DWORD start_;
     DWORD timeout_;

@@ -13,9 +13,6 @@ constexpr int kJournalCapacity = 3583;
 constexpr int kThreadSlots = 64;
 constexpr int kMaxText = 255;
 constexpr int kMaxFormatted = 259;  // LogEventFormat's buffer holds 260
-// How long a lock may stay taken after its holder was killed before it is
-// counted as the dead holder's.
-constexpr unsigned long kKillGraceMs = 20;
 
 // One-byte masks applied to the text bytes of ring records and of the journal.
 constexpr uint8_t kRingTextMask = 0x5C;

@@ -1,6 +1,6 @@
 #include "EventRecorder.h"
 
-#include "SpinLock.h"
+#include "LogLocks.h"
 
 #include <windows.h>
 
@@ -13,9 +13,6 @@ EventLog* ActiveEventLog = nullptr;
 int ProcessRole = 0;
 
 namespace {
-
-using spin::LockOrTakeOver;
-using spin::Unlock;
 
 bool Usable(const EventLog* log) { return log && log->block && log->ring; }
 
@@ -33,7 +30,8 @@ void LogEventTo(EventLog* log, int tag, int code, const char* text) {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
 
-    LockOrTakeOver(&b->ringLock);
+    // A lock that cannot be had costs this record, never a wait for ever.
+    if (!loglock::Take(log, loglock::kRing)) return;
     const int slot = evlog::ClaimSlot(b->threadSlots, range, tid);
     if (code == 46 || code == 8) evlog::ReleaseSlots(b->threadSlots, range, tid);
 
@@ -46,7 +44,7 @@ void LogEventTo(EventLog* log, int tag, int code, const char* text) {
     if (offset < 0 || offset >= evlog::kRingSize || offset + size >= evlog::kRingSize) offset = 0;
     evlog::EncodeRecord(log->ring + offset, tag, code, slot, elapsed, text, textLength);
     InterlockedExchange(reinterpret_cast<volatile LONG*>(&b->writeOffset), offset + size);
-    Unlock(&b->ringLock);
+    loglock::Release(log, loglock::kRing);
 }
 
 void LogEvent(int tag, int code, const char* text) { LogEventTo(ActiveEventLog, tag, code, text); }
@@ -77,12 +75,16 @@ int LogEventFormatW(EventLog* log, int tag, int code, const wchar_t* format, ...
     return 0;
 }
 
-void LockJournal(EventLog* log) {
-    if (Usable(log)) LockOrTakeOver(&log->block->journalLock);
-}
+bool LockJournal(EventLog* log) { return Usable(log) && loglock::Take(log, loglock::kJournal); }
 
 void UnlockJournal(EventLog* log) {
-    if (Usable(log)) Unlock(&log->block->journalLock);
+    if (Usable(log)) loglock::Release(log, loglock::kJournal);
+}
+
+bool LockRing(EventLog* log) { return Usable(log) && loglock::Take(log, loglock::kRing); }
+
+void UnlockRing(EventLog* log) {
+    if (Usable(log)) loglock::Release(log, loglock::kRing);
 }
 
 void AppendJournalTo(EventLog* log, const wchar_t* text) {
@@ -99,23 +101,21 @@ void AppendJournalTo(EventLog* log, const wchar_t* text) {
     const int n = bytes;
 
     EventLogBlock* b = log->block;
-    LockOrTakeOver(&b->journalLock);
+    if (!loglock::Take(log, loglock::kJournal)) return;
     const int used = b->journalLength;
     if (n >= 11 && used + n < evlog::kJournalCapacity) {
         for (int i = 0; i < n; ++i) b->journal[used + i] = static_cast<uint8_t>(entry[i]) ^ evlog::kJournalMask;
         b->journalLength = static_cast<uint16_t>(used + n);
     }
-    Unlock(&b->journalLock);
+    loglock::Release(log, loglock::kJournal);
 }
 
 void AppendJournal(const wchar_t* text) { AppendJournalTo(ActiveEventLog, text); }
 
 void ForceReleaseRingLock(EventLog* log) {
-    if (Usable(log)) Unlock(&log->block->ringLock);
+    if (Usable(log)) loglock::ForceRelease(log, loglock::kRing);
 }
 
 void RecoverLogLocks(EventLog* log) {
-    if (!Usable(log)) return;
-    spin::FreeIfAbandoned(&log->block->ringLock, evlog::kKillGraceMs);
-    spin::FreeIfAbandoned(&log->block->journalLock, evlog::kKillGraceMs);
+    if (Usable(log)) loglock::RecoverAfterKill(log);
 }

@@ -21,19 +21,21 @@ int LogEventFormat(EventLog* log, int tag, int code, const char* format, ...)
     __attribute__((format(gnu_printf, 4, 5)));
 int LogEventFormatW(EventLog* log, int tag, int code, const wchar_t* format, ...);
 
-// The journal's spin lock, which also guards the usage table.
-void LockJournal(EventLog* log);
+// The journal's spin lock, which also guards the usage table; false when it
+// could not be had (LogLocks.h), and then it must not be released.
+bool LockJournal(EventLog* log);
 void UnlockJournal(EventLog* log);
+// The ring's lock, for whoever reads or writes the ring outside LogEvent.
+bool LockRing(EventLog* log);
+void UnlockRing(EventLog* log);
 
 // Appends a text and "|" to the journal when it holds at least 11 bytes and
 // fits; shorter texts and texts that do not fit are dropped.
 void AppendJournal(const wchar_t* text);
 void AppendJournalTo(EventLog* log, const wchar_t* text);
 
-// A process killed while it held the ring lock would block every writer;
-// whoever killed it frees the lock.
+// Frees the ring lock whoever holds it.
 void ForceReleaseRingLock(EventLog* log);
-// The same for both of the log's locks, after a kill: a lock still taken a
-// moment later is freed (a live holder would have let go by then). A process
-// that died by itself holding one is covered by the writers' bounded wait.
+// After killing a child (once it is gone): frees the log's locks it may have
+// died holding, and only those (LogLocks.h).
 void RecoverLogLocks(EventLog* log);

@@ -3,14 +3,10 @@
 #include <process.h>
 
 #include "Deadline.h"
-#include "EventRecorder.h"
-#include "Handles.h"
 
 namespace {
 // Interval at which a stopper repeats WM_QUIT while the thread lives.
 constexpr DWORD kRepostMs = 20;
-// After a forced end, how long to let the system tear the thread down.
-constexpr DWORD kTerminateSettleMs = 100;
 }
 
 namespace basethread {
@@ -35,16 +31,6 @@ bool Stop(HANDLE& thread, DWORD threadId, DWORD timeoutMs) {
     return true;
 }
 
-bool StopOrEnd(HANDLE& thread, DWORD threadId, DWORD timeoutMs) {
-    if (Stop(thread, threadId, timeoutMs)) return true;
-    UniqueHandle ended(thread);
-    thread = nullptr;
-    TerminateThread(ended.get(), 0);
-    WaitForSingleObject(ended.get(), kTerminateSettleMs);
-    RecoverLogLocks(ActiveEventLog);
-    return false;
-}
-
 void MakeQueue() {
     MSG msg;
     PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
@@ -56,18 +42,27 @@ namespace {
 
 // The trampoline and the start shared by both thread bases; T is the base
 // whose object the thread runs, Body its thread body.
+// Marks that the thread has its queue, where the base keeps the mark.
+inline void MarkQueued(cBaseThread* t) { InterlockedExchange(&t->queued, 1); }
+inline void MarkQueued(cBaseThread2*) {}
+
 template <class T, uint32_t (T::*Body)()>
 unsigned Trampoline(void* self) {
     auto* t = static_cast<T*>(self);
     t->threadId = GetCurrentThreadId();
     basethread::MakeQueue();
+    MarkQueued(t);
     return (t->*Body)();
 }
+
+inline void ClearQueued(cBaseThread* t) { InterlockedExchange(&t->queued, 0); }
+inline void ClearQueued(cBaseThread2*) {}
 
 template <class T>
 bool StartOnce(T* t) {
     if (t->thread) return true;
     t->threadId = 0;
+    ClearQueued(t);
     t->thread = basethread::Start(&T::ThreadProc, t);
     return t->thread != nullptr;
 }
@@ -83,6 +78,16 @@ unsigned __stdcall cBaseThread::ThreadProc(void* self) {
 bool cBaseThread::StartThread() { return StartOnce(this); }
 
 bool cBaseThread::StopThread(DWORD timeoutMs) { return basethread::Stop(thread, threadId, timeoutMs); }
+
+bool cBaseThread::WaitForQueue(DWORD timeoutMs) {
+    const Deadline deadline(timeoutMs);
+    for (int tries = 0; !InterlockedCompareExchange(&queued, 0, 0); ++tries) {
+        // A thread that ended (or never ran) will not make one.
+        if (!thread || WaitForSingleObject(thread, 0) != WAIT_TIMEOUT || deadline.Expired()) return false;
+        Sleep(tries < 16 ? 0 : 1);
+    }
+    return true;
+}
 
 uint32_t cBaseThread2::Run2() { return 0; }
 

@@ -17,12 +17,6 @@ HANDLE Start(unsigned(__stdcall* entry)(void*), void* arg);
 // Returns whether the thread ended.
 bool Stop(HANDLE& thread, DWORD threadId, DWORD timeoutMs);
 
-// Stop with a bound; a thread that does not end in time (a hung window it
-// waits on) is ended by force, and the event log's locks, which it may have
-// died holding, are freed so no later record waits on them for ever.
-// Returns whether the thread ended by itself.
-bool StopOrEnd(HANDLE& thread, DWORD threadId, DWORD timeoutMs);
-
 // First step of every thread body: creates the thread's message queue.
 void MakeQueue();
 }  // namespace basethread
@@ -39,11 +33,15 @@ public:
     bool StartThread();
     // WM_QUIT and a wait (bounded when `timeoutMs` is given); true once ended.
     bool StopThread(DWORD timeoutMs = INFINITE);
+    // Waits, at most `timeoutMs`, until the thread has its message queue (a
+    // message posted to a thread without one is lost); true once it has.
+    bool WaitForQueue(DWORD timeoutMs);
 
     static unsigned __stdcall ThreadProc(void* self);
 
     HANDLE thread = nullptr;
     volatile DWORD threadId = 0;
+    volatile LONG queued = 0;  // set by the thread once its queue exists
 };
 
 // The same base under another name, for a class that runs a second thread.

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "EventRecorder.h"
+#include "GdiHandles.h"
 #include "HostGlobals.h"
 #include "Result.h"
 
@@ -13,26 +14,32 @@ namespace {
 constexpr int kTag = cSandwich::kLogTag;
 // How long the fade loop waits between opacity steps.
 constexpr DWORD kFadeStepMs = 25;
-// WM_QUIT and a bounded wait; a thread that does not end in time (a hung
-// parent can block it) is ended by force so no stop hangs the engine.
+// WM_QUIT and a bounded wait. A thread that does not end in time (a hung
+// parent can block it) is logged and left running: ending it by force could
+// leave any lock it holds (the heap's, the log's) taken for good.
 void StopBounded(HANDLE& thread, DWORD threadId, DWORD timeoutMs, const char* which) {
-    if (!thread || basethread::StopOrEnd(thread, threadId, timeoutMs)) return;
+    if (!thread || basethread::Stop(thread, threadId, timeoutMs)) return;
     LogEvent(kTag, 316, which);
 }
 
 }  // namespace
 
-cSandwich::cSandwich(EngineParams* engineParams) : params(engineParams) {
-    fadeWatch.Init();
-    InitializeSRWLock(&captureLock_);
-}
+cSandwich::cSandwich(EngineParams* engineParams) : params(engineParams) { fadeWatch.Init(); }
 
 cSandwich::~cSandwich() {
+    // The window thread first: once it is gone nothing else paints the
+    // desktop-level window while the fade thread paints the image back.
+    StopWindowThread();
     if (cBaseThread2::thread) {
         fadeEnd.SignalReady();
         StopFadeThread();
     }
-    StopWindowThread();
+    // Both threads use this object to their last step; the engine keeps an
+    // object whose threads still run, so here they are only waited for.
+    if (cBaseThread::thread) WaitForSingleObject(cBaseThread::thread, INFINITE);
+    if (cBaseThread2::thread) WaitForSingleObject(cBaseThread2::thread, INFINITE);
+    JoinIfEnded(cBaseThread::thread);
+    JoinIfEnded(cBaseThread2::thread);
 }
 
 HWND cSandwich::DesktopParent() const {
@@ -48,16 +55,46 @@ DWORD cSandwich::FadeWaitMs() const {
 
 void cSandwich::StopWindowThread() {
     StopBounded(cBaseThread::thread, cBaseThread::threadId, kStopWaitMs, nullptr);
+    keptWindowThread_ = cBaseThread::thread != nullptr;
 }
 
 void cSandwich::StopFadeThread() {
     StopBounded(cBaseThread2::thread, cBaseThread2::threadId, FadeWaitMs(), "fade");
 }
 
+bool cSandwich::JoinIfEnded(HANDLE& thread) {
+    if (!thread) return true;
+    if (WaitForSingleObject(thread, 0) == WAIT_TIMEOUT) return false;
+    CloseHandle(thread);
+    thread = nullptr;
+    return true;
+}
+
+bool cSandwich::ThreadsEnded() {
+    const bool window = !cBaseThread::thread || WaitForSingleObject(cBaseThread::thread, 0) != WAIT_TIMEOUT;
+    const bool fade = !cBaseThread2::thread || WaitForSingleObject(cBaseThread2::thread, 0) != WAIT_TIMEOUT;
+    return window && fade;
+}
+
 bool cSandwich::IsLive() const {
     const HWND w = window();
     const DWORD owner = cBaseThread::threadId;
     return w && cBaseThread::thread && owner && IsWindow(w) && GetWindowThreadProcessId(w, nullptr) == owner;
+}
+
+void cSandwich::SetCapture(std::shared_ptr<const SandwichImage> image) {
+    AcquireSRWLockExclusive(&captureLock_);
+    capture_.swap(image);
+    ReleaseSRWLockExclusive(&captureLock_);
+    // The previous image (now in `image`) goes here, outside the lock, unless
+    // a painting thread still holds it.
+}
+
+std::shared_ptr<const SandwichImage> cSandwich::capture() {
+    AcquireSRWLockShared(&captureLock_);
+    std::shared_ptr<const SandwichImage> image = capture_;
+    ReleaseSRWLockShared(&captureLock_);
+    return image;
 }
 
 // ---- window thread ----
@@ -77,13 +114,14 @@ uint32_t cSandwich::Run() {
     const HWND w = window();
     if (w && IsWindow(w) && GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId()) DestroyWindow(w);
     UnregisterClassW(cBaseWindow::className, Module());
+    windowImage_.reset();
     return 0;
 }
 
 void cSandwich::CreateDesktopWindow() {
     covered = HostMode == kHostBlackBackground;
     const HWND parent = DesktopParent();
-    Capture(parent);
+    windowImage_ = Capture(parent);
 
     wchar_t (&name)[20] = cBaseWindow::className;
     if (params && params->indexedInstance) {
@@ -112,35 +150,20 @@ void cSandwich::CreateDesktopWindow() {
     if (HostMode == kHostFullScreen) ShowCursor(FALSE);
 }
 
-void cSandwich::Capture(HWND parent) {
-    AcquireSRWLockExclusive(&captureLock_);
-    // A restart captures again: the previous image goes first.
-    captureDC.reset();
-    captureBitmap.reset();
+std::shared_ptr<const SandwichImage> cSandwich::Capture(HWND parent) {
+    std::shared_ptr<const SandwichImage> image;
     if (parent && HostMode != kHostBlackBackground) {
         const HWND source = params && params->engineInstance ? params->engineInstance->captureWindow : nullptr;
-        WindowDC sourceDC(source);
-        if (sourceDC) {
-            captureDC.reset(CreateCompatibleDC(sourceDC.get()));
-            captureBitmap.reset(CreateCompatibleBitmap(sourceDC.get(), rect.width, rect.height));
-            if (captureDC && captureBitmap) {
-                SelectedObject selected(captureDC.get(), captureBitmap.get());
-                BitBlt(captureDC.get(), 0, 0, rect.width, rect.height, sourceDC.get(), rect.left, rect.top,
-                       SRCCOPY | CAPTUREBLT);
-            }
-        }
+        image = SandwichImage::Take(source, rect.left, rect.top, rect.width, rect.height);
     }
-    ReleaseSRWLockExclusive(&captureLock_);
+    // A restart captures again: the previous image goes once no thread
+    // paints from it.
+    SetCapture(image);
+    return image;
 }
 
-void cSandwich::PaintCapture(HDC dc) {
-    AcquireSRWLockExclusive(&captureLock_);
-    BITMAP bm;
-    if (captureDC && captureBitmap && GetObjectW(captureBitmap.get(), sizeof(bm), &bm)) {
-        SelectedObject selected(captureDC.get(), captureBitmap.get());
-        if (selected) BitBlt(dc, 0, 0, bm.bmWidth, bm.bmHeight, captureDC.get(), 0, 0, SRCCOPY);
-    }
-    ReleaseSRWLockExclusive(&captureLock_);
+void cSandwich::PaintImage(HDC dc, const SandwichImage* image, int x, int y) {
+    if (image) image->PaintTo(dc, x, y);
 }
 
 void cSandwich::PaintBlack(HDC dc, const RECT& area) {
@@ -148,13 +171,14 @@ void cSandwich::PaintBlack(HDC dc, const RECT& area) {
 }
 
 // Both windows paint the same way; only the desktop-level one turns black.
-LRESULT cSandwich::PaintProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool black) {
+LRESULT cSandwich::PaintProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, bool black,
+                             const SandwichImage* image) {
     switch (message) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
         if (black) PaintBlack(dc, ps.rcPaint);
-        else PaintCapture(dc);
+        else PaintImage(dc, image, 0, 0);
         EndPaint(hwnd, &ps);
         return 0;
     }
@@ -165,7 +189,7 @@ LRESULT cSandwich::PaintProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             GetClientRect(hwnd, &client);
             PaintBlack(dc, client);
         } else {
-            PaintCapture(dc);
+            PaintImage(dc, image, 0, 0);
         }
         return 1;
     }
@@ -175,19 +199,21 @@ LRESULT cSandwich::PaintProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 LRESULT cSandwich::WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return PaintProc(hwnd, message, wParam, lParam, covered != 0);
+    return PaintProc(hwnd, message, wParam, lParam, covered != 0, windowImage_.get());
 }
 
 // ---- engine thread ----
 
 bool cSandwich::Start() {
-    if (cBaseThread::thread) return IsLive();
-    // No thread runs now; one ended by force may have held the lock.
-    if (!cBaseThread2::thread) InitializeSRWLock(&captureLock_);
+    if (cBaseThread::thread && !keptWindowThread_) return IsLive();
+    // A window thread an earlier stop had to leave must be gone before
+    // another one runs on this object.
+    if (!JoinIfEnded(cBaseThread::thread)) return false;
+    keptWindowThread_ = false;
     ready.Reset();
     if (!cBaseThread::StartThread()) return false;
     // A hung parent window can hold the new window's creation: the engine
-    // thread waits a bounded while, then ends the window thread.
+    // thread waits a bounded while and goes on (the thread is kept).
     if (!ready.WaitReadyFor(cBaseThread::thread, kStartWaitMs)) {
         LogEvent(kTag, 316, "start");
         StopWindowThread();
@@ -195,7 +221,6 @@ bool cSandwich::Start() {
     }
     return IsLive();
 }
-
 bool cSandwich::Restart() {
     StopWindowThread();
     return Start();
@@ -230,6 +255,9 @@ void cSandwich::BeginFadeOut() {
     if (!DesktopParent()) return;
     LogEvent(kTag, 323, nullptr);
     fadeSeconds = ExitFadeSeconds;
+    // One fade at a time: a fade thread an earlier end had to leave blocks
+    // a new one until it has ended.
+    JoinIfEnded(cBaseThread2::thread);
     fadeDone.Reset();
     fadeEnd.Reset();
     cBaseThread2::StartThread();
@@ -252,11 +280,12 @@ void cSandwich::EndFadeOut() {
 // ---- fade thread ----
 
 LRESULT cSandwich::FadeWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return PaintProc(hwnd, message, wParam, lParam, false);
+    return PaintProc(hwnd, message, wParam, lParam, false, fadeImage_.get());
 }
 
 uint32_t cSandwich::RunFade() {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
+    fadeImage_ = capture();
     const HWND parent = DesktopParent();
     const HMODULE module = Module();
 
@@ -322,17 +351,11 @@ uint32_t cSandwich::RunFade() {
 
 void cSandwich::PaintBack(HWND parent) {
     WindowDC parentDC(parent);
-    AcquireSRWLockExclusive(&captureLock_);
-    {
-        SelectedObject selected(captureDC.get(), captureBitmap.get());
-        DwmFlush();
-        Sleep(20);
-        if (parentDC && selected) {
-            BitBlt(parentDC.get(), rect.left, rect.top, rect.width, rect.height, captureDC.get(), 0, 0, SRCCOPY);
-        }
-    }
+    DwmFlush();
+    Sleep(20);
+    if (parentDC) PaintImage(parentDC.get(), fadeImage_.get(), rect.left, rect.top);
     // The image is on the parent now; the desktop no longer needs our copy.
-    captureDC.reset();
-    captureBitmap.reset();
-    ReleaseSRWLockExclusive(&captureLock_);
+    // The pixels go once the window thread, too, has let go of them.
+    SetCapture(nullptr);
+    fadeImage_.reset();
 }

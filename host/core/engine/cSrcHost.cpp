@@ -9,6 +9,7 @@
 
 #include "EngineMessages.h"
 #include "Atomics.h"
+#include "Deadline.h"
 #include "EngineSeams.h"
 #include "FixedTexts.h"
 #include "EventRecorder.h"
@@ -22,6 +23,7 @@ using atomics::Exchange;
 
 constexpr int kEventAlreadyStarted = 363;
 constexpr int kEventJoinTimedOut = 364;
+constexpr DWORD kKeptThreadsGraceMs = 2000, kKeptThreadsPollMs = 20;
 
 }  // namespace
 
@@ -154,6 +156,16 @@ cSrcHost::~cSrcHost() {
     seam::ReleaseLibraryTexts(*this);
 }
 
+bool cSrcHost::ThreadsEnded() {
+    // A kept thread that was only waiting for a hung window gets a moment.
+    const Deadline deadline(kKeptThreadsGraceMs);
+    for (;;) {
+        if (sandwich.ThreadsEnded() && KeptLayersEnded()) return true;
+        if (deadline.Expired()) return false;
+        Sleep(kKeptThreadsPollMs);
+    }
+}
+
 // ------------------------------------------------------- table entries
 
 namespace engine {
@@ -183,6 +195,11 @@ void Destroy(cSrcHost* host) {
         // A thread that does not end still uses the object: it is left
         // behind, with its blocks, rather than hanging the caller.
         LogEventFormat(ActiveEventLog, host->logTag, kEventJoinTimedOut, "%d", host->instanceIndex);
+    } else if (!host->ThreadsEnded()) {
+        // The same for a thread a bounded stop had to leave running (a
+        // layer's, an overlay's, the desktop-level window's): it may still
+        // paint with GDI+ and use the store's blocks.
+        LogEventFormat(ActiveEventLog, host->logTag, kEventJoinTimedOut, "%d kept", host->instanceIndex);
     } else {
         host->ReleaseLibrary();
         delete host;

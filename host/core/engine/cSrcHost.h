@@ -125,7 +125,7 @@ public:
     // by the caller where they read the store.
     cMediaLayer* CreateItemLayer(StoreItem* item, int32_t position, bool held, bool quickMode, bool chosen,
                                  bool startLayer);
-    cMediaLayer* CreateEmptyLayer(bool quickMode, bool startLayer);
+    cMediaLayer* CreateEmptyLayer(bool quickMode, bool startLayer, bool held = false);
     cMediaLayer* CreateResumeLayer(bool quickMode);
     void RetireLayer(cMediaLayer* layer);
     // Retire a slot's layer at once, or with a fade of `kind`; the slot is cleared.
@@ -138,9 +138,16 @@ public:
     // Destroys the layers pushed out of the ring; only with the store lock
     // free (their threads take it).
     void DestroyEvicted();
-    // Destroys and frees a layer, or keeps it (leaked) when its thread did
-    // not end within its bound.
-    void FreeLayer(cMediaLayer* layer);
+    // Destroys and frees a layer, or keeps it (leaked) when its thread, or
+    // an overlay thread it had to leave, did not end within `waitMs` (at
+    // most the layer's own bound).
+    void FreeLayer(cMediaLayer* layer, DWORD waitMs = INFINITE);
+    // Frees the kept layers whose threads have ended by now; true when none
+    // is left.
+    bool KeptLayersEnded();
+    // No thread of the engine's runs any longer (its own, the desktop-level
+    // window's, a kept layer's or overlay's): the object may go.
+    bool ThreadsEnded();
     void PostToUi(UINT message, WPARAM wParam);
     // currentItemId and its neighbours in itemList.
     void Publish(int32_t itemId);

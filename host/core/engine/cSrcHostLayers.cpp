@@ -6,9 +6,11 @@
 // that lock in their handlers, so waiting for one under it would deadlock.
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 
+#include "Deadline.h"
 #include "ChildCommandLine.h"
 #include "LayerBlockMapping.h"
 #include "EngineMessages.h"
@@ -23,6 +25,8 @@
 namespace {
 
 constexpr int kTokenNameUnits = sizeof(LaunchRecord::instanceTail);
+// How long a new layer's thread may take to make its message queue.
+constexpr DWORD kLayerQueueWaitMs = 5000;
 
 // The child rebuilds the block's name from its token: an index or a name
 // the token cannot carry whole would make it open another block.
@@ -39,7 +43,14 @@ const char* Untokenizable(int instanceIndex, const wchar_t* name) {
 
 cMediaLayer* cSrcHost::NewLayer() { return new cMediaLayer(); }
 
-bool cSrcHost::StartLayerThread(cMediaLayer* layer) { return layer->StartThread(); }
+bool cSrcHost::StartLayerThread(cMediaLayer* layer) {
+    if (!layer->StartThread()) return false;
+    // Only until the thread has its queue, not its start-up: what the
+    // engine posts to the layer next (pause, quick mode, texts) must not be
+    // lost on a busy machine.
+    layer->WaitForQueue(kLayerQueueWaitMs);
+    return true;
+}
 
 const wchar_t* cSrcHost::InstanceName() const { return store.instanceName(); }
 
@@ -117,7 +128,7 @@ cMediaLayer* cSrcHost::StartLayer(cMediaLayer* layer) {
 
 cMediaLayer* cSrcHost::CreateItemLayer(StoreItem* item, int32_t position, bool held, bool quickMode, bool chosen,
                                        bool startLayer) {
-    if (!item) return CreateEmptyLayer(quickMode, startLayer);
+    if (!item) return CreateEmptyLayer(quickMode, startLayer, held);
     cMediaLayer* layer = BeginLayer(167, quickMode, chosen, startLayer);
     if (!layer) return nullptr;
     LayerBlock* b = layer->block();
@@ -172,15 +183,20 @@ cMediaLayer* cSrcHost::CreateItemLayer(StoreItem* item, int32_t position, bool h
     return StartLayer(layer);
 }
 
-cMediaLayer* cSrcHost::CreateEmptyLayer(bool quickMode, bool startLayer) {
+cMediaLayer* cSrcHost::CreateEmptyLayer(bool quickMode, bool startLayer, bool held) {
     cMediaLayer* layer = BeginLayer(168, quickMode, false, startLayer);
     if (!layer) return nullptr;
     layer->empty = 1;
-    FillCommon(layer, 0, false);
-    library.SetCurrentItemText(L"");
-    memset(&shared_->viewState, 0, sizeof shared_->viewState);
-    shared_->playlistState = 0;
-    shared_->playerStatus = 6;
+    // Prepared as the next layer (its item went missing), it is held like an
+    // item layer: it reports ready once its message is up and waits to be
+    // promoted, and the current item's state stays the current layer's.
+    FillCommon(layer, 0, held);
+    if (!held) {
+        library.SetCurrentItemText(L"");
+        memset(&shared_->viewState, 0, sizeof shared_->viewState);
+        shared_->playlistState = 0;
+        shared_->playerStatus = 6;
+    }
     return StartLayer(layer);
 }
 
@@ -214,9 +230,17 @@ cMediaLayer* cSrcHost::CreateResumeLayer(bool quickMode) {
 
 // ------------------------------------------------------------ retiring
 
-void cSrcHost::FreeLayer(cMediaLayer* layer) {
-    // A layer whose thread outlived its bound must outlive the thread.
-    if (layer && !cMediaLayer::Free(layer)) leaked_.push_back(layer);
+void cSrcHost::FreeLayer(cMediaLayer* layer, DWORD waitMs) {
+    // A layer whose thread (or an overlay's) outlived its bound must outlive
+    // the thread.
+    if (layer && !cMediaLayer::Free(layer, std::min(waitMs, layer->destroyWaitMs))) leaked_.push_back(layer);
+}
+
+bool cSrcHost::KeptLayersEnded() {
+    std::vector<cMediaLayer*> kept;
+    kept.swap(leaked_);
+    for (cMediaLayer* layer : kept) FreeLayer(layer, 0);
+    return leaked_.empty();
 }
 
 void cSrcHost::RetireLayer(cMediaLayer* layer) {
@@ -292,12 +316,20 @@ void cSrcHost::GoToItem(int32_t itemId, bool quickMode) {
 
 void cSrcHost::DestroyRetiredLayers() {
     LogEvent(logTag, 318, nullptr);
+    // Every layer is told to end first and then all are waited for within
+    // one bound, so 32 fading layers take the time of one (the engine's own
+    // end is waited for only so long). Layers kept earlier get a new chance.
+    std::vector<cMediaLayer*> going;
+    going.swap(evicted_);
+    going.insert(going.end(), leaked_.begin(), leaked_.end());
+    leaked_.clear();
     for (auto& layer : retired) {
-        cMediaLayer* gone = layer;
+        if (layer) going.push_back(layer);
         layer = nullptr;
-        FreeLayer(gone);
     }
-    DestroyEvicted();
+    for (cMediaLayer* layer : going) layer->BeginDestroy();
+    const Deadline deadline(layer::kDestroyWaitMs);
+    for (cMediaLayer* layer : going) FreeLayer(layer, deadline.Remaining());
     LogEvent(logTag, 319, nullptr);
 }
 

@@ -1,5 +1,11 @@
 #include "OverlayPaint.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "TextLines.h"
+
 namespace overlay {
 
 using namespace Gdiplus;
@@ -41,20 +47,56 @@ void SetDrawingHints(GpGraphics* graphics) {
 }
 
 void FillText(GpGraphics* graphics, const wchar_t* text, float em, const RectF& rect, int lineAlignment,
-              ARGB colour, bool oneLine) {
-    if (!text || !text[0] || em <= 0.0f) return;
+              ARGB colour) {
+    if (!text || !text[0] || em <= 0.0f || rect.Width <= 0.0f) return;
     UniqueGpFontFamily family = MakeFamily();
     if (!family) return;
+    GpFont* rawFont = nullptr;
+    if (GdipCreateFont(family.get(), em, FontStyleRegular, UnitPixel, &rawFont) != Ok || !rawFont) return;
+    UniqueGpFont font(rawFont);
     GpStringFormat* rawFormat = nullptr;
-    if (GdipCreateStringFormat(oneLine ? StringFormatFlagsNoWrap : 0, LANG_NEUTRAL, &rawFormat) != Ok || !rawFormat)
-        return;
+    if (GdipCreateStringFormat(StringFormatFlagsNoWrap, LANG_NEUTRAL, &rawFormat) != Ok || !rawFormat) return;
     UniqueGpStringFormat format(rawFormat);
     GdipSetStringFormatAlign(format.get(), StringAlignmentCenter);
-    GdipSetStringFormatLineAlign(format.get(), static_cast<StringAlignment>(lineAlignment));
+    GdipSetStringFormatLineAlign(format.get(), StringAlignmentNear);
+
+    // One line's height from the family's metrics, as GDI+ spaces lines.
+    UINT16 emHeight = 0, spacing = 0;
+    GdipGetEmHeight(family.get(), FontStyleRegular, &emHeight);
+    GdipGetLineSpacing(family.get(), FontStyleRegular, &spacing);
+    const float lineHeight = emHeight ? em * spacing / emHeight : em * 1.2f;
+    const int fitting = lineHeight > 0.0f ? static_cast<int>(rect.Height / lineHeight) : 1;
+    const RectF unbounded(0.0f, 0.0f, 1e6f, 1e6f);
+    const TextWidth measure = [&](const std::wstring& piece) {
+        RectF box;
+        if (GdipMeasureString(graphics, piece.c_str(), static_cast<INT>(piece.size()), font.get(), &unbounded,
+                              format.get(), &box, nullptr, nullptr) != Ok)
+            return 0.0f;
+        return box.Width;
+    };
+    // Called while painting: a text that cannot be laid out (no memory) is
+    // not drawn, and nothing is thrown out of the window procedure.
+    std::vector<std::wstring> lines;
+    try {
+        lines = BreakLines(text, rect.Width, std::max(fitting, 1), measure);
+    } catch (...) {
+        return;
+    }
+    if (lines.empty()) return;
+
+    const float height = lineHeight * static_cast<float>(lines.size());
+    float y = rect.Y;
+    if (lineAlignment == 1) y += (rect.Height - height) / 2.0f;
+    else if (lineAlignment == 2) y += rect.Height - height;
     GpPath* rawPath = nullptr;
     if (GdipCreatePath(FillModeAlternate, &rawPath) != Ok || !rawPath) return;
     UniqueGpPath path(rawPath);
-    if (GdipAddPathString(path.get(), text, -1, family.get(), FontStyleRegular, em, &rect, format.get()) != Ok) return;
+    for (const std::wstring& line : lines) {
+        const RectF box(rect.X, y, rect.Width, lineHeight);
+        GdipAddPathString(path.get(), line.c_str(), static_cast<INT>(line.size()), family.get(), FontStyleRegular, em,
+                          &box, format.get());
+        y += lineHeight;
+    }
     GpSolidFill* rawBrush = nullptr;
     if (GdipCreateSolidFill(colour, &rawBrush) != Ok || !rawBrush) return;
     UniqueGpBrush brush(rawBrush);

@@ -23,9 +23,11 @@ void PaintThroughBitmap(HDC dc, int x, int y, int w, int h, const std::function<
 void SetDrawingHints(Gdiplus::GpGraphics* graphics);
 
 // Fills `text` as a path in the rectangle, centred horizontally with the
-// given line alignment (0 near, 1 centre, 2 far), at `em` pixels; `oneLine`
-// keeps a text without spaces (a path) from being broken up.
+// given line alignment (0 near, 1 centre, 2 far), at `em` pixels. The lines
+// are laid out here, broken at spaces and path separators to fit the width
+// (TextLines.h), and each is added to the path on its own, so a long path
+// reads whole.
 void FillText(Gdiplus::GpGraphics* graphics, const wchar_t* text, float em, const Gdiplus::RectF& rect,
-              int lineAlignment, Gdiplus::ARGB colour, bool oneLine = false);
+              int lineAlignment, Gdiplus::ARGB colour);
 
 }  // namespace overlay

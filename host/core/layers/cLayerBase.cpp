@@ -194,11 +194,13 @@ bool cLayerBase::Handle(const MSG& msg) {
 bool cLayerBase::OnTick() {
     ++frameTicks;
     if ((frameTicks & 0xFF) == 0 && state != kWaiting) AccountUsage();
+    // A player may die at any time: one that is gone is noticed at the next
+    // tick, whatever the layer was doing, unless the layer is leaving.
+    if (!Leaving() && CurrentChildDied()) return false;
     const double t = FadeSeconds();
     float* level = const_cast<float*>(view->level);
     switch (state) {
     case kWaiting: {
-        if (ChildDiedUnreported()) break;
         if (t > loadingDelay && !loadingOverlay) {
             loadingOverlay = std::make_unique<cLayerLoading>(view, params, shared, view, startLayer != 0);
             loadingOverlay->Start();
@@ -309,22 +311,66 @@ void cLayerBase::EndOfLayer() {
         UnregisterClassW(className, shared->engineModule);
         hwnd = nullptr;
     }
-    LogEvent(logTag, 329, nullptr);
-    messageOverlay.reset();
-    LogEvent(logTag, 330, nullptr);
-    loadingOverlay.reset();
+    // Both overlays are told to end first, so their bounded waits overlap.
+    if (messageOverlay && messageOverlay->threadId) PostThreadMessageW(messageOverlay->threadId, WM_QUIT, 0, 0);
+    if (loadingOverlay && loadingOverlay->threadId) PostThreadMessageW(loadingOverlay->threadId, WM_QUIT, 0, 0);
+    StopOverlay(messageOverlay, 329);
+    StopOverlay(loadingOverlay, 330);
 }
 
-bool cLayerBase::Destroy() {
-    if (destroyed_) return true;  // Free destroys, and so does the destructor
+template <class Overlay>
+void cLayerBase::StopOverlay(std::unique_ptr<Overlay>& overlay, int event) {
+    if (event) LogEvent(logTag, event, nullptr);
+    if (!overlay) return;
+    if (!overlay->Stop(Overlay::kStopWaitMs)) {
+        // Its window's end waits on a hung parent: the thread still uses the
+        // object and the block, so both stay until it has ended.
+        LogEventFormat(ActiveEventLog, logTag, 32, "u%x overlay kept", layerNumber);
+        Overlay* kept = overlay.release();
+        try {
+            keptOverlays_.emplace_back(kept);
+        } catch (...) {
+            keptUntracked_ = true;  // never freed, and so neither is the layer
+        }
+        return;
+    }
+    overlay.reset();
+}
+
+template void cLayerBase::StopOverlay(std::unique_ptr<cLayerMsg>&, int);
+template void cLayerBase::StopOverlay(std::unique_ptr<cLayerLoading>&, int);
+
+bool cLayerBase::ReleaseEndedOverlays() {
+    if (keptUntracked_) return false;
+    for (auto it = keptOverlays_.begin(); it != keptOverlays_.end();) {
+        HANDLE t = (*it)->thread;
+        if (t && WaitForSingleObject(t, 0) == WAIT_TIMEOUT) {
+            ++it;
+        } else {
+            it = keptOverlays_.erase(it);  // ended: its own stop returns at once
+        }
+    }
+    return keptOverlays_.empty();
+}
+
+void cLayerBase::BeginDestroy() {
+    if (destroyBegun_) return;
+    destroyBegun_ = true;
     LogEventFormat(ActiveEventLog, logTag, 31, "u%x", layerNumber);
     __atomic_store_n(&destroying, 1, __ATOMIC_SEQ_CST);
-    if (thread && !StopThread(destroyWaitMs)) {
+    if (thread && threadId) PostThreadMessageW(threadId, WM_QUIT, 0, 0);
+}
+
+bool cLayerBase::Destroy(DWORD waitMs) {
+    if (destroyed_) return true;  // Free destroys, and so does the destructor
+    BeginDestroy();
+    if (thread && !StopThread(waitMs)) {
         // The thread still runs and may touch every member and the block:
         // the object and its view stay; the caller must not free it.
         LogEventFormat(ActiveEventLog, logTag, 32, "u%x leak!", layerNumber);
         return false;
     }
+    if (!ReleaseEndedOverlays()) return false;
     destroyed_ = true;
     LogEventFormat(ActiveEventLog, logTag, 32, "u%x", layerNumber);
     sourceText.Free();

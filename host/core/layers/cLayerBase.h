@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "Handles.h"
 #include "LayerBlock.h"
@@ -40,6 +41,8 @@ namespace layer {
 constexpr int kLogTag = 15;
 constexpr int kCommandLineChars = 260;
 constexpr int kTokenChars = 130;
+// How long the engine waits for a layer's thread to end.
+constexpr DWORD kDestroyWaitMs = 10000;
 // Exit code of a player that had to be terminated.
 constexpr UINT kKilledExitCode = 15;
 // What a layer shows when its player could not be started or died before
@@ -79,10 +82,16 @@ public:
     // Left to the concrete layer.
     virtual LRESULT SecondOperation() = 0;
 
-    // Engine thread: stops the thread (WM_QUIT, a wait of destroyWaitMs),
-    // then releases the block and what else the layer still holds. False
-    // when the thread did not end in time: the object must then live on.
-    bool Destroy();
+    // Engine thread: tells the thread to end (destroying, WM_QUIT) without
+    // waiting, so several layers can end together.
+    void BeginDestroy();
+    // Engine thread: BeginDestroy, a wait of `waitMs` for the thread, then
+    // the block and what else the layer still holds are released. False when
+    // the thread did not end in time or an overlay thread it had to leave
+    // still runs: the object, its block and overlays must then live on (a
+    // later call finishes the job once they have ended).
+    bool Destroy(DWORD waitMs);
+    bool Destroy() { return Destroy(destroyWaitMs); }
     // Engine thread: MSG_ENG_LAYER_1 to the engine, then the fade-out of `kind`.
     void RequestFadeOut(int32_t kind);
     // Engine thread: leave at the next tick.
@@ -118,7 +127,9 @@ public:
     bool PlayerInfo0() const { return view && view->playerInfo0; }
     void SetLayerValue(int32_t value) { if (view) view->layerValue = value; }
     void SetVolume(float volume) { if (view) view->volume = volume; }
-    bool HasMessage() const { return messageOverlay != nullptr; }
+    // Set by the layer thread once a message is shown instead of media; read
+    // by the engine thread.
+    bool HasMessage() const { return InterlockedCompareExchange(const_cast<volatile LONG*>(&showsMessage_), 0, 0) != 0; }
 
     int logTag = layer::kLogTag;
     uint32_t layerNumber = 0;
@@ -154,7 +165,7 @@ public:
     float loadingDelay = 5.0f;
     // How long Destroy waits for the thread; a layer thread ends within
     // its children's bounded stops, so this is only ever reached by a hang.
-    DWORD destroyWaitMs = 10000;
+    DWORD destroyWaitMs = layer::kDestroyWaitMs;
     uint8_t mediaKind[4] = {};
     uint32_t frameTicks = 0;
     int32_t usageSeconds = 0;
@@ -187,9 +198,20 @@ private:
     void TellToStop(int slot);
     void RaiseDisplay();
     void NextSlot();
+    // The slot the message overlay takes: the current one unless a player
+    // was started in it.
+    int SlotForMessage();
     void ShowMessage();
     void ShowFailure();
-    bool ChildDiedUnreported();
+    // Stops an overlay within its bound (logging `event` first when it is
+    // not 0); one whose thread does not end is kept until it has.
+    template <class Overlay>
+    void StopOverlay(std::unique_ptr<Overlay>& overlay, int event);
+    // Frees the kept overlays whose threads have ended; true when none is left.
+    bool ReleaseEndedOverlays();
+    // The current player has ended without saying it finished: the layer
+    // goes on as after a failed start. True when it had.
+    bool CurrentChildDied();
     void DropLoading();
 
     // The store lock, given up (false) when the layer is asked to stop
@@ -204,6 +226,7 @@ private:
     double PlaySeconds() const;
     void PostEngine(UINT message, WPARAM wParam);
 
+    volatile LONG showsMessage_ = 0;
     SRWLOCK readyLock_ = SRWLOCK_INIT;
     uint8_t ready_ = 0;
     // Set once a fade-out or stop was taken up: child reports no longer
@@ -214,5 +237,10 @@ private:
     double fadeBase_ = 0.0;
     bool successorAsked_ = false;
     bool endReported_ = false;
+    bool destroyBegun_ = false;
     bool destroyed_ = false;
+    // Overlays whose threads outlived their stop: they use the block, so it
+    // stays mapped until they have ended.
+    std::vector<std::unique_ptr<cBaseThread>> keptOverlays_;
+    bool keptUntracked_ = false;  // one could not even be listed (no memory)
 };

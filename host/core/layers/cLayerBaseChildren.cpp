@@ -47,11 +47,13 @@ void cLayerBase::StopChild(int slot, int waits) {
             ended = WaitForSingleObject(c.process.get(), kWaitStepMs) != WAIT_TIMEOUT;
         // Still there after its waits, or finished but still running: ended
         // here, and the log's locks it may have held are recovered.
+        // The kill is logged once the locks it may have left are free, so
+        // its record is not lost to them.
         if (!ended) {
-            LogEventFormat(ActiveEventLog, logTag, 70, "u%x", layerNumber);
             TerminateProcess(c.process.get(), layer::kKilledExitCode);
             WaitForSingleObject(c.process.get(), kTerminateWaitMs);
             RecoverLogLocks(ActiveEventLog);
+            LogEventFormat(ActiveEventLog, logTag, 70, "u%x", layerNumber);
         }
         // The slot no longer names the process: its ids may be reused.
         c.process.reset();

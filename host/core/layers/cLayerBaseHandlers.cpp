@@ -20,7 +20,7 @@
 #include "cStoreCore.h"
 
 namespace {
-constexpr int kPeriodFade = 25;
+constexpr int kPeriodFade = 25, kPeriodIdle = 100;
 constexpr float kMessagePlaySeconds = 15.0f;
 constexpr float kShortClipSeconds = 60.0f;
 }  // namespace
@@ -33,8 +33,11 @@ bool cLayerBase::ReportsCurrentSlot(int slot, const char* badText) {
 
 void cLayerBase::TellToStop(int slot) {
     slot &= 3;
+    // A reaped slot is left as it is: a stop request there would end the
+    // next child the slot starts.
+    if (!children[slot].process) return;
     layerblock::SetByte(&view->stopRequest[slot], 1);
-    if (children[slot].process) PostThreadMessageW(children[slot].threadId, WM_QUIT, 0, 0);
+    PostThreadMessageW(children[slot].threadId, WM_QUIT, 0, 0);
 }
 
 void cLayerBase::RaiseDisplay() {
@@ -212,10 +215,30 @@ void cLayerBase::OnResume() {
     }
 }
 
+int cLayerBase::SlotForMessage() {
+    // A second message takes the first one's place.
+    if (messageOverlay) return messageOverlay->slot;
+    ChildSlot& player = children[currentChild];
+    if (!player.process && !view->displayWindow[currentChild]) return currentChild;
+    // The player's slot stays the player's (it may still write its windows
+    // there): the message takes the next slot, as a restart would, and the
+    // player is told to stop.
+    TellToStop(currentChild);
+    if (state == kCrossFading) TellToStop(previousChild);
+    previousChild = currentChild;
+    currentChild = (currentChild + 1) & 3;
+    if (children[currentChild].process) StopChild(currentChild, 1);
+    view->displayWindow[currentChild] = nullptr;
+    view->controlWindow[currentChild] = nullptr;
+    return currentChild;
+}
+
 void cLayerBase::ShowMessage() {
+    const int slot = SlotForMessage();
     // A second failure replaces the first overlay: its thread and window end.
-    messageOverlay.reset();
-    messageOverlay = std::make_unique<cLayerMsg>(view, shared, sourceText.text(), currentChild);
+    StopOverlay(messageOverlay, 0);
+    messageOverlay = std::make_unique<cLayerMsg>(view, shared, sourceText.text(), slot);
+    InterlockedExchange(&showsMessage_, 1);
 }
 
 void cLayerBase::ShowFailure() {
@@ -223,21 +246,27 @@ void cLayerBase::ShowFailure() {
     ShowMessage();
 }
 
-bool cLayerBase::ChildDiedUnreported() {
+bool cLayerBase::CurrentChildDied() {
     ChildSlot& c = children[currentChild];
     if (!c.process || WaitForSingleObject(c.process.get(), 0) == WAIT_TIMEOUT) return false;
+    // Ended after it said it has finished: the next slot takes over.
+    if (layerblock::ReadByte(&view->childState[currentChild]) == layerblock::kChildFinished) return false;
     // A report it posted before it died is still to come.
     MSG pending;
     if (PeekMessageW(&pending, hwnd, MSG_LAYER_CHILD_1, MSG_LAYER_WINDOW_READY, PM_NOREMOVE)) return false;
     LogEventFormat(ActiveEventLog, logTag, layer::kEvChildGone, "u%x", layerNumber);
     StopChild(currentChild, 0);
-    if (!messageOverlay) ShowFailure();
+    // As after a failed start: the failure's message comes up in its own
+    // time, and the layer then shows it for its play time and moves on.
+    state = kWaiting;
+    periodMs = kPeriodIdle;
+    fadeClock.Start();
+    ShowFailure();
     return true;
 }
 
 void cLayerBase::DropLoading() {
-    if (loadingOverlay) LogEvent(logTag, 330, nullptr);
-    loadingOverlay.reset();
+    if (loadingOverlay) StopOverlay(loadingOverlay, 330);
 }
 
 bool cLayerBase::LockStore(bool exclusive) {
@@ -284,6 +313,28 @@ void cLayerBase::UpdateProgress() {
         position > 10.0f && duration - position > 10.0f ? static_cast<int32_t>(view->resumeMark) : 0;
 }
 
+namespace {
+
+// Adds `seconds` to the usage table's entry of `key`, appended when missing
+// while the table has room. A table lock that cannot be had costs these
+// seconds, never a hang.
+void AddToUsageTable(uint32_t key, int32_t seconds) {
+    constexpr int kEntries = 8191;
+    EventLogBlock* log = ActiveEventLog->block;
+    if (!LockJournal(ActiveEventLog)) return;
+    const int count = log->usageCount < 0 ? 0 : std::min(log->usageCount, kEntries);
+    int i = 0;
+    while (i < count && log->usage[i].key != key) ++i;
+    if (i == count && count < kEntries) {
+        log->usage[i] = {key, 0};
+        log->usageCount = count + 1;
+    }
+    if (i < kEntries) InterlockedExchangeAdd(reinterpret_cast<volatile LONG*>(&log->usage[i].seconds), seconds);
+    UnlockJournal(ActiveEventLog);
+}
+
+}  // namespace
+
 void cLayerBase::AccountUsage() {
     const int32_t s = static_cast<int32_t>(PlaySeconds());
     const int32_t d = s - usageSeconds;
@@ -298,19 +349,7 @@ void cLayerBase::AccountUsage() {
         auto* counter = reinterpret_cast<volatile LONG*>(reinterpret_cast<uint8_t*>(log) + offset);
         InterlockedExchangeAdd(counter, d);
     };
-    if (to.usageTable) {
-        const uint32_t key = static_cast<uint32_t>(view->usageKeyHigh) << 16 | view->usageKeyLow;
-        LockJournal(ActiveEventLog);
-        int i = 0;
-        const int count = log->usageCount < 0 ? 0 : std::min(log->usageCount, 8191);
-        while (i < count && log->usage[i].key != key) ++i;
-        if (i == count && count < 8191) {
-            log->usage[i] = {key, 0};
-            log->usageCount = count + 1;
-        }
-        if (i < 8191) InterlockedExchangeAdd(reinterpret_cast<volatile LONG*>(&log->usage[i].seconds), d);
-        UnlockJournal(ActiveEventLog);
-    }
+    if (to.usageTable) AddToUsageTable(static_cast<uint32_t>(view->usageKeyHigh) << 16 | view->usageKeyLow, d);
     add(to.counterA);
     add(to.counterB);
     if (to.total && params && params->countUsage && !paused && instance)

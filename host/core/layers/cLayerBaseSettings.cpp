@@ -43,7 +43,8 @@ bool cLayerBase::RefreshSettings() {
         state.layerSettings[kViewAnimModeByte] = animMode;
     }
     const float time = library->GetItemPlayTime(item);
-    if (time - playTime > kPlayTimeEpsilon || playTime - time > kPlayTimeEpsilon) {
+    // A message shown instead of the item keeps its own play time.
+    if (!HasMessage() && (time - playTime > kPlayTimeEpsilon || playTime - time > kPlayTimeEpsilon)) {
         playTime = time;
         state.playTime = time;
     }

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "BoundedCopy.h"
+#include "Deadline.h"
 #include "EngineMessages.h"
 #include "LayerMessages.h"
 #include "EngineParams.h"
@@ -34,10 +35,11 @@ bool cLayerLoading::Start() {
     return false;
 }
 
-void cLayerLoading::Stop() {
-    if (!thread) return;
-    ready.WaitReady(thread);
-    StopThread();
+bool cLayerLoading::Stop(DWORD waitMs) {
+    if (!thread) return true;
+    const Deadline deadline(waitMs);
+    ready.WaitReadyFor(thread, waitMs);
+    return StopThread(deadline.Remaining());
 }
 
 double cLayerLoading::Seconds() const {

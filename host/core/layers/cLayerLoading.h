@@ -24,16 +24,20 @@ struct LayerBlock;
 class cLayerLoading : public cBaseWindow, public cRTWnd, public cBaseThread {
 public:
     static constexpr DWORD kTickMs = 32;
+    // How long its owner waits for the thread to end (see cLayerMsg).
+    static constexpr DWORD kStopWaitMs = 5000;
 
     cLayerLoading(LayerBlock* layerBlock, EngineParams* params, EngineSharedBlock* sharedBlock, LayerBlock* target,
                   bool startLayer);
-    // Stops the thread (after its set-up) and waits for it without a limit.
+    // Stops the thread (after its set-up) and waits for it without a limit;
+    // an owner that could not stop it in its bound must keep the object.
     ~cLayerLoading() override;
 
     // Starts the thread; the clock starts at `clock.pendingStart` when one
     // was set, else now.
     bool Start();
-    void Stop();
+    // WM_QUIT and a wait after its set-up, within `waitMs`; true once ended.
+    bool Stop(DWORD waitMs = INFINITE);
 
     uint32_t Run() override;
     void Tick();

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "BoundedCopy.h"
+#include "Deadline.h"
 #include "EngineMessages.h"
 #include "LayerMessages.h"
 #include "EngineSharedBlock.h"
@@ -24,10 +25,11 @@ cLayerMsg::cLayerMsg(LayerBlock* block, EngineSharedBlock* shared, const wchar_t
 
 cLayerMsg::~cLayerMsg() { Stop(); }
 
-void cLayerMsg::Stop() {
-    if (!thread) return;
-    ready.WaitReady(thread);
-    StopThread();
+bool cLayerMsg::Stop(DWORD waitMs) {
+    if (!thread) return true;
+    const Deadline deadline(waitMs);
+    ready.WaitReadyFor(thread, waitMs);
+    return StopThread(deadline.Remaining());
 }
 
 uint32_t cLayerMsg::Run() {
@@ -95,5 +97,5 @@ void cLayerMsg::DrawText(Gdiplus::GpGraphics* graphics, int w, int h) {
     const float y = fh / 2.0f - em / 2.0f;
     overlay::FillText(graphics, text, em, Gdiplus::RectF(0.0f, y, fw, fh / 2.0f), 0, kWhite);
     overlay::FillText(graphics, sourceText.text(), overlay::kSourceEm * scale, Gdiplus::RectF(0.0f, 0.0f, fw, y), 2,
-                      kWhite, true);
+                      kWhite);
 }

@@ -21,9 +21,14 @@ struct LayerBlock;
 
 class cLayerMsg : public cBaseWindow, public cRTWnd, public cBaseThread {
 public:
+    // How long its owner waits for the thread to end: its window's
+    // destruction can block while the parent's thread hangs.
+    static constexpr DWORD kStopWaitMs = 5000;
+
     // Sets the fields (the source text is copied) and starts the thread.
     cLayerMsg(LayerBlock* layerBlock, EngineSharedBlock* sharedBlock, const wchar_t* sourceText, int slot);
-    // Stops the thread and waits for it without a limit.
+    // Stops the thread and waits for it without a limit; an owner that
+    // could not stop it in its bound must keep the object instead.
     ~cLayerMsg() override;
 
     uint32_t Run() override;
@@ -34,8 +39,9 @@ public:
     void DrawText(Gdiplus::GpGraphics* graphics, int w, int h);
 
     // Waits until the thread has its window (or ended), then WM_QUIT and a
-    // wait; a stop right after creation is never lost.
-    void Stop();
+    // wait, within `waitMs` in all; a stop right after creation is never
+    // lost. True once the thread has ended.
+    bool Stop(DWORD waitMs = INFINITE);
 
     // Test view of what is shown.
     const wchar_t* shownText() const { return text; }

@@ -10,9 +10,10 @@ public:
 
     // Destroys and deletes a layer (null is fine); false, and the layer
     // kept, when its thread did not end within its bound.
-    static bool Free(cMediaLayer* layer) {
+    static bool Free(cMediaLayer* layer) { return Free(layer, layer ? layer->destroyWaitMs : 0); }
+    static bool Free(cMediaLayer* layer, DWORD waitMs) {
         if (!layer) return true;
-        if (!layer->Destroy()) return false;
+        if (!layer->Destroy(waitMs)) return false;
         delete layer;
         return true;
     }

@@ -17,10 +17,12 @@ using pm::Log;
 
 namespace {
 
-// An integer argument of a menu call; 1 when it is none.
+// An integer argument of a menu call: only an integer value is one (a
+// string asks for menu 1, whatever it spells); 1 otherwise.
 int32_t IntOr1(const UIValue& v) {
-    int32_t n = 1;
-    return pmcall::IntOf(v, &n) ? n : 1;
+    int32_t n = 0;
+    if (!pmcall::IntOf(v, &n)) n = 1;
+    return n;
 }
 
 }  // namespace

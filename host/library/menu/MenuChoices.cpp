@@ -183,6 +183,7 @@ BitChange BitChangeOf(const Change& change) {
     BitChange c;
     memcpy(c.set, clear, sizeof c.set);
     memcpy(c.keep, keep, sizeof c.keep);
+    for (int i = 0; i < kSettingsBytes / 4; ++i) c.touches[i] = c.keep[i] != 0xFFFFFFFFu || c.set[i] != 0;
     return c;
 }
 

@@ -64,13 +64,25 @@ void ApplyPendingValues(const int32_t (&pending)[kPendingValues], SettingsBytes&
 struct BitChange {
     uint32_t keep[kSettingsBytes / 4] = {};
     uint32_t set[kSettingsBytes / 4] = {};
+    // The words the change touches (the others keep every bit).
+    bool touches[kSettingsBytes / 4] = {};
     void Apply(SettingsBytes& s) const {
-        uint32_t v[kSettingsBytes / 4];
-        memcpy(v, s, sizeof v);
-        for (int i = 0; i < kSettingsBytes / 4; ++i) v[i] = (v[i] & keep[i]) | set[i];
-        memcpy(s, v, sizeof v);
+        ApplyWord(s, 0);
+        ApplyWord(s, 1);
+        ApplyWord(s, 2);
+        ApplyWord(s, 3);
+    }
+
+private:
+    void ApplyWord(SettingsBytes& s, int i) const {
+        if (!touches[i]) return;
+        uint32_t v;
+        memcpy(&v, s + 4 * i, sizeof v);
+        v = (v & keep[i]) | set[i];
+        memcpy(s + 4 * i, &v, sizeof v);
     }
 };
+static_assert(kSettingsBytes == 16, "BitChange applies four words");
 BitChange PendingValuesChange(const int32_t (&pending)[kPendingValues]);
 BitChange ResetChange(bool gifOrAnimation);
 

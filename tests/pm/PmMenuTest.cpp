@@ -495,12 +495,15 @@ TEST_F(PmItemMenu, TheCloseOfSeveralItemsChangesTheItemsPreparedNotThoseMarkedNo
               (std::vector<std::string>{"nc_MenuRowText(58,\"Zoom\")", "nc_MenuRowText(64,\"10 min\")",
                                         "nc_MenuRowText(74,\"30 fps\")"}));
     EXPECT_EQ(Bytes(1)[0], 0x10) << "nothing is written before the close";
-    // Meanwhile the engine moved on: only item 4 is marked now.
+    // Meanwhile the engine moved on: only item 4 is marked now; and it
+    // saved the playlist the choices marked for saving.
     Mark({4});
     engineLib_.SetCurrentItem(2);
     TakeAll(MSG_ENG_ITEM_SETTINGS);
     shared_->changeLock = 1;
+    shared_->playlistDirty = 0;
     Call("TIS_MenuClose");
+    EXPECT_EQ(shared_->playlistDirty, 1) << "what the close wrote is saved too";
     for (int id = 1; id <= 3; ++id) {
         EXPECT_EQ(Bytes(id)[0], static_cast<uint8_t>((id * 0x10) & ~7) | 2) << id << ": mode 2";
         EXPECT_EQ(Bytes(id)[1], static_cast<uint8_t>(((id * 0x10 + 1) & 0x80) | 30)) << id << ": rate 30";

@@ -150,10 +150,14 @@ void cPM::ApplyToPreparedItems(bool reset) {
     if (menuOrigin_.ids.empty()) return;
     bool post = false;
     library_.LockExclusive();
-    if (MenuTargetCurrent())
+    if (MenuTargetCurrent()) {
         post = menupass::ChangePreparedItems(*store_, shared_->itemList, menuOrigin_.ids,
                                              reset ? menupass::Change::kReset : menupass::Change::kPendingValues,
                                              menuTarget_.pendingValues, shared_->currentItemId);
+        // Marked for saving after the write: the choices marked it before,
+        // and a save in between took none of what the close writes.
+        shared_->playlistDirty = 1;
+    }
     library_.UnlockExclusive();
     if (post) PostToEngine(MSG_ENG_ITEM_SETTINGS, 0, 0);
 }

@@ -26,8 +26,10 @@
 // items is chosen, scrolled to its middle and a row played:
 // library-live-list.html. Then the user chooses the folder tree
 // (testbed/DemoTree), opens it two levels deep and down to the playing
-// item: library-live-tree.html. Last the user opens the menu of a clip of
-// the demonstration's playlist: library-live-menu.html.
+// item: library-live-tree.html. Then the renamed item playlist is edited
+// through the page (drops, marks, a move, a removal): library-live-edit.html.
+// Last the user opens the menu of a clip of the demonstration's playlist:
+// library-live-menu.html.
 #include <windows.h>
 
 #include <cstdio>
@@ -121,17 +123,31 @@ std::wstring ExeFolder() {
     return p.substr(0, p.find_last_of(L"\\/") + 1);
 }
 
+// A user's action on the page: a DOM event at `selector` (its value set
+// first, `data` a drop's paths and links), then a moment for what follows.
+void Act(const tb::LibraryPage& page, const std::string& selector, const char* type, nlohmann::json value = nullptr,
+         nlohmann::json init = nlohmann::json::object(), nlohmann::json data = nullptr) {
+    nlohmann::json request = {{"op", "dispatch"}, {"sel", selector}, {"type", type}, {"init", init}};
+    if (!value.is_null()) request["value"] = value;
+    if (!data.is_null()) request["data"] = data;
+    const nlohmann::json r = page.Request(request);
+    if (!r.contains("v") || !r["v"].is_object()) fprintf(stderr, "the page has no %s\n", selector.c_str());
+    PumpFor(600, 0, [](DWORD) {});
+}
+
+// Pumps until the page shows `text` at `selector`, at most `ms`.
+void WaitForText(const tb::LibraryPage& page, const char* selector, const std::string& text, DWORD ms) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms &&
+           page.Request({{"op", "read"}, {"sel", selector}, {"what", "text"}}).value("v", nlohmann::json()) != text)
+        PumpFor(100, 0, [](DWORD) {});
+}
+
 // A user adds a playlist of each kind through the page and renames the new
 // item playlist in place; the folder and the zip come from the dialog.
 void AddThroughThePage(const tb::LibraryPage& page, tb::PickScript& pick, const tb::DemoLibrary& library) {
     auto act = [&](const std::string& selector, const char* type, nlohmann::json value = nullptr,
-                   nlohmann::json init = nlohmann::json::object()) {
-        nlohmann::json request = {{"op", "dispatch"}, {"sel", selector}, {"type", type}, {"init", init}};
-        if (!value.is_null()) request["value"] = value;
-        const nlohmann::json r = page.Request(request);
-        if (!r.contains("v") || !r["v"].is_object()) fprintf(stderr, "the page has no %s\n", selector.c_str());
-        PumpFor(600, 0, [](DWORD) {});
-    };
+                   nlohmann::json init = nlohmann::json::object()) { Act(page, selector, type, value, init); };
     auto picks = [&](const std::wstring& path) {
         pick.Set({{"steps", {{{"select", {tb::Utf8(path)}}}, {{"change", true}}, {{"click", picker::kAddButtonId}}}}});
     };
@@ -155,13 +171,38 @@ void AddThroughThePage(const tb::LibraryPage& page, tb::PickScript& pick, const 
 // The user chooses the demonstration's playlist again and opens the menu of
 // its first clip from the clip's row.
 void OpenAMenu(const tb::LibraryPage& page, const tb::DemoLibrary& library) {
-    auto act = [&](const std::string& selector, const char* type, DWORD wait) {
-        const nlohmann::json r = page.Request({{"op", "dispatch"}, {"sel", selector}, {"type", type}});
-        if (!r.contains("v") || !r["v"].is_object()) fprintf(stderr, "the page has no %s\n", selector.c_str());
-        PumpFor(wait, 0, [](DWORD) {});
-    };
-    act("#playlists li[data-number='" + std::to_string(library.numbers[0]) + "']", "click", 3000);
-    act("#items li[data-id='" + std::to_string(tb::kDemoFirstClip) + "']", "contextmenu", 500);
+    Act(page, "#playlists li[data-number='" + std::to_string(library.numbers[0]) + "']", "click");
+    WaitForText(page, "#current-name", tb::Utf8(library.names[0]), 30000);
+    PumpFor(1000, 0, [](DWORD) {});
+    Act(page, "#items li[data-id='" + std::to_string(tb::kDemoFirstClip) + "']", "contextmenu");
+}
+
+// A user edits the item playlist made and renamed above through the page:
+// drops the demonstration's pictures and clips and a link onto it, plays a
+// row, marks two more, moves them a step down and removes the link again.
+void EditThroughThePage(const tb::LibraryPage& page, const tb::DemoLibrary& library) {
+    const std::string name = "\u79c1\u306e\u304a\u6c17\u306b\u5165\u308a (favourites)";
+    Act(page, "#playlists li[title='" + name + "']", "click");
+    WaitForText(page, "#current-name", name, 30000);
+    nlohmann::json paths = nlohmann::json::array();
+    for (const std::wstring& item : library.items) paths.push_back(tb::Utf8(item));
+    Act(page, "#items", "drop", nullptr, nlohmann::json::object(), {{"paths", paths}});
+    const std::string link = "https://media.example.org/\u6620\u753b/trailer.webm";
+    Act(page, "#items", "drop", nullptr, nlohmann::json::object(), {{"links", {link}}});
+    const std::string count = std::to_string(library.items.size() + 1) + " items";
+    WaitForText(page, "#current-count", count, 30000);
+    Act(page, "#items li[data-pos='1']", "click");
+    for (const char* row : {"#items li[data-pos='2']", "#items li[data-pos='3']"})
+        Act(page, row, "click", nullptr, {{"ctrlKey", true}});
+    Act(page, "#edit-down", "click");
+    // The link, last, with nothing else marked: the key removes the row
+    // the keyboard is on; then the two are marked again for the picture.
+    Act(page, "#items", "keydown", nullptr, {{"key", "Escape"}});
+    Act(page, "#items", "keydown", nullptr, {{"key", "End"}});
+    Act(page, "#items", "keydown", nullptr, {{"key", "Delete"}});
+    for (const char* row : {"#items li[data-pos='3']", "#items li[data-pos='4']"})
+        Act(page, row, "click", nullptr, {{"ctrlKey", true}});
+    PumpFor(2000, 0, [](DWORD) {});
 }
 
 bool WriteFileText(const std::wstring& path, const std::string& text) {
@@ -197,14 +238,9 @@ void ShowTheTree(tb::LibraryPage& page, const tb::DemoTree& tree, const std::wst
 // The long playlist as a user leaves it: chosen, scrolled to its middle, a
 // row played and two more marked (with Ctrl), its thumbnails come.
 void ShowLongList(const tb::LibraryPage& page, int32_t number) {
-    using nlohmann::json;
     page.Request({{"op", "dispatch"}, {"sel", "#playlists li[data-number='" + std::to_string(number) + "']"},
                   {"type", "click"}});
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 30000 &&
-           page.Request({{"op", "read"}, {"sel", "#current-count"}, {"what", "text"}}).value("v", json()) !=
-               "100,000 items")
-        PumpFor(100, 0, [](DWORD) {});
+    WaitForText(page, "#current-count", "100,000 items", 30000);
     PumpFor(1000, 0, [](DWORD) {});
     page.Request({{"op", "probe"},
                   {"code", "var v = document.getElementById('items'); v.scrollTop = 49995 * Items.rowHeight;"
@@ -334,6 +370,10 @@ int wmain(int argc, wchar_t** argv) {
         if (list.empty() || !WriteFileText(o.demo + L"\\library-live-list.html", list))
             fprintf(stderr, "the long list's document could not be saved\n");
         ShowTheTree(page, tree, o.demo);
+        EditThroughThePage(page, library);
+        const std::string edited = page.Serialize();
+        if (edited.empty() || !WriteFileText(o.demo + L"\\library-live-edit.html", edited))
+            fprintf(stderr, "the edited list's document could not be saved\n");
         OpenAMenu(page, library);
         const std::string menu = page.Serialize();
         if (menu.empty() || !WriteFileText(o.demo + L"\\library-live-menu.html", menu))

@@ -4,13 +4,15 @@
 // (after its confirmation), its current list and status are shown in the
 // native side's units (progress in percent), an item is played by its id,
 // an online list is checked and then added, and a list of 100,000 items is
-// shown, scrolled, marked and refreshed as a virtual list. Saves a
+// shown, scrolled, marked and refreshed as a virtual list; the current list
+// is edited through the edit bar, its keys and drops. Saves a
 // screenshot and fails on any page error, undeclared script call, missing
 // element or wrong call.
 //   node library-page-test.js PAGE_FOLDER OUTPUT_PNG
 "use strict";
 const { fail, openPage } = require("./page-browser");
 const { installTreeFake, runTreeSession } = require("./tree-session");
+const { installEditFake, runEditSession } = require("./edit-session");
 
 const [pageFolder, outputPng] = process.argv.slice(2);
 if (!pageFolder || !outputPng) {
@@ -27,6 +29,9 @@ function installFakeHost() {
   globalThis.orvnHost = {
     call(name, args) {
       globalThis.fakeCalls.push({ name, args });
+      // The edit session's list answers its calls while it runs.
+      const edit = globalThis.editFake ? globalThis.editFake.take(name, args) : undefined;
+      if (globalThis.editFake && edit !== globalThis.EditFake.pass) return edit;
       switch (name) {
         case "TIS_OnFrameReady": return [false, 1, 6500];
         // Check only (1): an online list is an address with a list in it.
@@ -82,7 +87,7 @@ function installFakeHost() {
 }
 
 (async () => {
-  const { browser, page, errors } = await openPage(pageFolder, installFakeHost, installTreeFake);
+  const { browser, page, errors } = await openPage(pageFolder, installFakeHost, installTreeFake, installEditFake);
   try {
 
     const calls = () => page.evaluate(() => globalThis.fakeCalls.map(c => [c.name].concat(c.args)));
@@ -318,6 +323,9 @@ function installFakeHost() {
     if (state.status !== "Playing sunset.jpg") fail("status " + state.status);
     // The picture shows the session, not the 500 rows.
     await page.evaluate(() => { for (let i = 0; i < 500; ++i) { const li = document.querySelector("#playlists li[data-number='" + (1000 + i) + "']"); if (li) li.remove(); } });
+
+    // The edit bar, its keys and the drops, on a list of their own.
+    await runEditSession(page, { calls, since, visible, same, fail });
 
     // A long list is virtual: only the rows in view are pulled and ask for
     // their thumbnails, the scroll bar stands for all 100,000 rows, every

@@ -410,4 +410,114 @@ TEST_F(NewPlaylists, ARenameThatCannotBeKeptChangesNothing) {
     }
 }
 
+// A link dropped onto the playlist list becomes an online playlist when it
+// names a list (or a video in one); anything else makes nothing.
+TEST_F(NewPlaylists, AListLinkDroppedOnTheListBecomesAnOnlinePlaylist) {
+    struct Case {
+        const char* what;
+        UIValue data;
+        std::wstring url;  // empty: nothing made
+    } cases[] = {
+        {"a list", uivalue::Text(kListLink), kListLink},
+        {"a video in a list", uivalue::Text(L"https://www.youtube.com/watch?v=abcdefghijk&list=PLx"),
+         L"https://www.youtube.com/watch?v=abcdefghijk&list=PLx"},
+        {"a single video", uivalue::Text(kVideoLink), L""},
+        {"a path", uivalue::Text(L"D:\\clips\\a.mp4"), L""},
+        {"no text", uivalue::Int(3), L""},
+        {"a list too long to keep",
+         uivalue::Text((L"https://www.youtube.com/playlist?list=" + std::wstring(230, L'x')).c_str()), L""},
+    };
+    Begin();
+    int names = 0;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<Entry> before = Entries();
+        engine_.ClearCalls(pageWindow_);
+        engine_.WatchLockWord(&shared_->storeLock);
+        EXPECT_EQ(Call("TIS_Drop", {uivalue::Int(1), c.data}), "undefined");
+        EXPECT_EQ(engine_.WatchedCalls(), 0) << "the row after the hold";
+        const std::vector<Entry> after = Entries();
+        if (c.url.empty()) {
+            EXPECT_EQ(after, before);
+            EXPECT_TRUE(RowCalls().empty());
+            continue;
+        }
+        ASSERT_EQ(after.size(), before.size() + 1);
+        const std::string name = "Playlist #" + std::to_string(++names);
+        EXPECT_EQ(after.back(), (Entry{after.back().number, PLT_YOUTUBE, std::wstring(name.begin(), name.end())}));
+        EXPECT_EQ(RowCalls(), (std::vector<std::string>{Row(after.back().number, PLT_YOUTUBE, name.c_str()),
+                                                        Select(static_cast<int>(before.size()))}));
+        std::vector<uint8_t> bytes;
+        youtubefile::List list;
+        ASSERT_TRUE(cRecordFile::ReadAll(FilePath(after.back().number).c_str(), bytes));
+        ASSERT_TRUE(youtubefile::Parse(bytes.data(), bytes.size(), list));
+        EXPECT_EQ(list.url, c.url);
+    }
+    EXPECT_EQ(Records(10, 197).size(), 6u);
+}
+
+// Paths dropped onto the playlist list: each folder, then each zipped
+// folder, in name order, becomes a playlist of its own, named after it,
+// with its file and its row; files make nothing.
+TEST_F(NewPlaylists, FoldersAndZipsDroppedOnTheListBecomePlaylistsInNameOrder) {
+    const std::wstring winter = dir_.File(L"Winter"), autumn = dir_.File(L"autumn");
+    for (const std::wstring& f : {winter, autumn}) ASSERT_TRUE(CreateDirectoryW(f.c_str(), nullptr));
+    const std::wstring zip = dir_.File(L"\u51ac\u306e\u65c5.photos.ZIP");
+    const std::wstring text = dir_.File(L"notes.txt");
+    for (const std::wstring& f : {zip, text}) {
+        UniqueHandle h(CreateFileW(f.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        ASSERT_TRUE(h);
+    }
+    Begin();
+    engine_.WatchLockWord(&shared_->storeLock);
+    EXPECT_EQ(Call("TIS_Drop", {uivalue::Int(4), Array({uivalue::Text(zip.c_str()), uivalue::Text(winter.c_str()),
+                                                        uivalue::Text(text.c_str()), uivalue::Text(autumn.c_str())})}),
+              "undefined");
+    EXPECT_EQ(engine_.WatchedCalls(), 0) << "every row after its hold";
+    const std::vector<Entry> entries = Entries();
+    ASSERT_EQ(entries.size(), 4u);
+    const struct {
+        int type;
+        std::wstring name, path;
+    } made[] = {{PLT_FOLDER, L"autumn", autumn},
+                {PLT_FOLDER, L"Winter", winter},
+                {PLT_ZIP, L"\u51ac\u306e\u65c5.photos", zip}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const Entry& e = entries[i + 1];
+        EXPECT_EQ(e.type, made[i].type);
+        EXPECT_EQ(e.name, made[i].name);
+        std::vector<uint8_t> bytes;
+        itemfile::Playlist file;
+        ASSERT_TRUE(cRecordFile::ReadAll(FilePath(e.number).c_str(), bytes));
+        ASSERT_TRUE(itemfile::Parse(bytes.data(), bytes.size(), file));
+        ASSERT_EQ(file.entries.size(), 1u);
+        EXPECT_EQ(file.entries[0].path, made[i].path);
+    }
+    EXPECT_EQ(CallsOf(page::kSelectPlaylistRow), (std::vector<std::string>{Select(1), Select(2), Select(3)}));
+    EXPECT_EQ(Records(10, 285).size(), 2u);
+    EXPECT_EQ(Records(10, 286).size(), 1u);
+    EXPECT_EQ(shared_->playlistListDirty, 1);
+}
+
+// A drop of folders makes no playlist where the store's reserve of blocks
+// begins: it ends there, logged, and nothing sets storeError.
+TEST_F(NewPlaylists, ADropOfFoldersEndsWhereTheStoresReserveBegins) {
+    const std::wstring a = dir_.File(L"a"), b = dir_.File(L"b");
+    for (const std::wstring& f : {a, b}) ASSERT_TRUE(CreateDirectoryW(f.c_str(), nullptr));
+    Begin();
+    // Blocks the count claims but nobody made: the drop must stop at the
+    // count, before any allocation would look for them.
+    const int32_t blocks = shared_->itemBlockCount;
+    shared_->itemBlockCount = store::kMaxItemBlocks - pm::kNewPlaylistReserveItemBlocks + 1;
+    EXPECT_EQ(Call("TIS_Drop", {uivalue::Int(4), Array({uivalue::Text(a.c_str()), uivalue::Text(b.c_str())})}),
+              "undefined");
+    shared_->itemBlockCount = blocks;
+    EXPECT_EQ(Entries().size(), 1u);
+    EXPECT_TRUE(RowCalls().empty());
+    EXPECT_EQ(shared_->storeError, 0);
+    const std::vector<std::string> notes = Texts(pm::kEvNote);
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), "drop4:full 0/2"), 1);
+}
+
 }  // namespace

@@ -4,8 +4,10 @@
 // messages they post.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
+#include "FakePickerDialog.h"
 #include "PathList.h"
 #include "PmFixture.h"
 
@@ -45,16 +47,6 @@ protected:
     // the lock watch, but no hazard (the job's thread never waits for this
     // one), so the watch is off while jobs may run.
     void JobsMayRun() { engine_.WatchLockWord(nullptr); }
-    // An array of texts, as the page hands dropped paths over.
-    UIValue Array(std::initializer_list<UIValue> elements) {
-        UIValue a = uivalue::Empty();
-        int32_t i = 0;
-        for (UIValue e : elements) {
-            api_->ValueNthElementSet(&a, i++, &e);
-            uivalue::Clear(e);
-        }
-        return a;
-    }
     std::vector<int32_t> Ids() {
         std::vector<int32_t> out;
         storelock::SharedGuard hold(shared_);
@@ -348,6 +340,146 @@ TEST_F(PmEdit, FoldersDroppedOnAFolderTreeBecomeRootFolders) {
     ASSERT_TRUE(PumpUntil([&] { return !CallsOf(page::kTreeChanged).empty(); }, &posted));
     EXPECT_EQ(Logged(151), 2);
     EXPECT_EQ(shared_->rootFolderList.count, 2);
+}
+
+// The pick through the editing call: the dialog for an item playlist, its
+// pick added by the own thread; no dialog, and false, for a folder playlist.
+TEST_F(PmEdit, APickThroughTheEditingCallAddsWhatTheDialogPicked) {
+    const std::wstring clip = dir_.File(L"\u5915\u65e5.mp4");
+    std::ofstream(clip.c_str()) << "x";
+    Start(PLT_ITEMS, 2);
+    JobsMayRun();
+    fake::Script script;
+    script.steps = {fake::Select({fake::Path(clip)}), fake::Click()};
+    {
+        fake::Installed installed(&script);
+        EXPECT_EQ(Pme(0, uivalue::Empty()), "true");
+    }
+    EXPECT_EQ(script.created, 1);
+    EXPECT_EQ(script.shownOver, pageWindow_);
+    ASSERT_TRUE(PumpUntil([&] { return !CallsOf(page::kItemsAdded).empty(); }));
+    EXPECT_EQ(CallsOf(page::kItemsAdded), (std::vector<std::string>{"nc_ItemsAdded(1)"}));
+    EXPECT_EQ(Paths().back(), clip);
+    EXPECT_EQ(Logged(213), 1);
+
+    shared_->playlistHeader.type = PLT_FOLDER;
+    fake::Script none;
+    {
+        fake::Installed installed(&none);
+        EXPECT_EQ(Pme(0, uivalue::Empty()), "false");
+    }
+    EXPECT_EQ(none.created, 0) << "no dialog for a folder playlist";
+    EXPECT_EQ(Logged(213), 2);
+}
+
+// Selecting an item: the one asked for, or the first when the list has no
+// such item (a value that is no integer asks for item 1). It becomes the
+// current item and is marked under the read hold; the engine goes to it
+// while a player runs; the page marks its row once the hold is released.
+TEST_F(PmEdit, SelectingAnItemMakesItCurrentMarkedAndShown) {
+    struct Case {
+        const char* what;
+        int items;
+        UIValue value;
+        int32_t playerStatus;
+        int32_t chosen;  // 0: none (an empty list)
+    } cases[] = {
+        {"an item of the list, playing", 5, uivalue::Int(4), 2, 4},
+        {"an item of the list, nothing playing", 5, uivalue::Int(2), 0, 2},
+        {"an id the list does not have", 5, uivalue::Int(42), 2, 1},
+        {"no integer", 5, uivalue::Text(L"4"), 2, 1},
+        {"the last item, paused", 5, uivalue::Int(5), 4, 5},
+        {"an empty list, nothing playing", 0, uivalue::Int(3), 0, 0},
+    };
+    Start(PLT_ITEMS, 0);
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset(PLT_ITEMS, c.items);
+        shared_->playerStatus = c.playerStatus;
+        shared_->playlistState = c.items ? 2 : 1;
+        TakeAll(MSG_ENG_GOTO_ITEM);
+        engine_.WatchLockWord(&shared_->storeLock);
+        EXPECT_EQ(Pme(7, c.value), "undefined");
+        EXPECT_EQ(engine_.WatchedCalls(), 0) << "no page function under a store hold";
+        EXPECT_EQ(shared_->currentItemId, c.chosen);
+        EXPECT_EQ(Marked(), c.chosen ? std::vector<int32_t>{c.chosen} : std::vector<int32_t>{});
+        const std::vector<MSG> goTos = TakeAll(MSG_ENG_GOTO_ITEM);
+        if (c.playerStatus != 0) {
+            ASSERT_EQ(goTos.size(), 1u);
+            EXPECT_EQ(goTos[0].wParam, static_cast<WPARAM>(c.chosen));
+        } else {
+            EXPECT_TRUE(goTos.empty());
+        }
+        EXPECT_EQ(shared_->playlistState, c.items ? 2 : 0) << "an empty list says so";
+        EXPECT_EQ(PageCalls(), c.chosen ? std::vector<std::string>{std::string(page::kListCurrent) + "(" +
+                                                                   std::to_string(c.chosen) + "," +
+                                                                   std::to_string(c.chosen - 1) + ",true)"}
+                                        : std::vector<std::string>{});
+        EXPECT_EQ(shared_->storeLock, 0);
+    }
+    EXPECT_EQ(Logged(219), 6);
+}
+
+// After a removal the selection goes to the first of the neighbours the
+// editing operation kept (after the current item, after that, before it,
+// before that) that is still in the list, else to the first item; an
+// emptied list selects nothing.
+TEST_F(PmEdit, SelectingAfterARemovalTakesTheFirstNeighbourLeft) {
+    struct Case {
+        const char* what;
+        std::initializer_list<int32_t> removed;
+        int32_t chosen;
+    } cases[] = {
+        {"the current item removed: the one after it", {3}, 4},
+        {"the current item and its successors removed: the one before it", {3, 4, 5}, 2},
+        {"all but the one before it", {3, 4, 5, 2}, 1},
+        {"all four neighbours gone: the first item", {1, 2, 3, 4, 5}, 6},
+        {"the neighbours left, the current one kept", {4, 5}, 2},
+        {"everything removed", {1, 2, 3, 4, 5, 6}, 0},
+    };
+    Start(PLT_ITEMS, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset(PLT_ITEMS, 6);
+        {
+            storelock::ExclusiveGuard hold(shared_);
+            engineLib_.SetCurrentItem(3);
+        }
+        shared_->playerStatus = 2;
+        ASSERT_EQ(Call("TIS_PMC", Args({uivalue::Int(5), uivalue::Int(1), uivalue::Int(0)})), "0");
+        ASSERT_EQ(std::vector<int32_t>(pm_->neighbourIds(), pm_->neighbourIds() + 4),
+                  (std::vector<int32_t>{4, 5, 2, 1}));
+        Mark(c.removed);
+        Pme(5, uivalue::Int(0));
+        TakeAll(MSG_ENG_GOTO_ITEM);
+        engine_.ClearCalls(pageWindow_);
+        engine_.WatchLockWord(&shared_->storeLock);
+        EXPECT_EQ(Pme(8, uivalue::Int(77)), "undefined") << "the value is not looked at";
+        EXPECT_EQ(engine_.WatchedCalls(), 0);
+        EXPECT_EQ(shared_->currentItemId, c.chosen);
+        EXPECT_EQ(Marked(), c.chosen ? std::vector<int32_t>{c.chosen} : std::vector<int32_t>{});
+        const std::vector<MSG> goTos = TakeAll(MSG_ENG_GOTO_ITEM);
+        ASSERT_EQ(goTos.size(), 1u) << "a player runs: the engine is told";
+        EXPECT_EQ(goTos[0].wParam, static_cast<WPARAM>(c.chosen));
+        const std::vector<int32_t> ids = Ids();
+        const auto at = std::find(ids.begin(), ids.end(), c.chosen);
+        EXPECT_EQ(CallsOf(page::kListCurrent),
+                  c.chosen ? std::vector<std::string>{std::string(page::kListCurrent) + "(" + std::to_string(c.chosen) +
+                                                      "," + std::to_string(at - ids.begin()) + ",true)"}
+                           : std::vector<std::string>{});
+        Call("TIS_PMC", Args({uivalue::Int(5), uivalue::Int(0), uivalue::Int(0)}));
+    }
+    EXPECT_EQ(Logged(220), 6);
+    // With nothing playing, an emptied list is told empty and the engine is
+    // not asked to go anywhere.
+    Reset(PLT_ITEMS, 1);
+    shared_->playerStatus = 0;
+    shared_->playlistState = 2;
+    Mark({1});
+    Pme(5, uivalue::Int(0));
+    EXPECT_EQ(Pme(8, uivalue::Int(0)), "undefined");
+    EXPECT_TRUE(TakeAll(MSG_ENG_GOTO_ITEM).empty());
+    EXPECT_EQ(shared_->playlistState, 0);
 }
 
 }  // namespace

@@ -108,6 +108,16 @@ protected:
         while (PeekMessageW(&m, reinterpret_cast<HWND>(-1), message, message, PM_REMOVE)) out.push_back(m);
         return out;
     }
+    // An array of values (taken over), as the page hands dropped paths over.
+    UIValue Array(std::initializer_list<UIValue> elements) {
+        UIValue a = uivalue::Empty();
+        int32_t i = 0;
+        for (UIValue e : elements) {
+            api_->ValueNthElementSet(&a, i++, &e);
+            uivalue::Clear(e);
+        }
+        return a;
+    }
     std::vector<std::string> CallsOf(const char* function) {
         std::vector<std::string> out;
         for (const std::string& c : PageCalls())

@@ -42,6 +42,13 @@ std::string Answer(const std::string& text) {
         return json{{"v", true}}.dump();
     }
     if (op == "native.counts") return json{{"v", Counts()}}.dump();
+    // The watch of page calls under this process's holds starts again (a
+    // job of the manager's thread holds the lock while the page thread
+    // calls the page: that counts too, but is no hazard).
+    if (op == "native.watch") {
+        gPage->engine.WatchWord(&gPage->opener.shared()->storeLock);
+        return json{{"v", true}}.dump();
+    }
     if (op == "native.pick") {
         const std::string error = gPage->pick.Set(request.value("script", json()));
         return (error.empty() ? json{{"v", true}} : json{{"err", error}}).dump();
@@ -274,6 +281,8 @@ json LibraryWindow::Probe(const std::string& body) {
 }
 
 json LibraryWindow::NativeCounts() { return Request({{"op", "native.counts"}}); }
+
+void LibraryWindow::WatchAgain() { EXPECT_EQ(Request({{"op", "native.watch"}}), true); }
 
 json LibraryWindow::ScriptCalls(bool clear) { return Request({{"op", "scriptCalls"}, {"clear", clear}}); }
 

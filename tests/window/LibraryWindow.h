@@ -62,6 +62,10 @@ protected:
     // watchedCalls (page functions called while the page process held the
     // store lock), elements, values, images.
     nlohmann::json NativeCounts();
+    // Those page calls counted from 0 again: a job of the manager's thread
+    // holds the lock while the page thread calls the page, which the count
+    // cannot tell from a hazard, so a test starts it again once jobs ended.
+    void WatchAgain();
     // How often the page made each script call since the last clear, by
     // name (an object); `clear` starts counting again.
     nlohmann::json ScriptCalls(bool clear = false);

@@ -73,6 +73,10 @@ constexpr size_t kSeveralItemsChars = 255;
 constexpr size_t kImportPairsPerHold = 1000;
 constexpr int kImportReserveItemBlocks = 4;
 constexpr int kImportReserveStringBlocks = 16;
+// What a drop of paths that become new playlists leaves likewise: it makes
+// no playlist past that.
+constexpr int kNewPlaylistReserveItemBlocks = 4;
+constexpr int kNewPlaylistReserveStringBlocks = 16;
 
 // Events beyond those of the manager's life (source 10).
 constexpr int kEvNote = 0;              // short texts: rows, selection, rejected input
@@ -221,9 +225,9 @@ public:
     // The job for the current playlist, with these lists (taken over).
     std::unique_ptr<Job> MakeJob(UINT kind, PathList* folders, PathList* zips, PathList* files, uint8_t kindMask);
 
-    // Editing the current playlist's items and drops onto the page
-    // (cPMEditCalls.cpp). The dropped paths by kind, each list in name
-    // order; texts of kDropTextLimit units or more and elements that are no
+    // Editing the current playlist's items (cPMEditCalls.cpp) and drops
+    // onto the page (cPMDrops.cpp). The dropped paths by kind, each list in
+    // name order; texts of kDropTextLimit units or more and elements that are no
     // text are left out, and anything but an array gives no path.
     static constexpr size_t kDropTextLimit = 32767;
     DroppedPaths ParseDroppedPaths(const UIValue& data);
@@ -345,6 +349,12 @@ private:
     UIValue RemoveOneItem(const UIValue& value);
     int32_t RemoveMarkedItems();
     void MoveMarkedItems(int32_t direction);
+    void SelectItem(int32_t id, bool afterRemoval);
+    int32_t RestoreUnderHold(int32_t id);
+    // New folder and zipped-folder playlists from dropped paths, while the
+    // store has room for them.
+    void NewDroppedPlaylists(DroppedPaths lists);
+    bool RoomForPlaylist();
     // Hands the lists to the own thread as a job of `kind` while the current
     // playlist has `type`, checked under the lock; false when nothing went.
     bool PostDroppedPaths(UINT kind, uint8_t type, DroppedPaths lists, uint8_t kindMask);

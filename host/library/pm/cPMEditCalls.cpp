@@ -1,24 +1,24 @@
-// Editing the current playlist's items from the page: "TIS_PME" (check or
-// add a link, remove one item or the marked ones, move the marked ones a
-// step) and "TIS_Drop" (links and paths dropped onto the page). Store
-// changes hold the write lock; every page function runs after it is
-// released, and the drop's lists go to the own thread inside their job.
+// Editing the current playlist's items from the page ("TIS_PME"): pick
+// through the file dialog, check or add a link, remove one item or the
+// marked ones, move the marked ones a step, select an item, and select
+// again after a removal took the playing one. Store changes hold the write
+// lock, selections the read lock; every page function runs after the hold
+// is released.
 #include <exception>
 
+#include "EngineMessages.h"
 #include "EngineSharedBlock.h"
 #include "EventRecorder.h"
 #include "MediaKind.h"
-#include "PickedPaths.h"
 #include "PmScriptCall.h"
 #include "StoreLock.h"
-#include "UIEngineBinding.h"
 #include "UIValues.h"
 #include "cPM.h"
 #include "cStore.h"
 
 using pm::Log;
-using pmcall::IntOr;
 using pmcall::IntOf;
+using pmcall::IntOr;
 
 namespace {
 
@@ -36,17 +36,9 @@ enum Operation : int32_t {
 };
 constexpr int kOperationEvents[] = {213, 214, 215, 0, 216, 217, 218, 219, 220};
 
-// "TIS_Drop" modes.
-enum DropMode : int32_t {
-    kDropLink = 0,
-    kDropLinkAsPlaylist = 1,
-    kDropPaths = 2,
-    kDropTreeRoots = 3,
-    kDropPathsAsPlaylists = 4,
-};
-constexpr int kEvDrop = 197;
-// Dropped folders, zipped folders and files take every media kind.
-constexpr uint8_t kEveryKind = 7;
+// The mark operation's event ("TIS_PMC" operation 1), which the
+// selections' mark of the chosen item records.
+constexpr int kEvMarkItem = 206;
 
 void ClearShuffle(EngineSharedBlock* shared) {
     InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared->shuffleValid), 0);
@@ -85,13 +77,57 @@ UIValue cPM::EditItems(const UIValue* argv) {
     case kMoveMarked:
         MoveMarkedItems(IntOr(argv[1], 1));
         return uivalue::Empty();
-    case kPick:                // the picker's run for the current playlist
-    case kSelect:              // and the selections of the current list:
-    case kSelectAfterRemoval:  // an empty value until they are built
+    case kPick:
+        return PickItems();
+    case kSelect:
+        SelectItem(IntOr(argv[1], 1), false);
+        return uivalue::Empty();
+    case kSelectAfterRemoval:
+        SelectItem(0, true);
+        return uivalue::Empty();
     default:
-        LogEventFormat(ActiveEventLog, pm::kLogSource, pm::kEvNote, "unbuilt:TIS_PME %d", static_cast<int>(operation));
         return uivalue::Empty();
     }
+}
+
+// Operation 7 chooses `id` (the first item when the list has none of that
+// id), operation 8 the first of the kept neighbours still in the list (the
+// first item when none is). The choice and its mark are made under one read
+// hold, the page's mark after it.
+void cPM::SelectItem(int32_t id, bool afterRemoval) {
+    int32_t position = -1;
+    {
+        storelock::SharedGuard hold(shared_);
+        if (afterRemoval) {
+            id = 0;
+            for (int32_t neighbour : neighbourIds_)
+                if (neighbour != 0 && library_.FindItem(neighbour)) {
+                    id = neighbour;
+                    break;
+                }
+            if (id == 0)
+                if (const StoreItem* first = library_.GetItemAt(0)) id = first->id;
+        } else if (!library_.FindItem(id)) {
+            id = library_.FirstItemId();
+        }
+        position = RestoreUnderHold(id);
+    }
+    ShowCurrentItemAt(id, position);
+}
+
+// Under a read hold: `id` becomes current; the engine goes to it while a
+// player runs, an emptied list says it is empty; the item is marked. Its
+// row position, -1 for none.
+int32_t cPM::RestoreUnderHold(int32_t id) {
+    library_.SetCurrentItem(id);
+    if (shared_->playerStatus != 0)
+        PostToEngine(MSG_ENG_GOTO_ITEM, static_cast<WPARAM>(id), 0);
+    else if (shared_->itemList.count <= 0)
+        shared_->playlistState = 0;
+    Log(kEvMarkItem);
+    StoreItem* it = library_.FindItem(id);
+    if (it) it->item.mark = 1;
+    return it ? store_->ListIndexOf(&shared_->itemList, id) : -1;
 }
 
 // 0: no link; 2: a list of the video service; 1: any other link.
@@ -156,86 +192,4 @@ void cPM::MoveMarkedItems(int32_t direction) {
     if (!library_.MoveMarkedItems(direction)) return;  // fewer than 2 items: nothing changes
     shared_->playlistDirty = 1;
     ClearShuffle(shared_);
-}
-
-UIValue cPM::DropOnPage(const UIValue* argv) {
-    Log(kEvDrop);
-    const int32_t mode = IntOr(argv[0], 1);
-    switch (mode) {
-    case kDropLink: {
-        const std::wstring text = uivalue::ReadText(argv[1]);
-        MediaKind kind;
-        ClassifyMedia(&kind, text.c_str(), false);
-        if (kind.source == SRC_URL) AddLinkItem(text);
-        return uivalue::Empty();
-    }
-    case kDropPaths:
-        // A look without the lock spares reading the paths for a playlist
-        // of another type; the job is made only after the look under it.
-        if (shared_->playlistHeader.type != PLT_ITEMS) return uivalue::Empty();
-        return PostDroppedPaths(pm::MSG_PM_ADD_PICKED, PLT_ITEMS, ParseDroppedPaths(argv[1]), kEveryKind)
-                   ? uivalue::Bool(true)
-                   : uivalue::Empty();
-    case kDropTreeRoots: {
-        if (shared_->playlistHeader.type != PLT_TREE) return uivalue::Empty();
-        DroppedPaths lists = ParseDroppedPaths(argv[1]);
-        DroppedPaths::Drop(lists.zips);
-        DroppedPaths::Drop(lists.files);
-        return PostDroppedPaths(pm::MSG_PM_ADD_TREE_ROOTS, PLT_TREE, std::move(lists), 0) ? uivalue::Bool(true)
-                                                                                         : uivalue::Empty();
-    }
-    case kDropLinkAsPlaylist:
-    case kDropPathsAsPlaylists:
-        // New playlists from a link or from folders and zipped folders: with
-        // the adding of playlists.
-        LogEventFormat(ActiveEventLog, pm::kLogSource, pm::kEvNote, "unbuilt:TIS_Drop %d", static_cast<int>(mode));
-        return uivalue::Empty();
-    default:
-        return uivalue::Empty();
-    }
-}
-
-bool cPM::PostDroppedPaths(UINT kind, uint8_t type, DroppedPaths lists, uint8_t kindMask) {
-    if (lists.empty()) return false;
-    std::unique_ptr<Job> job;
-    {
-        storelock::SharedGuard hold(shared_);
-        if (shared_->playlistHeader.type != type) return false;
-        job = MakeJob(kind, lists.folders, lists.zips, lists.files, kindMask);
-        lists.folders = lists.zips = lists.files = nullptr;  // the job's now
-    }
-    return PostJob(std::move(job));
-}
-
-DroppedPaths cPM::ParseDroppedPaths(const UIValue& data) {
-    // By kind and in name order, as a pick is.
-    picker::PickedPaths picked;
-    int32_t count = 0, skipped = 0;
-    const UIEngineApi* api = GetUIEngineApi();
-    if (uivalue::TypeOf(data) == kUIArray && api->ValueElementCount(&data, &count) == kUIOk) {
-        for (int32_t i = 0; i < count; ++i) {
-            cUIValue element;
-            uint32_t units = 0;
-            if (api->ValueNthElement(&data, i, element.get()) != kUIOk ||
-                uivalue::TypeOf(element.value(), &units) != kUIString || units != kUIStringPlain) {
-                ++skipped;
-                continue;
-            }
-            std::wstring text = uivalue::ReadText(element.value());
-            if (text.size() >= kDropTextLimit) {
-                ++skipped;
-                continue;
-            }
-            const bool folder = picker::IsFolderPath(text.c_str());
-            picked.Add(std::move(text), folder);
-        }
-    } else {
-        ++skipped;
-    }
-    if (skipped) LogEventFormat(ActiveEventLog, pm::kLogSource, pm::kEvNote, "drop!%d", static_cast<int>(skipped));
-    DroppedPaths out;
-    out.folders = picked.TakeFolders();
-    out.zips = picked.TakeZips();
-    out.files = picked.TakeFiles();
-    return out;
 }

@@ -200,6 +200,7 @@ function showItemCount() {
   $("current-marked").textContent = Items.type !== 4 && Items.marked > 1 ? Items.marked.toLocaleString("en") + " marked" : "";
   show("items-empty", Items.type !== 4 && n === 0 && !!Page.current);
   itemsView().classList.toggle("none", n === 0);
+  updateEditBar();
 }
 
 function countMarked() {
@@ -262,6 +263,11 @@ function itemsClick(e) {
 }
 
 function itemsKey(e) {
+  // Delete and Alt with the arrows edit the list (edit.js).
+  if (editKey(e)) {
+    e.preventDefault();
+    return;
+  }
   var page = Math.max(1, Math.floor(itemsViewHeight() / Items.rowHeight) - 1);
   var at = Items.focus < 0 ? 0 : Items.focus, row = Items.rows.get(at);
   var command = e.ctrlKey || e.metaKey;

@@ -13,7 +13,8 @@ var Page = {
   viewGeneration: 0,
   currentId: 0,
   seeking: false,    // the user holds the seek slider
-  renaming: null     // the open name editor: {number, input}
+  renaming: null,    // the open name editor: {number, input}
+  holdSelection: false, heldSelection: -1  // a row the native side selected while held
 };
 
 // Playlist types and their marks in the list.
@@ -113,6 +114,11 @@ function nc_AddPlaylistRow(number, type, name) {
 // list, and a new playlist's row once it added it. A new one becomes the
 // chosen playlist, so the engine loads it and its items can be added.
 function nc_SelectPlaylistRow(position) {
+  // A drop that makes several playlists chooses only the last (edit.js).
+  if (Page.holdSelection) {
+    Page.heldSelection = position;
+    return;
+  }
   var row = Page.rows[position];
   if (!row) return;
   if (!Page.current || row.number === Page.current) {
@@ -369,17 +375,22 @@ function nc_PageValue(value) { document.body.dataset.value = String(value); }
 // The page's own field: the address is checked first (link, 1) and added
 // (link, 0) only when the native side takes it for an online list.
 
-function openOnlineForm() {
-  $("online-error").textContent = "";
-  $("online-link").value = "";
-  show("online-form", true);
-  $("online-link").focus();
+// A field of the page's own (`name`-form, its input, `name`-error), opened
+// empty with the keyboard in it; closed, the keyboard goes back to `back`.
+function openField(name, input) {
+  $(name + "-error").textContent = "";
+  $(input).value = "";
+  show(name + "-form", true);
+  $(input).focus();
 }
 
-function closeOnlineForm() {
-  show("online-form", false);
-  $("add-online").focus();
+function closeField(name, back) {
+  show(name + "-form", false);
+  $(back).focus();
 }
+
+function openOnlineForm() { openField("online", "online-link"); }
+function closeOnlineForm() { closeField("online", "add-online"); }
 
 function submitOnlineForm(e) {
   if (e) e.preventDefault();

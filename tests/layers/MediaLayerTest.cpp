@@ -364,7 +364,9 @@ TEST_F(MediaLayers, AHeldEmptyLayerReportsReadyAndWaitsToBeResumed) {
     EXPECT_EQ(Logged(15, 67), 0) << "no player for no item";
     PostThreadMessageW(layer->threadId, MSG_LAYER_RESUME, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return layer->state == cLayerBase::kPlaying; }));
-    EXPECT_EQ(engine_.Count(MSG_ENG_LAYER_1), 1) << "full opacity is reported";
+    // The report is posted from the layer's thread: it may arrive after the state turned.
+    ASSERT_TRUE(engine_.WaitFor(MSG_ENG_LAYER_1)) << "full opacity is reported";
+    EXPECT_EQ(engine_.Count(MSG_ENG_LAYER_1), 1) << "once";
 }
 
 TEST_F(MediaLayers, AStartThatFailsEndsInTheMessageOverlay) {

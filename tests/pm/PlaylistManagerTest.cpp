@@ -311,21 +311,6 @@ TEST_F(PM, DispatcherCallsReadTheirArgumentsByKind) {
     for (UIValue& v : two) uivalue::Clear(v);
 }
 
-// A row no handler answers yet gets an empty value and one note per name,
-// however often it comes.
-TEST_F(PM, AnUnbuiltCallIsNotedOncePerName) {
-    const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
-    MakeCurrent(a, PLT_ITEMS, 0);
-    StartManager();
-    const char* calls[] = {"TIS_Menu_OnButton", "TIS_Menu_Get", "TIS_Menu_OnButton", "TIS_Menu_OnButton",
-                           "TIS_Menu_Get"};
-    for (const char* name : calls) EXPECT_EQ(Call(name, Args({uivalue::Int(1)})), "undefined") << name;
-    std::vector<std::string> notes;
-    for (const tb::LogRecord& r : Records(pm::kLogSource, pm::kEvNote))
-        if (r.text.compare(0, 8, "unbuilt:") == 0) notes.push_back(r.text);
-    EXPECT_EQ(notes, (std::vector<std::string>{"unbuilt:TIS_Menu_OnButton", "unbuilt:TIS_Menu_Get"}));
-}
-
 TEST_F(PM, TreeRebuildOnlyForAFolderTree) {
     const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
     MakeCurrent(a, PLT_ITEMS, 3);

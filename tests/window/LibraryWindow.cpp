@@ -91,6 +91,10 @@ TS_CHILD(library_page) {
     // The test bed's host.dll: the page's add buttons open the scripted dialog.
     if (!page.pick.Install(host.module())) return 9;
     if (!page.opener.Open(instance.block()->instanceName, 0)) return 6;
+    // The UI side's texts are this process's (the engine's are the test's).
+    tb::TextTables texts;
+    instance.block()->uiTextFallback = texts.fallback.get();
+    instance.block()->uiTextCurrent = texts.current.get();
     page.engine.WatchWord(&page.opener.shared()->storeLock);
     std::string error;
     if (!page.page.Open(page.engine, host.ui(), log, instance.block(), instance.block()->mode, args.at(4), &error)) {

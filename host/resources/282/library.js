@@ -149,6 +149,8 @@ function nc_ShowCurrentPlaylist(type, name, shuffle, kindMask) {
   show("tree-bar", type === 4);
   show("items", type !== 4);
   updateHints();
+  // A tree gets no list view after this, so the bar follows the type here.
+  if (typeof updateEditBar === "function") updateEditBar();
 }
 
 function nc_AnnounceType(type) { Page.type = type; }

@@ -107,6 +107,7 @@ public:
     uint32_t Run() override;
 
     void OnStatusTimer();
+    void ReportStatus(int32_t playerStatus, int32_t playlistState);
     // Runs the file dialog for the current playlist (files, folders and
     // zipped folders for an item playlist, root folders for a folder tree)
     // and hands the pick to the own thread; a boolean: true when a job was

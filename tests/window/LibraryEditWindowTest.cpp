@@ -291,17 +291,11 @@ TEST_F(EditWindow, MovesAndRemovalsReachTheStoreTheFileAndTheEngine) {
         files.push_back(wcsstr(names[i], L".mp4") ? Clip(names[i]) : Picture(names[i], 0x203040u + 0x101010u * i));
     const int32_t number = NewItemPlaylist();
     ASSERT_GT(number, 0);
-    // The engine tells the UI side of the item it starts, and the UI side
-    // then marks that item alone: a click is made once that report came, so
-    // it cannot undo the click's marks.
-    ASSERT_EQ(Probe("var shown = nc_ListCurrent;"
-                    "nc_ListCurrent = function (id, position, scroll) { window.reportedItem = id; return shown(id, position, scroll); };"
-                    "window.reportedItem = 0; return 0;"), 0);
     ASSERT_TRUE(Drop("#items", Paths(files)));
     ASSERT_TRUE(Until([&] { return shared()->itemList.count == 14; })) << shared()->itemList.count;
     const std::vector<int32_t> id = Ids();
     ASSERT_TRUE(Until([&] { return shared()->currentItemId == id[0] && CurrentRowId() == id[0]; }));
-    ASSERT_TRUE(Until([&] { return Probe("return window.reportedItem;") == id[0]; })) << "the first item's report came";
+    ASSERT_TRUE(Until([&] { return ReportedItem() == id[0]; })) << "the first item's report came";
     ASSERT_TRUE(Until([&] { return Text("#current-count") == "14 items"; })) << "the drop's job ended";
     WatchAgain();
 

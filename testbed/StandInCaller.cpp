@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <cwchar>
+#include <string>
 
 namespace tb {
 
@@ -25,12 +26,31 @@ bool InstanceMapping::Open(const std::wstring& mappingName) {
     return static_cast<bool>(view_);
 }
 
+namespace {
+
+// The menus' texts (menu::key, sections "Menu", "MenuTime" and "S").
+constexpr const char* kMenuTexts =
+    "[Menu]\nModeLabel=Display\nSpeedLabel=Playback speed\nTimeLabel=Show for\nQualityLabel=Video quality\n"
+    "RateLabel=Frames per second\nOptionLabel=Fill the screen\nTimedLabel=Stop after the time\n"
+    "ImageLabel=Pictures\nTurnLabel=Rotation\nFlip1Label=Mirror sideways\nFlip2Label=Mirror upside down\n"
+    "YouTube=Online videos\nQuality=Quality\nInherit=As the playlist\nMixed=Various\nAuto=Automatic\n"
+    "Mode1=Fit\nMode2=Fill\nMode3=Stretch\nMode4=Centre\nMode5=Tile\nNormal=Normal\nRateUnit=frames/s\n"
+    "[MenuTime]\n10=10 seconds\n15=15 seconds\n20=20 seconds\n30=half a minute\n60=a minute\n"
+    "120=2 minutes\n180=3 minutes\n300=5 minutes\n600=10 minutes\n900=a quarter of an hour\n"
+    "1200=20 minutes\n1800=half an hour\n3600=an hour\n7200=2 hours\n10800=3 hours\n14400=4 hours\n"
+    "21600=6 hours\n43200=half a day\n86400=a day\nYear=a year\n";
+
+}  // namespace
+
 TextTables::TextTables()
-    : CallerTextTables("[engine]\nloading=Loading\nfailed=Cannot play this item\n"
-                       "[S]\nOv_UrlMissing=This link has nothing to play\nOv_FileMissing=The file is missing or empty\n"
-                       "Ov_CannotDecode=This file cannot be decoded\nOv_CannotOpen=This file cannot be opened\n"
-                       "Ov_NoItems=The playlist has no items\nOv_Loading=Loading\nOv_LoadingProgress=Loading %d\n"
-                       "Ov_Label=orvn\nSel_Items=%d items selected\n",
+    : CallerTextTables((std::string("[engine]\nloading=Loading\nfailed=Cannot play this item\n"
+                                    "[S]\nOv_UrlMissing=This link has nothing to play\n"
+                                    "Ov_FileMissing=The file is missing or empty\n"
+                                    "Ov_CannotDecode=This file cannot be decoded\nOv_CannotOpen=This file cannot be opened\n"
+                                    "Ov_NoItems=The playlist has no items\nOv_Loading=Loading\n"
+                                    "Ov_LoadingProgress=Loading %d\nOv_Label=orvn\nSel_Items=%d items selected\nOff=Off\nOn=On\n") +
+                        kMenuTexts)
+                           .c_str(),
                        "[engine]\nloading=Wird geladen\n") {}
 
 EngineParamsBuilder& EngineParamsBuilder::Index(int32_t index) {

@@ -26,8 +26,10 @@
 // items is chosen, scrolled to its middle and a row played:
 // library-live-list.html. Then the user chooses the folder tree
 // (testbed/DemoTree), opens it two levels deep and down to the playing
-// item: library-live-tree.html. Last the renamed item playlist is edited
+// item: library-live-tree.html. Then the renamed item playlist is edited
 // through the page (drops, marks, a move, a removal): library-live-edit.html.
+// Last the user opens the menu of a clip of the demonstration's playlist:
+// library-live-menu.html.
 #include <windows.h>
 
 #include <cstdio>
@@ -40,6 +42,7 @@
 #include "EngineSharedBlock.h"
 #include "EventNames.h"
 #include "LibraryPage.h"
+#include "MenuLibrary.h"
 #include "PickScript.h"
 #include "Utf8Text.h"
 #include "ZipMaker.h"
@@ -163,6 +166,15 @@ void AddThroughThePage(const tb::LibraryPage& page, tb::PickScript& pick, const 
     act("#add-online", "click");
     act("#online-link", "input", "https://www.youtube.com/playlist?list=PLorvnDemo");
     act("#online-form", "submit");
+}
+
+// The user chooses the demonstration's playlist again and opens the menu of
+// its first clip from the clip's row.
+void OpenAMenu(const tb::LibraryPage& page, const tb::DemoLibrary& library) {
+    Act(page, "#playlists li[data-number='" + std::to_string(library.numbers[0]) + "']", "click");
+    WaitForText(page, "#current-name", tb::Utf8(library.names[0]), 30000);
+    PumpFor(1000, 0, [](DWORD) {});
+    Act(page, "#items li[data-id='" + std::to_string(tb::kDemoFirstClip) + "']", "contextmenu");
 }
 
 // A user edits the item playlist made and renamed above through the page:
@@ -362,6 +374,10 @@ int wmain(int argc, wchar_t** argv) {
         const std::string edited = page.Serialize();
         if (edited.empty() || !WriteFileText(o.demo + L"\\library-live-edit.html", edited))
             fprintf(stderr, "the edited list's document could not be saved\n");
+        OpenAMenu(page, library);
+        const std::string menu = page.Serialize();
+        if (menu.empty() || !WriteFileText(o.demo + L"\\library-live-menu.html", menu))
+            fprintf(stderr, "the page's document with a menu open could not be saved\n");
         const std::string faults = dom.Faults();
         if (!faults.empty()) fprintf(stderr, "the page saw faults:\n%s", faults.c_str());
         page.Close();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "MenuFixture.h"
 
@@ -295,6 +296,26 @@ TEST(MenuChoices, ResetClearsOnlyTheMenusFields) {
         EXPECT_FALSE(menu::IsGifOrAnimation(static_cast<uint8_t>(media))) << media;
 }
 
+// `change` does to any settings bytes what `model` does.
+void ExpectSameChange(const std::function<void(menu::SettingsBytes&)>& model, const menu::BitChange& change) {
+    uint32_t seed = 12345;
+    for (int round = 0; round < 200; ++round) {
+        menu::SettingsBytes a, b;
+        for (uint8_t& x : a) x = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+        memcpy(b, a, 16);
+        model(a);
+        change.Apply(b);
+        ASSERT_EQ(memcmp(a, b, 16), 0) << "round " << round;
+    }
+}
+
+TEST(MenuChoices, TheResetsBitChangeMakesTheSameChange) {
+    for (bool gif : {false, true}) {
+        SCOPED_TRACE(gif ? "GIF" : "video");
+        ExpectSameChange([&](menu::SettingsBytes& s) { menu::ResetMenuFields(s, gif); }, menu::ResetChange(gif));
+    }
+}
+
 TEST(MenuChoices, PendingValuesAreAnythingChosenForSeveralItems) {
     menu::MenuTarget target;
     target.multi = 1;
@@ -324,6 +345,21 @@ TEST_P(ClosingSeveralItems, MergesTheChosenValues) {
     memcpy(s, c.before, 16);
     menu::ApplyPendingValues(pending, s);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(s[i], c.after[i]) << "byte " << i;
+}
+
+// The one-mask form a pass over many items uses makes the same change: of
+// each case's bytes, and of any bytes at all.
+TEST_P(ClosingSeveralItems, TheBitChangeMakesTheSameChange) {
+    const CloseCase& c = GetParam();
+    int32_t pending[menu::kPendingValues];
+    for (int32_t& v : pending) v = -1;
+    for (const auto& choice : c.chosen) pending[choice.first] = choice.second;
+    const menu::BitChange change = menu::PendingValuesChange(pending);
+    menu::SettingsBytes s;
+    memcpy(s, c.before, 16);
+    change.Apply(s);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(s[i], c.after[i]) << "byte " << i;
+    ExpectSameChange([&](menu::SettingsBytes& s) { menu::ApplyPendingValues(pending, s); }, change);
 }
 
 INSTANTIATE_TEST_SUITE_P(

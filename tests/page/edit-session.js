@@ -271,7 +271,7 @@ async function runEditSession(page, t) {
   if (await visible("#edit-bar")) fail("an edit bar on a folder playlist");
   if (await page.evaluate(dragEvent("dragover", "#items", { paths: ["D:\\a.mp4"] }))) fail("a folder playlist takes a drag");
   await page.evaluate(dragEvent("drop", "#items", { paths: ["D:\\a.mp4"] }));
-  await page.evaluate(() => { nc_ShowCurrentPlaylist(4, "Tree", 0, 7); nc_ListView(4, 0, 0, 0, 1, 32); });
+  await page.evaluate(() => { nc_ShowCurrentPlaylist(4, "Tree", 0, 7); nc_TreeBegin(0); nc_TreeView(0, 0); });
   const tree = await Promise.all(["edit-pick", "edit-link", "edit-remove"].map(state));
   if (tree[0].hidden || !tree[1].hidden || !tree[2].hidden || tree[0].text !== "Add folders\u2026") fail("the bar of a tree " + JSON.stringify(tree));
   await page.evaluate(dragEvent("drop", "#current", { links: ["https://media.invalid/a.mp4"] }));

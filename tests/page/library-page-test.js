@@ -10,8 +10,7 @@
 // element or wrong call.
 //   node library-page-test.js PAGE_FOLDER OUTPUT_PNG
 "use strict";
-const path = require("path");
-const puppeteer = require("puppeteer-core");
+const { fail, openPage } = require("./page-browser");
 const { installTreeFake, runTreeSession } = require("./tree-session");
 const { installEditFake, runEditSession } = require("./edit-session");
 
@@ -87,27 +86,9 @@ function installFakeHost() {
   };
 }
 
-function fail(message) {
-  console.error("FAIL: " + message);
-  process.exitCode = 1;
-}
-
 (async () => {
-  const browser = await puppeteer.launch({
-    executablePath: process.env.ORVN_CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--allow-file-access-from-files"]
-  });
+  const { browser, page, errors } = await openPage(pageFolder, installFakeHost, installTreeFake, installEditFake);
   try {
-    const page = await browser.newPage();
-    await page.setViewport({ width: 1100, height: 700 });
-    const errors = [];
-    page.on("pageerror", e => errors.push(String(e)));
-    page.on("console", m => { if (m.type() === "error") errors.push(m.text()); });
-    await page.evaluateOnNewDocument(installFakeHost);
-    await page.evaluateOnNewDocument(installTreeFake);
-    await page.evaluateOnNewDocument(installEditFake);
-    await page.goto("file://" + path.resolve(pageFolder, "library.html"), { waitUntil: "load" });
 
     const calls = () => page.evaluate(() => globalThis.fakeCalls.map(c => [c.name].concat(c.args)));
     const since = async n => (await calls()).slice(n);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -311,21 +312,6 @@ TEST_F(PM, DispatcherCallsReadTheirArgumentsByKind) {
     for (UIValue& v : two) uivalue::Clear(v);
 }
 
-// A row no handler answers yet gets an empty value and one note per name,
-// however often it comes.
-TEST_F(PM, AnUnbuiltCallIsNotedOncePerName) {
-    const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
-    MakeCurrent(a, PLT_ITEMS, 0);
-    StartManager();
-    const char* calls[] = {"TIS_Menu_OnButton", "TIS_Menu_Get", "TIS_Menu_OnButton", "TIS_Menu_OnButton",
-                           "TIS_Menu_Get"};
-    for (const char* name : calls) EXPECT_EQ(Call(name, Args({uivalue::Int(1)})), "undefined") << name;
-    std::vector<std::string> notes;
-    for (const tb::LogRecord& r : Records(pm::kLogSource, pm::kEvNote))
-        if (r.text.compare(0, 8, "unbuilt:") == 0) notes.push_back(r.text);
-    EXPECT_EQ(notes, (std::vector<std::string>{"unbuilt:TIS_Menu_OnButton", "unbuilt:TIS_Menu_Get"}));
-}
-
 TEST_F(PM, TreeRebuildOnlyForAFolderTree) {
     const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
     MakeCurrent(a, PLT_ITEMS, 3);
@@ -518,6 +504,45 @@ TEST_F(PM, StatusPoll) {
     engine_.ClearCalls(pageWindow_);
     for (int i = 0; i < 4; ++i) pm_->OnStatusTimer();
     EXPECT_TRUE(CallsOf(page::kStatusText).empty());
+}
+
+// A job appends its items and then reports them; a status poll between the
+// two already counts them. Whatever came between, the last length the page
+// was told (a status sets it, an items-added report adds to it) is the
+// store's.
+TEST_F(PM, AStatusPolledBeforeAnAddsReportLeavesThePageAtTheStoresLength) {
+    const int32_t a = AddPlaylist(L"A", PLT_ITEMS);
+    MakeCurrent(a, PLT_ITEMS, 3);
+    StartManager();
+    shared_->uiSeenPlaylistState = 2;
+    shared_->playlistState = 2;
+    shared_->uiSeenPlayerStatus = 1;
+    shared_->playerStatus = 2;
+    pm_->OnStatusTimer();
+    {
+        // The job's part: three items at the end, under the write hold.
+        storelock::ExclusiveGuard hold(shared_);
+        for (int32_t id = 4; id <= 6; ++id) {
+            int32_t index = -1;
+            StoreItem* it = engineStore_.AllocItem(&index);
+            ASSERT_NE(it, nullptr);
+            it->id = id;
+            it->text = engineStore_.AddString(L"C:\\v\\b.mp4");
+            engineStore_.ListAppend(&shared_->itemList, it, index);
+        }
+        shared_->lastItemId = 6;
+    }
+    shared_->playerStatus = 4;  // the poll sends a status now
+    pm_->OnStatusTimer();
+    ASSERT_EQ(CallsOf(page::kStatus).back(), "nc_Status(4,2,1,6)");
+    SendMessageW(ui_->hwnd, MSG_UI_ITEMS_ADDED, 3, 3);
+    int pageCount = -1;
+    for (const std::string& c : PageCalls()) {
+        int s = 0, l = 0, t = 0, n = 0;
+        if (sscanf(c.c_str(), "nc_Status(%d,%d,%d,%d)", &s, &l, &t, &n) == 4) pageCount = n;
+        else if (sscanf(c.c_str(), "nc_ItemsAdded(%d)", &n) == 1) pageCount += n;
+    }
+    EXPECT_EQ(pageCount, 6);
 }
 
 // A job keeps its lists; one that meets another playlist than it was made

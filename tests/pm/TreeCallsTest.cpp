@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "Handles.h"
+#include "MenuStream.h"
 #include "PmFixture.h"
 #include "SavedStates.h"
 #include "SharedOpener.h"
@@ -553,6 +554,114 @@ TEST_F(PmTreePage, NodesAreFoundThroughAnIndexThatFollowsTheTree) {
     Ask("TIS_OnGetTreeItem", old);
     EXPECT_GE(afterLoad, builds + 2) << "the load's roots were looked up in a new index";
     EXPECT_EQ(index.builds(), afterLoad);
+}
+
+// ---- the menus of nodes
+
+class PmTreeMenu : public PmTreePage {
+protected:
+    // Menu `number` of the node prepared last; empty and `array` false when
+    // the answer is no array.
+    std::vector<mt::Record> Menu(int32_t number, bool* array = nullptr) {
+        UIValue arg = uivalue::Int(number), result = uivalue::Empty();
+        EXPECT_TRUE(pm_->OnScriptCall(nullptr, "TIS_Menu_Get", 1, &arg, &result));
+        std::vector<mt::Token> tokens;
+        const bool isArray = mt::ReadArray(result, &tokens);
+        uivalue::Clear(arg);
+        uivalue::Clear(result);
+        if (array) *array = isArray;
+        std::string error;
+        std::vector<mt::Record> records = mt::Decode(tokens, &error);
+        EXPECT_EQ(error, "");
+        return records;
+    }
+    std::string Prepare(int kind, int32_t id) {
+        return Call("TIS_TreePrepareSelected", {uivalue::Int(kind), uivalue::Int(id)});
+    }
+    void List(int32_t list, int32_t value) {
+        Call("TIS_Menu_OnList", {uivalue::Int(list), uivalue::Int(0), uivalue::Int(value), uivalue::Text(L"t")});
+    }
+    uint8_t* NodeBytes(int32_t id, bool folder) {
+        return tree::NodeState(engineStore_.ListFind(folder ? &shared_->treeNodeList : &shared_->treeFileList, id, nullptr));
+    }
+    static uint32_t PlayTime(const uint8_t* bytes) {
+        uint32_t v = 0;
+        memcpy(&v, bytes + 8, 4);
+        return v;
+    }
+};
+
+// A folder's menu is built from its own state, whatever item shares its
+// number; a choice goes into the node and the saved state of its path.
+TEST_F(PmTreeMenu, AFolderNodesMenuIsItsOwnAndItsChoicesAreSavedForItsPath) {
+    LoadTree();
+    Start();
+    const int32_t a = Folder(L"Tree\\A");
+    {
+        storelock::ExclusiveGuard hold(shared_);
+        NodeBytes(a, true)[0] = 2;
+        // Every item's record would drop the speed row.
+        for (int i = 0; i < shared_->itemList.count; ++i)
+            engineStore_.ListAt(&shared_->itemList, i, nullptr)->item.flags43 = 0x02;
+    }
+    ASSERT_NE(Prepare(0, a), "undefined");
+    EXPECT_EQ(mt::Shape(Menu(1)), (std::vector<std::string>{"R38", "R40", "R44"}));
+    const std::vector<mt::Record> modes = Menu(38);
+    ASSERT_EQ(modes.size(), 1u);
+    EXPECT_EQ(modes[0].current, 2) << "the folder's own mode";
+    TakeAll(MSG_ENG_ITEM_SETTINGS);
+    shared_->playlistDirty = 0;
+    List(45, 600);
+    EXPECT_EQ(PlayTime(NodeBytes(a, true)), 600u);
+    const uint8_t* saved = Saved(dir_.File(L"Tree\\A"));
+    ASSERT_NE(saved, nullptr) << "a saved folder state for the folder's path";
+    EXPECT_EQ(PlayTime(saved), 600u);
+    EXPECT_EQ(saved[0], 2);
+    EXPECT_EQ(shared_->playlistDirty, 1);
+    EXPECT_EQ(TakeAll(MSG_ENG_ITEM_SETTINGS).size(), 1u);
+    // The reset: the state is all zero again and the saved state goes.
+    Call("TIS_Menu_OnButton", {uivalue::Int(0)});
+    EXPECT_EQ(Saved(dir_.File(L"Tree\\A")), nullptr);
+}
+
+// A file node's choice reaches its node, its item and the saved states; a
+// node left out of play has its menu too, and stays left out, also when it
+// was left out after its menu opened.
+TEST_F(PmTreeMenu, AFileNodesChoiceReachesItsItemAndALeftOutNodeStaysOut) {
+    LoadTree();
+    Start();
+    const int32_t f = File(L"Tree\\A\\a.mp4");
+    const std::wstring path = dir_.File(L"Tree\\A\\a.mp4");
+    ASSERT_NE(Prepare(1, f), "undefined");
+    EXPECT_EQ(mt::Shape(Menu(1)), (std::vector<std::string>{"R38", "R40", "M", "B47/50"}));
+    TakeAll(MSG_ENG_ITEM_SETTINGS);
+    List(41, 150);
+    EXPECT_EQ(NodeBytes(f, false)[1], 150);
+    EXPECT_EQ(engineLib_.FindItem(f)->item.settings[1], 150) << "the item of the node's id";
+    ASSERT_NE(Saved(path), nullptr);
+    EXPECT_EQ(Saved(path)[1], 150);
+    EXPECT_EQ(TakeAll(MSG_ENG_ITEM_SETTINGS).size(), 1u);
+
+    // Left out while its menu is open: the next choice keeps it out.
+    EXPECT_EQ(Toggle(1, f), "true");
+    List(39, 3);
+    EXPECT_EQ(NodeBytes(f, false)[0] & 7, 3);
+    EXPECT_TRUE(NodeBytes(f, false)[2] & 0x80) << "still left out";
+    EXPECT_TRUE(Saved(path)[2] & 0x80);
+    EXPECT_TRUE(TakeAll(MSG_ENG_ITEM_SETTINGS).empty()) << "a node left out plays nothing to tell";
+    // Its menu opened anew (the list has no item for it now), then reset.
+    ASSERT_NE(Prepare(1, f), "undefined");
+    bool array = false;
+    EXPECT_EQ(mt::Shape(Menu(1, &array)).front(), "R38");
+    EXPECT_TRUE(array);
+    Call("TIS_Menu_OnButton", {uivalue::Int(0)});
+    EXPECT_EQ(NodeBytes(f, false)[0], 0);
+    EXPECT_EQ(NodeBytes(f, false)[1], 0);
+    EXPECT_EQ(NodeBytes(f, false)[2], 0x80) << "the reset keeps it left out";
+    ASSERT_NE(Saved(path), nullptr) << "and its saved state with it";
+    EXPECT_EQ(Saved(path)[2], 0x80);
+    const std::vector<std::wstring> items = Items();
+    EXPECT_EQ(std::count(items.begin(), items.end(), L"a.mp4"), 0);
 }
 
 }  // namespace

@@ -128,4 +128,15 @@ TEST_F(PageScript, TheBridgeDeclaresExactlyThePageFunctionsTheNativeSideCalls) {
             << f.name << " belongs to the caller's document";
 }
 
+// A menu row without a value text carries a symbol whose name the page
+// knows from its bridge: the same as the native side's.
+TEST_F(PageScript, TheBridgeNamesTheMenusPlaceholderAsTheNativeSideDoes) {
+    CreateAndBuild();
+    const std::string bridge = File(L"bridge.js");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(bridge, m, std::regex("var MenuNoValue = \"([^\"]*)\";")));
+    const std::string name = m[1].str();
+    EXPECT_EQ(std::wstring(name.begin(), name.end()), page::kMenuNoValue);
+}
+
 }  // namespace

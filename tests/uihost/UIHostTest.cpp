@@ -83,9 +83,9 @@ TEST_F(UIHost, ThePageAndEveryFileItNamesComeFromTheArchives) {
     CreateAndBuild();
     std::string report;
     const int served = LoadFrame(&report);
-    EXPECT_GE(served, 7) << report;
-    for (const char* file :
-         {"library.html:", "library.css:", "bridge.js:", "library.js:", "items.js:", "tree.js:", "edit.js:"})
+    EXPECT_GE(served, 9) << report;
+    for (const char* file : {"library.html:", "library.css:", "bridge.js:", "library.js:", "items.js:", "tree.js:",
+                             "edit.js:", "menu.js:", "menu.css:"})
         EXPECT_NE(report.find(file), std::string::npos) << file << " in " << report;
     // The page's root is the library's root for cUIScript.
     UIElement root = ui_->script->GetRootElement();

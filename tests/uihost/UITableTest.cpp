@@ -77,7 +77,7 @@ TEST_F(UITableEndToEnd, BuildsAnswersServesRefreshesAndLeavesNothing) {
     const int served = engine_.LoadFrame(frame, reinterpret_cast<MemGetResourceFn>(table_->GetPageResource),
                                          table_->FreePageResource, ui, report, sizeof report);
     api_->ElementRelease(frame);
-    EXPECT_EQ(served, 7) << report;  // the page and the six files it names
+    EXPECT_EQ(served, 9) << report;  // the page and the eight files it names
 
     shared->viewOption = 0;
     EXPECT_EQ(Call("TIS_OnView", {uivalue::Int(3)}, "#lib-title"), "undefined");

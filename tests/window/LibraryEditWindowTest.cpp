@@ -295,6 +295,7 @@ TEST_F(EditWindow, MovesAndRemovalsReachTheStoreTheFileAndTheEngine) {
     ASSERT_TRUE(Until([&] { return shared()->itemList.count == 14; })) << shared()->itemList.count;
     const std::vector<int32_t> id = Ids();
     ASSERT_TRUE(Until([&] { return shared()->currentItemId == id[0] && CurrentRowId() == id[0]; }));
+    ASSERT_TRUE(Until([&] { return ReportedItem() == id[0]; })) << "the first item's report came";
     ASSERT_TRUE(Until([&] { return Text("#current-count") == "14 items"; })) << "the drop's job ended";
     WatchAgain();
 

@@ -91,6 +91,10 @@ TS_CHILD(library_page) {
     // The test bed's host.dll: the page's add buttons open the scripted dialog.
     if (!page.pick.Install(host.module())) return 9;
     if (!page.opener.Open(instance.block()->instanceName, 0)) return 6;
+    // The UI side's texts are this process's (the engine's are the test's).
+    tb::TextTables texts;
+    instance.block()->uiTextFallback = texts.fallback.get();
+    instance.block()->uiTextCurrent = texts.current.get();
     page.engine.WatchWord(&page.opener.shared()->storeLock);
     std::string error;
     if (!page.page.Open(page.engine, host.ui(), log, instance.block(), instance.block()->mode, args.at(4), &error)) {
@@ -169,6 +173,12 @@ void LibraryWindow::SetUp() {
     ASSERT_EQ(WaitForMultipleObjects(2, either, FALSE, 120000), WAIT_OBJECT_0) << "the page process did not come up";
     ASSERT_TRUE(Until([&] { return Count("#playlists li") == static_cast<int>(library_.numbers.size()); }))
         << "the page shows every playlist";
+    // The page notes the last item the engine reported to it as playing.
+    ASSERT_EQ(Probe("var shown = nc_ListCurrent;"
+                    "nc_ListCurrent = function (id, position, scroll) {"
+                    "  window.reportedItem = id; return shown(id, position, scroll); };"
+                    "window.reportedItem = 0; return 0;"),
+              0);
 }
 
 void LibraryWindow::TearDown() {
@@ -316,4 +326,9 @@ bool LibraryWindow::SaveDocument(const std::string& html, const wchar_t* variabl
     if (!out) return false;
     const bool written = fwrite(html.data(), 1, html.size(), out) == html.size();
     return fclose(out) == 0 && written;
+}
+
+int32_t LibraryWindow::ReportedItem() {
+    const json id = Probe("return window.reportedItem;");
+    return id.is_number_integer() ? id.get<int32_t>() : 0;
 }

@@ -76,6 +76,12 @@ protected:
     void Pick(nlohmann::json script);
     nlohmann::json Picked();
 
+    // The last item the engine's report of the playing item named to the
+    // page (the UI side then marks it alone and scrolls to it). A page row
+    // that shows it current may come first, from the view's refresh: a
+    // test that clicks or scrolls waits for the report, or it undoes them.
+    int32_t ReportedItem();
+
     // Waits until `done` holds; a hang bound only.
     bool Until(const std::function<bool()>& done);
     EngineSharedBlock* shared() { return opener_.shared(); }

@@ -29,8 +29,13 @@ protected:
     // The long playlist chosen as a user does; the engine has loaded it and
     // the page shows it with its playing row.
     void OpenLongList() {
+        // The status poll may show the new list's length before the page
+        // hears of the load, whose view refresh then makes the rows anew:
+        // the list is open once that refresh came.
+        const json generation = Probe("return Page.viewGeneration;");
         ASSERT_TRUE(Click(Row(LongNumber())));
         ASSERT_TRUE(Until([&] { return shared()->currentPlaylist == LongNumber() && shared()->playlistLoaded > 0; }));
+        ASSERT_TRUE(Until([&] { return Probe("return Page.viewGeneration;") != generation; })) << "the view's refresh";
         ASSERT_TRUE(Until([&] { return Text("#current-count") == "100,000 items"; })) << Text("#current-count");
         ASSERT_TRUE(Until([&] { return shared()->currentItemId > 0 && CurrentRowId() == shared()->currentItemId; }))
             << "the playing row is marked: " << CurrentRowId() << " for " << shared()->currentItemId;

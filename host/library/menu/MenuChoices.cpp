@@ -1,5 +1,7 @@
 #include "MenuChoices.h"
 
+#include <cstring>
+
 #include "MediaKind.h"
 
 namespace menu {
@@ -144,8 +146,6 @@ void ResetMenuFields(SettingsBytes& s, bool gifOrAnimation) {
     SetItemPlayTime(s, 0);
 }
 
-bool IsGifOrAnimation(uint8_t media) { return media == MEDIA_GIF || media == MEDIA_ANIMATION; }
-
 bool HasPendingValues(const MenuTarget& target) {
     if (!target.multi) return false;
     for (int32_t v : target.pendingValues)
@@ -166,6 +166,35 @@ void ApplyPendingValues(const int32_t (&pv)[kPendingValues], SettingsBytes& s) {
     if (chosen(kPendingTurn)) SetItemTurns(s, pv[kPendingTurn]);
     if (chosen(kPendingFirstFlip)) SetItemFirstFlip(s, (pv[kPendingFirstFlip] & kFlipOn) != 0);
     if (chosen(kPendingSecondFlip)) SetItemSecondFlip(s, (pv[kPendingSecondFlip] & kFlipOn) != 0);
+}
+
+namespace {
+
+// The change `change` makes, read off what it makes of all clear and of all
+// set bits: a bit set from clear is set, one kept from set is kept.
+template <class Change>
+BitChange BitChangeOf(const Change& change) {
+    SettingsBytes clear = {}, full;
+    memset(full, 0xFF, sizeof full);
+    change(clear);
+    change(full);
+    uint8_t keep[kSettingsBytes];
+    for (int i = 0; i < kSettingsBytes; ++i) keep[i] = static_cast<uint8_t>(full[i] & ~clear[i]);
+    BitChange c;
+    memcpy(c.set, clear, sizeof c.set);
+    memcpy(c.keep, keep, sizeof c.keep);
+    for (int i = 0; i < kSettingsBytes / 4; ++i) c.touches[i] = c.keep[i] != 0xFFFFFFFFu || c.set[i] != 0;
+    return c;
+}
+
+}  // namespace
+
+BitChange PendingValuesChange(const int32_t (&pending)[kPendingValues]) {
+    return BitChangeOf([&](SettingsBytes& s) { ApplyPendingValues(pending, s); });
+}
+
+BitChange ResetChange(bool gifOrAnimation) {
+    return BitChangeOf([&](SettingsBytes& s) { ResetMenuFields(s, gifOrAnimation); });
 }
 
 }  // namespace menu

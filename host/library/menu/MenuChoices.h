@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
+#include "MediaKind.h"
 #include "MenuContents.h"
 #include "MenuSettings.h"
 #include "MenuTarget.h"
@@ -48,12 +50,40 @@ ChoiceEffect ApplyTurnFlip(int32_t value, MenuTarget& target);
 // bits 0-1, byte 4, bytes 8-11). A GIF's or animation's bit 7 of byte 1,
 // the left-out mark (byte 2 bit 7) and the bytes no menu uses stay.
 void ResetMenuFields(SettingsBytes& s, bool gifOrAnimation);
-bool IsGifOrAnimation(uint8_t media);
+inline bool IsGifOrAnimation(uint8_t media) { return media == MEDIA_GIF || media == MEDIA_ANIMATION; }
 
 // At the close of a several-item menu: whether anything was chosen, and the
 // chosen values merged into one item's settings in their fixed order (mode,
 // play time, speed, quality, timed switch, rate, option, turn, flips).
 bool HasPendingValues(const MenuTarget& target);
 void ApplyPendingValues(const int32_t (&pending)[kPendingValues], SettingsBytes& s);
+
+// The merge of pending values and the reset each set, clear or keep every
+// bit whatever the others hold; so a pass over many items applies either as
+// one mask and one value per byte, made once from the changes above.
+struct BitChange {
+    uint32_t keep[kSettingsBytes / 4] = {};
+    uint32_t set[kSettingsBytes / 4] = {};
+    // The words the change touches (the others keep every bit).
+    bool touches[kSettingsBytes / 4] = {};
+    void Apply(SettingsBytes& s) const {
+        ApplyWord(s, 0);
+        ApplyWord(s, 1);
+        ApplyWord(s, 2);
+        ApplyWord(s, 3);
+    }
+
+private:
+    void ApplyWord(SettingsBytes& s, int i) const {
+        if (!touches[i]) return;
+        uint32_t v;
+        memcpy(&v, s + 4 * i, sizeof v);
+        v = (v & keep[i]) | set[i];
+        memcpy(s + 4 * i, &v, sizeof v);
+    }
+};
+static_assert(kSettingsBytes == 16, "BitChange applies four words");
+BitChange PendingValuesChange(const int32_t (&pending)[kPendingValues]);
+BitChange ResetChange(bool gifOrAnimation);
 
 }  // namespace menu

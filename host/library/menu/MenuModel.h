@@ -36,9 +36,12 @@
 // "TIS_Menu_OnRotFlip" (value). ApplyTurnFlip; on e.commit CommitMenuSettings;
 //   dirty. No event.
 //
-// CommitMenuSettings copies stateBytes whole into the target's record(s)
-//   under the write lock (folder tree: the node, its item, SaveNodeState;
-//   post unless ItemLeftOut(stateBytes)); never for several items.
+// CommitMenuSettings copies stateBytes into the target's record(s) under
+//   the write lock (folder tree: the node, its item, SaveNodeState; the
+//   node's own left-out bit kept; post unless ItemLeftOut); never for
+//   several items. Every write, here and in the choices, the reset and the
+//   close, happens only while the target was prepared for the playlist and
+//   view (load) shown now.
 //
 // "TIS_MenuClose". HasPendingValues(target): under the write lock, one pass
 //   over itemList, ApplyPendingValues on each item prepared for the menu

@@ -532,21 +532,26 @@ void cPM::LoadingText() {
     StatusText(0, 0, text);
 }
 
+// The page's status with the list's length as the store has it now.
+void cPM::ReportStatus(int32_t playerStatus, int32_t playlistState) {
+    const int32_t t = shared_->playlistHeader.type;
+    const int32_t n = shared_->itemList.count;
+    if (script_) {
+        UIValue r = script_->Call4(page::kStatus, uivalue::Int(playerStatus), uivalue::Int(playlistState),
+                                   uivalue::Int(t), uivalue::Int(n));
+        uivalue::Clear(r);
+    }
+    snapPlayerStatus_ = playerStatus, snapPlaylistState_ = playlistState, snapType_ = t, snapCount_ = n;
+}
+
 void cPM::OnStatusTimer() {
     const int32_t s = shared_->playerStatus;
     const int32_t l = shared_->playlistState;
     enum Stage { kDispatch, kBusy, kProgress, kLoading, kDone } next = kDispatch;
     if (s != shared_->uiSeenPlayerStatus || l != shared_->uiSeenPlaylistState) {
-        const int32_t t = shared_->playlistHeader.type;
-        const int32_t n = shared_->itemList.count;
-        if (s != snapPlayerStatus_ || l != snapPlaylistState_ || t != snapType_ || n != snapCount_) {
-            if (script_) {
-                UIValue r = script_->Call4(page::kStatus, uivalue::Int(s), uivalue::Int(l), uivalue::Int(t),
-                                           uivalue::Int(n));
-                uivalue::Clear(r);
-            }
-            snapPlayerStatus_ = s, snapPlaylistState_ = l, snapType_ = t, snapCount_ = n;
-        }
+        if (s != snapPlayerStatus_ || l != snapPlaylistState_ ||
+            shared_->playlistHeader.type != snapType_ || shared_->itemList.count != snapCount_)
+            ReportStatus(s, l);
         if (shared_->uiSeenPlaylistState == 2 && shared_->uiSeenPlayerStatus != s) {
             shared_->uiSeenPlayerStatus = s;
             int32_t act = s;

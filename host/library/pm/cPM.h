@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +25,7 @@
 #include "cBaseThread.h"
 #include "cBaseWindow.h"
 #include "cLibrary.h"
+#include "MenuChoices.h"
 #include "ListCursor.h"
 #include "cTimerThread.h"
 
@@ -107,6 +107,7 @@ public:
     uint32_t Run() override;
 
     void OnStatusTimer();
+    void ReportStatus(int32_t playerStatus, int32_t playlistState);
     // Runs the file dialog for the current playlist (files, folders and
     // zipped folders for an item playlist, root folders for a folder tree)
     // and hands the pick to the own thread; a boolean: true when a job was
@@ -190,6 +191,20 @@ public:
     void SaveNodeState(StoreItem* node);
     const std::wstring& expandedPath() const { return expandedPath_; }
     const TreeNodeIndex& treeNodeIndex() const { return nodeIndex_; }
+
+    // The menus (cPMMenu*.cpp): one level of a menu for the page, the
+    // choices made in it, the writing of one target's settings, the close.
+    // Each takes the holds it needs and calls the page only after release.
+    UIValue OnMenuGet(const UIValue& number);
+    void OnMenuList(int32_t listId, int32_t index, int32_t value, const std::wstring& text);
+    void OnMenuCheckbox(int32_t boxId, int32_t state);
+    void OnMenuButton(int32_t value);
+    void OnMenuRotFlip(int32_t value);
+    void CommitMenuSettings();
+    void OnMenuClose();
+    // Page calls only: a row's value text, a row inactive (flag non-zero).
+    void SetMenuRowText(int32_t rowId, const wchar_t* text);
+    void SetMenuRowState(int32_t rowId, int32_t flag);
 
     // A job of the own thread: the lists it works on travel with it, with the
     // playlist it was made for.
@@ -303,6 +318,28 @@ private:
     bool ItemScriptCall(PmScriptCall& call);
     bool TreeScriptCall(PmScriptCall& call);
     bool MenuScriptCall(PmScriptCall& call);
+    // Under a hold: whether the item menu's target and the playlist menu
+    // are still those of the playlist and view shown now.
+    bool MenuTargetCurrent() const;
+    bool PlaylistMenuCurrent() const;
+    // Under a hold: the record the one-item menu reads bytes 40 and 43 of
+    // (a file node's item, or the node itself while the list lacks it; none
+    // for a folder node), false when the target is gone; and the target's
+    // node in a folder tree, or null.
+    bool MenuTargetRecord(menu::ItemRecordBits* bits);
+    // Under a read hold of its own: what a level of `scope` shows; false
+    // when the menu's target is gone (or its playlist is not shown now).
+    bool ReadMenuInputs(menu::MenuScope scope, int32_t number, menu::MenuInputs* in);
+    StoreItem* MenuTreeNode();
+    // A playlist-menu choice: `change` runs on a copy of the settings under
+    // the write lock, which is written back only while the menu is the
+    // current playlist's; true when it was.
+    bool ChangePlaylistSettings(const std::function<void(PlaylistSettings&)>& change);
+    // Acts on a choice's effect once no hold is left.
+    void FollowChoice(const menu::ChoiceEffect& effect, const wchar_t* rowText);
+    // The several-item passes: the pending values merged, or the menu's
+    // fields reset, in every item prepared for the menu.
+    void ApplyToPreparedItems(bool reset);
     bool PlaybackScriptCall(PmScriptCall& call);
     // "TIS_PME" and "TIS_Drop", which the items' concern hands on.
     bool EditScriptCall(PmScriptCall& call);
@@ -385,11 +422,18 @@ private:
     volatile LONG listFilled_ = 0;
     int32_t replacementPlaylist_ = 0;
     int32_t preChangeState_ = -1;  // playlistState before "TIS_LPL_OnPreChange"; -1 none pending
-    std::bitset<pmcalls::kRowCount> unbuiltNoted_;  // rows with no handler yet, noted once each
     int32_t tick_ = 0;
     int32_t viewGeneration_ = 0;
     menu::MenuTarget menuTarget_;
     MenuOrigin menuOrigin_;
+    // The playlist menu, from its first level on: the playlist and view it
+    // shows, so a choice made in it after a switch changes nothing.
+    struct PlaylistMenu {
+        bool open = false;
+        int32_t playlist = 0;
+        int32_t view = -1;
+    } playlistMenu_;
+    menu::MenuText menuText_ = {};
     int32_t neighbourIds_[4] = {};
     ListCursor rowCursor_;  // the page pulls its rows in order: no walk from the head per row
     int32_t snapPlayerStatus_ = -1, snapPlaylistState_ = -1, snapType_ = -1, snapCount_ = -1;

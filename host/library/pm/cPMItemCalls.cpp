@@ -18,16 +18,7 @@
 #include "cUIThumbs.h"
 
 using pm::Log;
-
-namespace {
-
-// An integer argument of a value row; 1 when it reads as none.
-int32_t IntOr1(const UIValue& v) {
-    int32_t out = 1;
-    return uivalue::ReadInt(v, &out) ? out : 1;
-}
-
-}  // namespace
+using pmcall::IntOr;
 
 bool cPM::ItemScriptCall(PmScriptCall& c) {
     using pmcalls::Call;
@@ -123,7 +114,7 @@ bool cPM::CollectRow(int position, Row* row) {
 UIValue cPM::GetPLItem(const UIValue& position) {
     Log(199);
     Row row;
-    if (!CollectRow(IntOr1(position), &row)) {
+    if (!CollectRow(IntOr(position, 1), &row)) {
         Log(200);
         return uivalue::Empty();
     }
@@ -132,7 +123,7 @@ UIValue cPM::GetPLItem(const UIValue& position) {
 
 UIValue cPM::GetTI(const UIValue& position) {
     Row row;
-    if (!CollectRow(IntOr1(position), &row)) row.id = -1;
+    if (!CollectRow(IntOr(position, 1), &row)) row.id = -1;
     return uivalue::Array({uivalue::Int(row.id), uivalue::Int(row.flags), uivalue::Text(row.text.c_str())});
 }
 
@@ -150,8 +141,8 @@ int32_t cPM::SelectUnderHold(int32_t id) {
 
 void cPM::PlayItem(const UIValue& modeValue, const UIValue& value) {
     if (shared_->itemList.count <= 0) return;
-    const int32_t mode = IntOr1(modeValue);
-    const int32_t v = IntOr1(value);
+    const int32_t mode = IntOr(modeValue, 1);
+    const int32_t v = IntOr(value, 1);
     if (mode == 0) {
         // Only an item of the list: another id would leave the list with a
         // current item it does not hold.

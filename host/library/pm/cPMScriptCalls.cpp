@@ -74,23 +74,15 @@ void Answer(pmcalls::Answer kind, const PmScriptCall& c, UIValue* result) {
 bool cPM::OnScriptCall(UIElement element, const char* name, uint32_t argc, const UIValue* argv, UIValue* result) try {
     (void)element;
     Entry entry(this);
-    int index = -1;
-    const pmcalls::Kinds* row = pmcalls::Find(name, argc, &index);
+    const pmcalls::Kinds* row = pmcalls::Find(name, argc);
     if (!row) return false;
     PmScriptCall c;
     c.call = row->call;
     c.argc = argc;
     c.argv = argv;
     for (uint32_t i = 0; i < argc && i < 4; ++i) Convert(row->args[i], argv[i], &c.args[i]);
-    // Each concern answers its own rows; a row none has built yet gets the
-    // row's answer with nothing done (an empty value to the page), and a
-    // note the first time its name comes.
-    const bool answered = ListScriptCall(c) || ItemScriptCall(c) || TreeScriptCall(c) || MenuScriptCall(c) ||
-                          PlaybackScriptCall(c);
-    if (!answered && !unbuiltNoted_.test(index)) {
-        unbuiltNoted_.set(index);
-        LogEventFormat(ActiveEventLog, pm::kLogSource, pm::kEvNote, "unbuilt:%s", name);
-    }
+    // Each concern answers its own rows (every row has its concern).
+    (void)(ListScriptCall(c) || ItemScriptCall(c) || TreeScriptCall(c) || MenuScriptCall(c) || PlaybackScriptCall(c));
     for (uint32_t i = 0; i < argc && i < 4; ++i) uivalue::Clear(c.args[i].value);
     Answer(row->answer, c, result);
     uivalue::Clear(c.answer);

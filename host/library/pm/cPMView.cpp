@@ -73,4 +73,8 @@ void cPM::ReportItemsAdded(int32_t base, int32_t added) {
         PostToEngine(MSG_ENG_PLAY_FIRST, 0, 0);
         shared_->playlistState = 2;
     }
+    // The items went into the store before this report came: a status
+    // sent in between already counted them, and the page added them again.
+    // The length as the store has it now sets the page right.
+    ReportStatus(shared_->playerStatus, shared_->playlistState);
 }

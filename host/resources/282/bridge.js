@@ -82,7 +82,7 @@ var PageFunctions = {
   nc_ItemTitle: { args: 2, units: "item id, title" },
   nc_ItemKind: { args: 2, units: "item id, row class (0 other, 1 video, 2 picture, 3 audio, 4 online video, 5 link)" },
   nc_PlaylistName: { args: 2, units: "playlist number, name" },
-  nc_SettingsApplied: { args: 0, units: "" },
+  nc_SettingsApplied: { args: 0, units: "the playing item took the settings changed in a menu" },
   nc_PageValue: { args: 1, units: "integer" },
   nc_TreeChanged: { args: 0, units: "" },
   nc_Status: { args: 4, units: "player status, list state, type, item count" },
@@ -96,6 +96,9 @@ var PageFunctions = {
   nc_MenuRowText: { args: 2, units: "menu row id, text" },
   nc_MenuRowState: { args: 2, units: "menu row id, flag" }
 };
+
+// A menu row's value where it has none (the UI engine's symbol of this name).
+var MenuNoValue = "menu-none";
 
 var Bridge = {
   // Calls the native side; the answer, or undefined with no host.

@@ -14,8 +14,7 @@ var Page = {
   currentId: 0,
   seeking: false,    // the user holds the seek slider
   renaming: null,    // the open name editor: {number, input}
-  holdSelection: false, heldSelection: -1,  // a row the native side selected while held
-  menuRows: {}
+  holdSelection: false, heldSelection: -1  // a row the native side selected while held
 };
 
 // Playlist types and their marks in the list.
@@ -150,6 +149,8 @@ function nc_ShowCurrentPlaylist(type, name, shuffle, kindMask) {
   show("tree-bar", type === 4);
   show("items", type !== 4);
   updateHints();
+  // A tree gets no list view after this, so the bar follows the type here.
+  if (typeof updateEditBar === "function") updateEditBar();
 }
 
 function nc_AnnounceType(type) { Page.type = type; }
@@ -370,13 +371,7 @@ function nc_Progress(x) {
 }
 
 function nc_Volume(volume) { $("volume").value = volume > 10000 ? 0 : volume; }
-function nc_SettingsApplied() {}
 function nc_PageValue(value) { document.body.dataset.value = String(value); }
-
-// ------------------------------------------------------------- menus
-
-function nc_MenuRowText(rowId, text) { Page.menuRows[rowId] = String(text); }
-function nc_MenuRowState(rowId, flag) { Page.menuRows["state" + rowId] = flag; }
 
 // ------------------------------------------------------ an online list
 // The page's own field: the address is checked first (link, 1) and added

@@ -198,11 +198,12 @@ long long FileWindowsShare(ResidentParts& r, unsigned long long start, unsigned 
     const unsigned long long size = stop - start;
     if (!committed) return kb;
     // Resident pages lie in committed memory only, unless the region holds
-    // Unix memory too: then the committed part takes at most its size.
+    // Unix memory too: then the two share the kB by size.
     long long windows = committed >= size ? kb : static_cast<long long>(kb * committed / size);
     long long given = 0;
     for (int i = 0; i < n; ++i) {
-        const long long share = i + 1 == n ? windows - given : static_cast<long long>(windows * shares[i].bytes / committed);
+        const long long share =
+            i + 1 == n ? windows - given : static_cast<long long>(windows * shares[i].bytes / committed);
         *shares[i].part += share;
         given += share;
     }

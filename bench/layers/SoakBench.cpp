@@ -207,7 +207,8 @@ Growth PrintMemory(const tb::MemoryCensus& before, const tb::MemoryCensus& after
     for (const auto& [n, kb] : before.unixByName) d[n] -= kb;
     for (const auto& [n, kb] : d)
         if (kb) printf("     %s %+lld\n", n.c_str(), kb);
-    g.ours = (ra.runtimeHeap - rb.runtimeHeap) + (ra.threadStacks - rb.threadStacks) + (ra.otherWindows - rb.otherWindows);
+    g.ours = (ra.runtimeHeap - rb.runtimeHeap) + (ra.threadStacks - rb.threadStacks) +
+             (ra.otherWindows - rb.otherWindows);
     g.wine = (ra.otherHeaps - rb.otherHeaps) + (ra.unixArenas - rb.unixArenas) + (ra.unixOther - rb.unixOther);
     return g;
 }

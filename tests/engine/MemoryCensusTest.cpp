@@ -17,7 +17,9 @@ namespace {
 constexpr size_t kBlock = 8u << 20;
 constexpr long long kBlockKb = kBlock / 1024;
 
-long long WindowsKb(const tb::ResidentParts& r) { return r.runtimeHeap + r.threadStacks + r.otherWindows + r.otherHeaps; }
+long long WindowsKb(const tb::ResidentParts& r) {
+    return r.runtimeHeap + r.threadStacks + r.otherWindows + r.otherHeaps;
+}
 long long UnixKb(const tb::ResidentParts& r) { return r.unixArenas + r.unixOther; }
 
 // An allocation made and touched between two takes lands in its owner's
@@ -56,7 +58,8 @@ TEST_P(CensusPlacement, ATouchedBlockIsFiledByItsOwner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, CensusPlacement,
-                         testing::Values(Placement{"C runtime", FromRuntime, ToRuntime, &tb::ResidentParts::runtimeHeap},
+                         testing::Values(Placement{"C runtime", FromRuntime, ToRuntime,
+                                                   &tb::ResidentParts::runtimeHeap},
                                          Placement{"VirtualAlloc", FromVirtual, ToVirtual,
                                                    &tb::ResidentParts::otherWindows},
                                          Placement{"process heap", FromProcessHeap, ToProcessHeap,

@@ -43,6 +43,7 @@
 #include "EventNames.h"
 #include "LibraryPage.h"
 #include "MenuLibrary.h"
+#include "ModuleExports.h"
 #include "PickScript.h"
 #include "Utf8Text.h"
 #include "ZipMaker.h"
@@ -114,13 +115,6 @@ void PumpFor(DWORD ms, DWORD shotMs, Shot shot) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     }
-}
-
-std::wstring ExeFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p(path);
-    return p.substr(0, p.find_last_of(L"\\/") + 1);
 }
 
 // A user's action on the page: a DOM event at `selector` (its value set
@@ -336,7 +330,7 @@ int wmain(int argc, wchar_t** argv) {
     if (o.library) {
         // Before host binds its engine: the one the process loaded is taken.
         std::string error;
-        if (!dom.Load(ExeFolder() + L"domengine\\memory.dll")) {
+        if (!dom.Load(tb::ProgramFolder() + L"domengine\\memory.dll")) {
             fprintf(stderr, "cannot load the DOM stand-in engine\n");
             table->Destroy(engine);
             return 1;

@@ -314,7 +314,6 @@ function nc_ListView(type, count, currentId, viewOption, viewValue, generation) 
   Items.playlist = Page.current;
   Items.images.clear();  // the native side dropped them: rows ask again
   Page.viewGeneration = generation;
-  Page.currentId = currentId;
   sizeItems();
   if (fresh) {
     Items.focus = -1;
@@ -333,7 +332,6 @@ function nc_ListView(type, count, currentId, viewOption, viewValue, generation) 
 // The item at `position` plays and is the one marked row.
 function showPlayingItem(id, position) {
   Items.currentId = id;
-  Page.currentId = id;
   var stale = false;
   Items.rows.forEach(function (row) {
     row.flags = row.id === id ? row.flags | kMarkedFlag : row.flags & ~kMarkedFlag;

@@ -11,7 +11,6 @@ var Page = {
   confirmed: null,   // what the open confirmation does on its yes
   type: 0,
   viewGeneration: 0,
-  currentId: 0,
   seeking: false,    // the user holds the seek slider
   renaming: null,    // the open name editor: {number, input}
   holdSelection: false, heldSelection: -1  // a row the native side selected while held

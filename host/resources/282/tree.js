@@ -226,7 +226,6 @@ function treeClick(e) {
 // ------------------------------------------------ the native side's calls
 
 function nc_TreeBegin(currentId) {
-  Page.currentId = currentId;
   treeRoot().textContent = "";
   // Counts of the list shown before.
   $("current-count").textContent = "";
@@ -241,7 +240,6 @@ function nc_TreeView(first, second) {
 }
 
 function nc_TreeCurrent(id) {
-  Page.currentId = id;
   // The native side forgot the opened path with the new item.
   Array.prototype.forEach.call(treeRoot().querySelectorAll(".on-path"), function (n) { n.classList.remove("on-path"); });
   Array.prototype.forEach.call(treeRoot().querySelectorAll("li.playing"), function (n) { n.classList.remove("playing"); });

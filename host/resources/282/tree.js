@@ -8,9 +8,10 @@
 // root, opening down to the playing item.
 "use strict";
 
+// A file's kind is a row class of the item list's, and shows its mark
+// (ItemMarks, items.js).
 var Tree = {
-  flags: { kindMask: 3, onPath: 8, playing: 32, leftOut: 128 },
-  kinds: { 0: "\u2022", 1: "\u25B6", 2: "\u25A8", 3: "\u266B" }
+  flags: { kindMask: 3, onPath: 8, playing: 32, leftOut: 128 }
 };
 
 function treeRoot() { return $("tree"); }
@@ -62,7 +63,7 @@ function decorateNode(node) {
   }
   row.querySelector(".name").textContent = String(answer[0]);
   node.title = String(answer[0]);
-  if (!folder) row.querySelector(".kind").textContent = Tree.kinds[answer[1] & Tree.flags.kindMask] || "";
+  if (!folder) row.querySelector(".kind").textContent = ItemMarks[answer[1] & Tree.flags.kindMask] || "";
   applyFlags(node, answer[1] | 0);
 }
 

@@ -149,7 +149,7 @@ function nc_ShowCurrentPlaylist(type, name, shuffle, kindMask) {
   show("items", type !== 4);
   updateHints();
   // A tree gets no list view after this, so the bar follows the type here.
-  if (typeof updateEditBar === "function") updateEditBar();
+  updateEditBar();
 }
 
 function nc_AnnounceType(type) { Page.type = type; }

@@ -58,7 +58,7 @@ TEST_F(Window, AMoveKeepsTheCurrentPlaylistByItsNumberAndReachesTheListFile) {
     EXPECT_EQ(Attr("#playlists li:nth-child(2)", "data-number"), std::to_string(current));
     EXPECT_EQ(Attr("#playlists li.selected", "data-number"), std::to_string(current));
     EXPECT_EQ(shared()->currentPlaylist, current) << "a move selects nothing";
-    ASSERT_TRUE(Until([&] { return shared()->playlistListDirty == 0; })) << "saved by the engine's timer round";
+    EXPECT_EQ(ListFile(), order) << "the playlist-list file has the new order";
     // Up again past the top changes nothing.
     ASSERT_TRUE(Click(Row(current) + " .up"));
     ASSERT_TRUE(Click(Row(current) + " .up"));

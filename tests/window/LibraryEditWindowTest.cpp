@@ -146,8 +146,11 @@ protected:
             return 0;
         }
         const int32_t number = after.back();
+        // The bar was there for the playlist before: the new one is shown
+        // once its own view came (the item list is then the new playlist's).
         EXPECT_TRUE(Until([&] {
-            return shared()->currentPlaylist == number && shared()->playlistLoaded > 0 && Count("#edit-bar.hidden") == 0;
+            return shared()->currentPlaylist == number && shared()->playlistLoaded > 0 &&
+                   Probe("return Items.playlist;") == number && Count("#edit-bar.hidden") == 0;
         })) << "the engine loads it and the page offers its edit bar";
         return number;
     }

@@ -48,11 +48,8 @@ nlohmann::json DomEngine::Request(const nlohmann::json& request) const {
 }
 
 std::string DomEngine::RenderValue(const UIValue& value) const {
-    const int32_t n = RenderValueRaw(&value, nullptr, 0);
-    if (n < 0) return "(none)";
-    std::vector<char> buffer(static_cast<size_t>(n) + 1);
-    RenderValueRaw(&value, buffer.data(), static_cast<uint32_t>(buffer.size()));
-    return std::string(buffer.data(), static_cast<size_t>(n));
+    return SizedText(RenderValueRaw(&value, nullptr, 0),
+                     [&](char* b, uint32_t c) { return RenderValueRaw(&value, b, c); });
 }
 
 std::string DomEngine::Faults() const {

@@ -2,9 +2,6 @@
 
 #include "ModuleExports.h"
 
-#include <functional>
-#include <vector>
-
 namespace tb {
 
 bool MemoryEngine::Load() {
@@ -26,24 +23,17 @@ bool MemoryEngine::Load() {
            Resolve(m, "MemLoadFrame", LoadFrame) && Resolve(m, "MemSelectCount", SelectCount);
 }
 
-static std::string Sized(int32_t n, const std::function<int32_t(char*, uint32_t)>& fill) {
-    if (n < 0) return "(none)";
-    std::vector<char> buffer(n + 1);
-    fill(buffer.data(), static_cast<uint32_t>(buffer.size()));
-    return std::string(buffer.data(), n);
-}
-
 std::string MemoryEngine::CallText(HWND window, int index) const {
-    return Sized(CallTextRaw(window, index, nullptr, 0),
+    return SizedText(CallTextRaw(window, index, nullptr, 0),
                  [&](char* b, uint32_t c) { return CallTextRaw(window, index, b, c); });
 }
 
 std::string MemoryEngine::RenderValue(const UIValue& value) const {
-    return Sized(RenderValueRaw(&value, nullptr, 0), [&](char* b, uint32_t c) { return RenderValueRaw(&value, b, c); });
+    return SizedText(RenderValueRaw(&value, nullptr, 0), [&](char* b, uint32_t c) { return RenderValueRaw(&value, b, c); });
 }
 
 std::string MemoryEngine::RenderElement(UIElement element) const {
-    return Sized(RenderElementRaw(element, nullptr, 0),
+    return SizedText(RenderElementRaw(element, nullptr, 0),
                  [&](char* b, uint32_t c) { return RenderElementRaw(element, b, c); });
 }
 

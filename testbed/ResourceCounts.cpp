@@ -73,8 +73,8 @@ bool IsWineDeviceKey(const std::wstring& name) {
 // asked what it names.
 void CountHandlesByProbing(ResourceCounts& c) {
     constexpr uintptr_t kHighest = 0x10000;
-    static const auto query =
-        reinterpret_cast<QueryObject>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject"));
+    static const auto query = reinterpret_cast<QueryObject>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
     c.handles = 0;
     for (uintptr_t value = 4; value < kHighest; value += 4) {
         const HANDLE handle = reinterpret_cast<HANDLE>(value);

@@ -46,6 +46,7 @@
 #include "StandInCaller.h"
 #include "StandInShell.h"
 #include "cLibrary.h"
+#include "cRecordFile.h"
 #include "cSrcHost.h"
 
 namespace {
@@ -308,16 +309,10 @@ int wmain(int argc, wchar_t** argv) {
     const Figures after = Take();
 
     std::vector<uint8_t> bytes;
-    {
-        const std::wstring path = cLibrary::DefaultPlaylistFilePath(library.playlistNumber);
-        UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-        const DWORD size = file ? GetFileSize(file.get(), nullptr) : 0;
-        bytes.resize(size);
-        DWORD read = 0;
-        if (size) ReadFile(file.get(), bytes.data(), size, &read, nullptr);
-    }
     itemfile::Playlist playlist;
-    const bool whole = itemfile::Parse(bytes.data(), bytes.size(), playlist);
+    const bool whole =
+        cRecordFile::ReadAll(cLibrary::DefaultPlaylistFilePath(library.playlistNumber).c_str(), bytes) &&
+        itemfile::Parse(bytes.data(), bytes.size(), playlist);
 
     printf("soak: warm-up %ld operations (%ld players killed), then %ld operations, %ld players killed, "
            "%ld shell restarts\n",

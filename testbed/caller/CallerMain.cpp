@@ -43,6 +43,7 @@
 #include "EventNames.h"
 #include "LibraryPage.h"
 #include "MenuLibrary.h"
+#include "ModuleExports.h"
 #include "PickScript.h"
 #include "Utf8Text.h"
 #include "ZipMaker.h"
@@ -114,13 +115,6 @@ void PumpFor(DWORD ms, DWORD shotMs, Shot shot) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     }
-}
-
-std::wstring ExeFolder() {
-    wchar_t path[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring p(path);
-    return p.substr(0, p.find_last_of(L"\\/") + 1);
 }
 
 // A user's action on the page: a DOM event at `selector` (its value set
@@ -212,6 +206,14 @@ bool WriteFileText(const std::wstring& path, const std::string& text) {
     return fclose(out) == 0 && ok;
 }
 
+// The page's document as it stands into `folder`\`file`; `what` names it
+// when it cannot be saved.
+void SaveDocument(const tb::LibraryPage& page, const std::wstring& folder, const wchar_t* file, const char* what) {
+    const std::string document = page.Serialize();
+    if (document.empty() || !WriteFileText(folder + L"\\" + file, document))
+        fprintf(stderr, "%s could not be saved\n", what);
+}
+
 // A user chooses the folder tree, opens its first root, the folder with
 // the Japanese name and the one inside it, then shows the playing item;
 // the page's document is saved as library-live-tree.html.
@@ -230,9 +232,7 @@ void ShowTheTree(tb::LibraryPage& page, const tb::DemoTree& tree, const std::wst
         "return document.querySelectorAll('#tree lf.open').length;";
     page.Request({{"op", "probe"}, {"code", open}});
     PumpFor(1000, 0, [](DWORD) {});
-    const std::string document = page.Serialize();
-    if (document.empty() || !WriteFileText(out + L"\\library-live-tree.html", document))
-        fprintf(stderr, "the tree's document could not be saved\n");
+    SaveDocument(page, out, L"library-live-tree.html", "the tree's document");
 }
 
 // The long playlist as a user leaves it: chosen, scrolled to its middle, a
@@ -336,7 +336,7 @@ int wmain(int argc, wchar_t** argv) {
     if (o.library) {
         // Before host binds its engine: the one the process loaded is taken.
         std::string error;
-        if (!dom.Load(ExeFolder() + L"domengine\\memory.dll")) {
+        if (!dom.Load(tb::ProgramFolder() + L"domengine\\memory.dll")) {
             fprintf(stderr, "cannot load the DOM stand-in engine\n");
             table->Destroy(engine);
             return 1;
@@ -352,32 +352,22 @@ int wmain(int argc, wchar_t** argv) {
         page.Request({{"op", "dispatch"}, {"sel", row}, {"type", "click"}});
         const DWORD rest = static_cast<DWORD>(o.seconds) * 1000;
         PumpFor(rest > 4000 ? rest - 4000 : 0, 0, [](DWORD) {});
-        const std::string document = page.Serialize();
-        if (document.empty() || !WriteFileText(o.demo + L"\\library-live.html", document))
-            fprintf(stderr, "the page's document could not be saved\n");
+        SaveDocument(page, o.demo, L"library-live.html", "the page's document");
         tb::PickScript pick([&](const nlohmann::json& request) { return page.Request(request); });
         if (pick.Install(host.module())) {
             AddThroughThePage(page, pick, library);
             PumpFor(3000, 0, [](DWORD) {});
-            const std::string added = page.Serialize();
-            if (added.empty() || !WriteFileText(o.demo + L"\\library-live-add.html", added))
-                fprintf(stderr, "the page's document after adding could not be saved\n");
+            SaveDocument(page, o.demo, L"library-live-add.html", "the page's document after adding");
         } else {
             fprintf(stderr, "this host.dll has no picker hook: nothing added\n");
         }
         ShowLongList(page, longList);
-        const std::string list = page.Serialize();
-        if (list.empty() || !WriteFileText(o.demo + L"\\library-live-list.html", list))
-            fprintf(stderr, "the long list's document could not be saved\n");
+        SaveDocument(page, o.demo, L"library-live-list.html", "the long list's document");
         ShowTheTree(page, tree, o.demo);
         EditThroughThePage(page, library);
-        const std::string edited = page.Serialize();
-        if (edited.empty() || !WriteFileText(o.demo + L"\\library-live-edit.html", edited))
-            fprintf(stderr, "the edited list's document could not be saved\n");
+        SaveDocument(page, o.demo, L"library-live-edit.html", "the edited list's document");
         OpenAMenu(page, library);
-        const std::string menu = page.Serialize();
-        if (menu.empty() || !WriteFileText(o.demo + L"\\library-live-menu.html", menu))
-            fprintf(stderr, "the page's document with a menu open could not be saved\n");
+        SaveDocument(page, o.demo, L"library-live-menu.html", "the page's document with a menu open");
         const std::string faults = dom.Faults();
         if (!faults.empty()) fprintf(stderr, "the page saw faults:\n%s", faults.c_str());
         page.Close();

@@ -5,8 +5,6 @@
 #include <map>
 
 #include "DomEngine.h"
-#include "EngineSharedBlock.h"
-#include "StoreLock.h"
 
 namespace dom {
 
@@ -337,10 +335,7 @@ bool Ask(Json operation, Json* result) {
 
 void NotePageCall() {
     mem::Guard g;
-    const volatile int32_t* word = mem::Count().watchedWord;
-    // The store lock is the first word of the shared block.
-    auto* block = reinterpret_cast<EngineSharedBlock*>(const_cast<int32_t*>(word));
-    if (block && storelock::HeldByThisProcess(block)) ++mem::Count().watchedCalls;
+    mem::CheckLockWatch();
 }
 
 // A script call of the page: to the handlers of the element it was made

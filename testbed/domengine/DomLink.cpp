@@ -26,14 +26,6 @@ std::wstring Setting(const wchar_t* name, const char* fallback) {
     return out;
 }
 
-std::string Utf8(const std::wstring& w) {
-    if (w.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), &out[0], n, nullptr, nullptr);
-    return out;
-}
-
 // Readable within `ms` (0: now); -1 on a broken socket.
 int Readable(uintptr_t s, DWORD ms) {
     fd_set set;

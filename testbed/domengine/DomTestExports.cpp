@@ -83,39 +83,9 @@ int32_t ORVN_CALL DomLoadFrame(UIElement frame, MemGetResourceFn get, MemFreeRes
     return missing ? -missing : served;
 }
 
-int32_t ORVN_CALL DomRenderValue(const UIValue* value, char* buffer, uint32_t capacity) {
-    if (!value) return -1;
-    return CopyText(mem::Render(value), buffer, capacity);
-}
-
 int32_t ORVN_CALL DomHandlerCount(UIElement element) {
     mem::Guard g;
     return Alive(E(element)) ? static_cast<int32_t>(E(element)->handlers.size()) : -1;
-}
-
-void ORVN_CALL DomLiveCounts(int32_t* elements, int32_t* values, int32_t* images) {
-    mem::Guard g;
-    if (elements) *elements = mem::Count().elements;
-    if (values) *values = mem::Count().payloads;
-    if (images) *images = mem::Count().images;
-}
-
-int32_t ORVN_CALL DomThreadViolations() {
-    mem::Guard g;
-    return mem::Count().threadViolations;
-}
-
-// Counts page functions called while this process holds the store lock of
-// the shared block that starts with `word`, in either form.
-void ORVN_CALL DomWatchWord(const volatile int32_t* word) {
-    mem::Guard g;
-    mem::Count().watchedWord = word;
-    mem::Count().watchedCalls = 0;
-}
-
-int32_t ORVN_CALL DomWatchedCalls() {
-    mem::Guard g;
-    return mem::Count().watchedCalls;
 }
 
 int32_t ORVN_CALL DomTestCall(const char* requestJson, char* reply, uint32_t capacity) {

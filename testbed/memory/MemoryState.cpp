@@ -5,9 +5,6 @@
 #include <cstring>
 #include <set>
 
-#include "EngineSharedBlock.h"
-#include "StoreLock.h"
-
 namespace mem {
 
 namespace {
@@ -89,28 +86,6 @@ void Insert(Element* e, Element* parent, uint32_t index) {
 Document* DocumentOf(const Element* e) {
     while (e && e->parent) e = e->parent;
     return e ? e->document : nullptr;
-}
-
-namespace {
-// The watched word is the store lock at offset 0 of its shared block; the
-// block's holder table says which field holds this process's holds (none
-// in the table: field 0, where such holds count). Only the process id is
-// compared, so tests can lay out a table by hand.
-bool ThisProcessHolds(const volatile int32_t* word) {
-    const auto* block = reinterpret_cast<const EngineSharedBlock*>(const_cast<const int32_t*>(word));
-    int own = 0;
-    for (int i = 0; i < shared::kLockHolders && !own; ++i) {
-        const int64_t identity = __atomic_load_n(&block->lockHolders[i].process, __ATOMIC_SEQ_CST);
-        if (identity && static_cast<DWORD>(identity) == GetCurrentProcessId()) own = i + 1;
-    }
-    const int32_t w = __atomic_load_n(word, __ATOMIC_SEQ_CST);
-    if (w & storelock::kWriter) return (w >> 1) == own;
-    return storelock::Holds(w, own) > 0;
-}
-}  // namespace
-
-void CheckLockWatch() {
-    if (Count().watchedWord && ThisProcessHolds(Count().watchedWord)) ++Count().watchedCalls;
 }
 
 bool OnWindowThread(HWND window) {

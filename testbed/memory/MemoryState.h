@@ -70,8 +70,6 @@ Document* DocumentOf(const Element* e);
 // Counts a violation when `e` belongs to a window of another thread.
 bool OnElementThread(const Element* e);
 bool OnWindowThread(HWND window);
-// Counts a watched call when this process holds the watched store lock.
-void CheckLockWatch();
 // An element operation or page call: both counts above.
 bool CheckThread(const Element* e);
 bool CheckWindowThread(HWND window);

@@ -146,11 +146,6 @@ UIResult ORVN_CALL MemInvokeScriptCall(UIElement element, const char* name, cons
     return kUIOk;
 }
 
-int32_t ORVN_CALL MemRenderValue(const UIValue* value, char* buffer, uint32_t capacity) {
-    if (!value) return -1;
-    return CopyText(Render(value), buffer, capacity);
-}
-
 int32_t ORVN_CALL MemRenderElement(UIElement element, char* buffer, uint32_t capacity) {
     Guard g;
     auto* e = reinterpret_cast<Element*>(element);
@@ -172,32 +167,9 @@ int32_t ORVN_CALL MemElementState(UIElement element, int32_t* redraws) {
     return static_cast<int32_t>(e->state);
 }
 
-void ORVN_CALL MemLiveCounts(int32_t* elements, int32_t* values, int32_t* images) {
-    Guard g;
-    if (elements) *elements = Count().elements;
-    if (values) *values = Count().payloads;
-    if (images) *images = Count().images;
-}
-
-void ORVN_CALL MemWatchWord(const volatile int32_t* word) {
-    Guard g;
-    Count().watchedWord = word;
-    Count().watchedCalls = 0;
-}
-
-int32_t ORVN_CALL MemWatchedCalls() {
-    Guard g;
-    return Count().watchedCalls;
-}
-
 int32_t ORVN_CALL MemSelectCount() {
     Guard g;
     return Count().selects;
-}
-
-int32_t ORVN_CALL MemThreadViolations() {
-    Guard g;
-    return Count().threadViolations;
 }
 
 int32_t ORVN_CALL MemImageInfo(const UIValue* value, uint32_t* width, uint32_t* height, int32_t* alpha,

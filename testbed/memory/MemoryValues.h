@@ -63,6 +63,9 @@ struct Counters {
     int selects = 0;  // SelectElements calls, each a walk of a subtree
 };
 Counters& Count();
+// Counts a watched call when this process holds the watched store lock
+// (lock held).
+void CheckLockWatch();
 
 // ---- values (lock held or not: they take the lock themselves)
 ValueRecord& Rec(UIValue* v);

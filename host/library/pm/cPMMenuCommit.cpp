@@ -23,9 +23,6 @@ constexpr int kEvMenuList = 234;
 constexpr int kEvMenuCheckbox = 235;
 constexpr int kEvMenuButton = 236;
 
-// The video sub-menu's rows that the playlist's timed switch turns off.
-constexpr int32_t kTimedRows[] = {9, 10};
-
 }  // namespace
 
 bool cPM::ChangePlaylistSettings(const std::function<void(PlaylistSettings&)>& change) {
@@ -41,7 +38,7 @@ bool cPM::ChangePlaylistSettings(const std::function<void(PlaylistSettings&)>& c
 void cPM::FollowChoice(const menu::ChoiceEffect& e, const wchar_t* rowText) {
     if (e.rowTextId) SetMenuRowText(e.rowTextId, rowText);
     if (e.setRowStates)
-        for (int32_t row : kTimedRows) SetMenuRowState(row, e.rowStateFlag);
+        for (int32_t row : menu::kTimedRows) SetMenuRowState(row, e.rowStateFlag);
     if (e.commit) CommitMenuSettings();
     if (e.postItemSettings) PostToEngine(MSG_ENG_ITEM_SETTINGS, 0, 0);
 }

@@ -600,6 +600,7 @@ TEST_F(PmItemMenu, RunningOutOfMemoryInAMenuAnswersAndLetsGoOfTheStore) {
                 engineStore_.ListAppend(&shared_->itemList, engineStore_.GetItem(index), index);
             }
             const bool get = strcmp(step, "get") == 0;
+            ASSERT_EQ(shared_->changeLock, 1) << "the open menu holds the playing item";
             UIValue arg = uivalue::Int(64), result = uivalue::Empty();
             bool hit = false;
             {
@@ -612,6 +613,9 @@ TEST_F(PmItemMenu, RunningOutOfMemoryInAMenuAnswersAndLetsGoOfTheStore) {
             uivalue::Clear(result);
             ASSERT_TRUE(storelock::TryLockExclusive(shared_)) << step << " " << nth;
             storelock::UnlockExclusive(shared_);
+            // The page takes its menu down whatever the close answered: the
+            // playing layer is free to move on again.
+            if (!get) EXPECT_EQ(shared_->changeLock, 0) << step << " " << nth;
             if (!get) Call("TIS_MenuClose");
             EXPECT_TRUE(engine_.LiveCounts() == before) << step << " " << nth << ": every value was released";
             if (!hit) break;

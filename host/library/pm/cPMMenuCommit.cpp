@@ -160,7 +160,14 @@ void cPM::ApplyToPreparedItems(bool reset) {
 }
 
 void cPM::OnMenuClose() {
+    // The page has taken its menu down: the playing item's hold and the open
+    // playlist menu end here, also when the write runs out of memory.
+    struct EndMenu {
+        cPM* pm;
+        ~EndMenu() {
+            InterlockedExchange(reinterpret_cast<volatile LONG*>(&pm->shared_->changeLock), 0);
+            pm->playlistMenu_.open = false;
+        }
+    } end{this};
     if (menu::HasPendingValues(menuTarget_)) ApplyToPreparedItems(false);
-    InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->changeLock), 0);
-    playlistMenu_.open = false;
 }

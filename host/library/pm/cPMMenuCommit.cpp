@@ -148,12 +148,14 @@ void cPM::ApplyToPreparedItems(bool reset) {
     bool post = false;
     library_.LockExclusive();
     if (MenuTargetCurrent()) {
+        // Marked for saving in the hold of the write (the saver holds the
+        // lock too), so also a write cut short by a lack of memory is
+        // saved: the choices marked it before, and a save in between took
+        // none of what the close writes.
+        shared_->playlistDirty = 1;
         post = menupass::ChangePreparedItems(*store_, shared_->itemList, menuOrigin_.ids,
                                              reset ? menupass::Change::kReset : menupass::Change::kPendingValues,
                                              menuTarget_.pendingValues, shared_->currentItemId);
-        // Marked for saving after the write: the choices marked it before,
-        // and a save in between took none of what the close writes.
-        shared_->playlistDirty = 1;
     }
     library_.UnlockExclusive();
     if (post) PostToEngine(MSG_ENG_ITEM_SETTINGS, 0, 0);

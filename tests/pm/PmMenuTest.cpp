@@ -600,7 +600,13 @@ TEST_F(PmItemMenu, RunningOutOfMemoryInAMenuAnswersAndLetsGoOfTheStore) {
                 engineStore_.ListAppend(&shared_->itemList, engineStore_.GetItem(index), index);
             }
             const bool get = strcmp(step, "get") == 0;
+            ASSERT_EQ(shared_->changeLock, 1) << "the open menu holds the playing item";
             UIValue arg = uivalue::Int(64), result = uivalue::Empty();
+            // A save took what the choices marked; what the close writes is
+            // marked anew.
+            shared_->playlistDirty = 0;
+            uint8_t bytesBefore[3][16];
+            for (int32_t id = 1; id <= 3; ++id) memcpy(bytesBefore[id - 1], Bytes(id), 16);
             bool hit = false;
             {
                 ts::FailingAllocation fail(GetCurrentThreadId(), nth);
@@ -612,6 +618,13 @@ TEST_F(PmItemMenu, RunningOutOfMemoryInAMenuAnswersAndLetsGoOfTheStore) {
             uivalue::Clear(result);
             ASSERT_TRUE(storelock::TryLockExclusive(shared_)) << step << " " << nth;
             storelock::UnlockExclusive(shared_);
+            // The page takes its menu down whatever the close answered: the
+            // playing layer is free to move on again.
+            if (!get) EXPECT_EQ(shared_->changeLock, 0) << step << " " << nth;
+            // Whatever the close wrote before it ran out is saved with the rest.
+            bool written = false;
+            for (int32_t id = 1; id <= 3; ++id) written = written || memcmp(bytesBefore[id - 1], Bytes(id), 16) != 0;
+            if (written) EXPECT_EQ(shared_->playlistDirty, 1) << step << " " << nth;
             if (!get) Call("TIS_MenuClose");
             EXPECT_TRUE(engine_.LiveCounts() == before) << step << " " << nth << ": every value was released";
             if (!hit) break;

@@ -24,7 +24,7 @@ ChoiceRange ChoiceRangeOf(int32_t id);
 // What the caller does after a choice, once the store is released.
 struct ChoiceEffect {
     int32_t rowTextId = 0;         // the row that shows the page's text of the choice; 0 none
-    bool setRowStates = false;     // rows 9 and 10: inactive when rowStateFlag is non-zero
+    bool setRowStates = false;     // kTimedRows: inactive when rowStateFlag is non-zero
     int32_t rowStateFlag = 0;
     bool postItemSettings = false;  // tell the engine thread (MSG_ENG_ITEM_SETTINGS)
     bool commit = false;            // write the target's settings into the store

@@ -51,8 +51,8 @@ void BuildPlaylistMenu(int32_t number, const MenuInputs& in, const MenuTexts& te
         // With the playlist's timed switch off, its videos play to their end:
         // mode and play time of the video sub-menu do not apply.
         const int32_t inactive = PlaylistTimedOff(ps) ? kInactiveRow : 0;
-        AddMenuRow(values, 9 + inactive, texts.mode, ModeText(texts, PlaylistVideoMode(ps), true, false));
-        AddMenuRow(values, 10 + inactive, texts.playTime, PlayTimeText(texts, ps.videoPlayTime, false));
+        AddMenuRow(values, kTimedRows[0] + inactive, texts.mode, ModeText(texts, PlaylistVideoMode(ps), true, false));
+        AddMenuRow(values, kTimedRows[1] + inactive, texts.playTime, PlayTimeText(texts, ps.videoPlayTime, false));
         AddMenuRow(values, 11, texts.timed, TimedText(texts, PlaylistTimed(ps)));
         break;
     }

@@ -22,6 +22,10 @@ enum class MenuScope {
 };
 MenuScope ScopeOf(int32_t number, bool multi);
 
+// The video sub-menu's mode and play-time rows: inactive while the
+// playlist's timed switch is off.
+constexpr int32_t kTimedRows[] = {9, 10};
+
 // The two bytes of the one selected item's record a menu reads (StoreItem
 // bytes 40 and 43); zero for a folder node.
 struct ItemRecordBits {

@@ -23,9 +23,6 @@ constexpr int kEvMenuList = 234;
 constexpr int kEvMenuCheckbox = 235;
 constexpr int kEvMenuButton = 236;
 
-// The video sub-menu's rows that the playlist's timed switch turns off.
-constexpr int32_t kTimedRows[] = {9, 10};
-
 }  // namespace
 
 bool cPM::ChangePlaylistSettings(const std::function<void(PlaylistSettings&)>& change) {
@@ -41,7 +38,7 @@ bool cPM::ChangePlaylistSettings(const std::function<void(PlaylistSettings&)>& c
 void cPM::FollowChoice(const menu::ChoiceEffect& e, const wchar_t* rowText) {
     if (e.rowTextId) SetMenuRowText(e.rowTextId, rowText);
     if (e.setRowStates)
-        for (int32_t row : kTimedRows) SetMenuRowState(row, e.rowStateFlag);
+        for (int32_t row : menu::kTimedRows) SetMenuRowState(row, e.rowStateFlag);
     if (e.commit) CommitMenuSettings();
     if (e.postItemSettings) PostToEngine(MSG_ENG_ITEM_SETTINGS, 0, 0);
 }
@@ -151,19 +148,28 @@ void cPM::ApplyToPreparedItems(bool reset) {
     bool post = false;
     library_.LockExclusive();
     if (MenuTargetCurrent()) {
+        // Marked for saving in the hold of the write (the saver holds the
+        // lock too), so also a write cut short by a lack of memory is
+        // saved: the choices marked it before, and a save in between took
+        // none of what the close writes.
+        shared_->playlistDirty = 1;
         post = menupass::ChangePreparedItems(*store_, shared_->itemList, menuOrigin_.ids,
                                              reset ? menupass::Change::kReset : menupass::Change::kPendingValues,
                                              menuTarget_.pendingValues, shared_->currentItemId);
-        // Marked for saving after the write: the choices marked it before,
-        // and a save in between took none of what the close writes.
-        shared_->playlistDirty = 1;
     }
     library_.UnlockExclusive();
     if (post) PostToEngine(MSG_ENG_ITEM_SETTINGS, 0, 0);
 }
 
 void cPM::OnMenuClose() {
+    // The page has taken its menu down: the playing item's hold and the open
+    // playlist menu end here, also when the write runs out of memory.
+    struct EndMenu {
+        cPM* pm;
+        ~EndMenu() {
+            InterlockedExchange(reinterpret_cast<volatile LONG*>(&pm->shared_->changeLock), 0);
+            pm->playlistMenu_.open = false;
+        }
+    } end{this};
     if (menu::HasPendingValues(menuTarget_)) ApplyToPreparedItems(false);
-    InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->changeLock), 0);
-    playlistMenu_.open = false;
 }

@@ -190,8 +190,7 @@ uint32_t cPM::Run() {
                         RunJob(*job);
                 }
             } catch (const std::exception& e) {
-                library_.ReleaseExclusiveHeldHere();
-                Log(103, dynamic_cast<const std::bad_alloc*>(&e) ? "memory" : "exception");
+                EndCaught(e);
             }
             continue;
         }
@@ -206,6 +205,11 @@ uint32_t cPM::Run() {
     UnregisterClassW(className, module);
     Log(46);
     return 0;
+}
+
+void cPM::EndCaught(const std::exception& e) {
+    library_.ReleaseExclusiveHeldHere();
+    Log(103, dynamic_cast<const std::bad_alloc*>(&e) ? "memory" : "exception");
 }
 
 bool cPM::Stop() {

@@ -285,7 +285,8 @@ void cPM::SetMarks(int32_t markedId) {
     }
 }
 
-void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+// Called from the UI host's window procedure: no exception leaves it.
+void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) try {
     if (!shared_) return;
     switch (message) {
     case WM_TIMER:
@@ -389,6 +390,8 @@ void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     default:  // MSG_UI_ITEM_PROBE and the rest: nothing here
         break;
     }
+} catch (const std::exception& e) {
+    EndCaught(e);
 }
 
 // Under the lock: the import's playlist is still the current one, and loaded.

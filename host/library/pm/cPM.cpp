@@ -328,23 +328,24 @@ void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) try {
         std::wstring text;
         int category = 0;
         bool found = false;
-        library_.LockShared();
-        if (StoreItem* it = library_.FindItem(id)) {
-            found = true;
-            if (title) {
-                const wchar_t* t = store_->GetString(it->text2);
-                text = t ? t : L"";
-            } else {
-                MediaKind kind;
-                std::memcpy(&kind, it->item.mediaKind, sizeof kind);
-                if (kind.media == MEDIA_VIDEO) category = 1;
-                else if (IsImageOrAnimation(kind)) category = 2;
-                else if (IsWebVideo(kind)) category = 4;
-                else if (kind.media == MEDIA_AUDIO) category = 3;
-                else if (kind.source == SRC_URL) category = 5;
+        {
+            storelock::SharedGuard hold(shared_);
+            if (StoreItem* it = library_.FindItem(id)) {
+                found = true;
+                if (title) {
+                    const wchar_t* t = store_->GetString(it->text2);
+                    text = t ? t : L"";
+                } else {
+                    MediaKind kind;
+                    std::memcpy(&kind, it->item.mediaKind, sizeof kind);
+                    if (kind.media == MEDIA_VIDEO) category = 1;
+                    else if (IsImageOrAnimation(kind)) category = 2;
+                    else if (IsWebVideo(kind)) category = 4;
+                    else if (kind.media == MEDIA_AUDIO) category = 3;
+                    else if (kind.source == SRC_URL) category = 5;
+                }
             }
         }
-        library_.UnlockShared();
         if (found && script_) {
             UIValue r = title ? script_->Call2(page::kItemTitle, uivalue::Int(id), uivalue::Text(text.c_str()))
                               : script_->Call2(page::kItemKind, uivalue::Int(id), uivalue::Int(category));
@@ -355,9 +356,11 @@ void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) try {
     case MSG_UI_IMPORT_TITLE: {
         Log(191);
         PlaylistRow row;
-        library_.LockShared();
-        const bool listed = PlaylistRowOf(static_cast<int32_t>(wParam), &row);
-        library_.UnlockShared();
+        bool listed = false;
+        {
+            storelock::SharedGuard hold(shared_);
+            listed = PlaylistRowOf(static_cast<int32_t>(wParam), &row);
+        }
         if (listed && script_) {
             UIValue r = script_->Call2(page::kPlaylistName, uivalue::Int(row.number), uivalue::Text(row.name.c_str()));
             uivalue::Clear(r);
@@ -490,17 +493,15 @@ void cPM::StatusText(float a, float b, const wchar_t* text) {
 bool cPM::GetCurrentItemText(std::wstring* text) {
     Log(194);
     text->clear();
-    bool found = false;
-    library_.LockShared();
+    storelock::SharedGuard hold(shared_);
     if (StoreItem* it = library_.FindItem(shared_->currentItemId)) {
         const wchar_t* t = store_->GetString(shared_->playlistHeader.type == PLT_TREE ? it->text : it->text2);
         if (t) {
             *text = t;
-            found = true;
+            return true;
         }
     }
-    library_.UnlockShared();
-    return found;
+    return false;
 }
 
 void cPM::BusyText() {

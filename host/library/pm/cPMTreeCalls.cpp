@@ -21,6 +21,7 @@
 #include "StoreLock.h"
 #include "TreeRecords.h"
 #include "UIEngineBinding.h"
+#include "UIValues.h"
 #include "cPM.h"
 #include "cStore.h"
 #include "cUIScript.h"
@@ -76,19 +77,6 @@ int32_t MediaClass(uint8_t media) {
 
 // The last element of a path, as the row's name.
 std::wstring NameOf(const wchar_t* path) { return path ? std::wstring(PathFindFileNameW(path)) : std::wstring(); }
-
-// [name, flags] for the page.
-UIValue NameAndFlags(const std::wstring& name, int32_t flags) {
-    const UIEngineApi* api = GetUIEngineApi();
-    UIValue array = uivalue::Empty();
-    api->ValueIntDataSet(&array, 2, kUIArray);
-    UIValue items[2] = {uivalue::Text(name.c_str()), uivalue::Int(flags)};
-    for (int i = 0; i < 2; ++i) {
-        api->ValueNthElementSet(&array, i, &items[i]);
-        uivalue::Clear(items[i]);
-    }
-    return array;
-}
 
 }  // namespace
 
@@ -159,7 +147,8 @@ UIValue cPM::TreeNodeRow(bool folder, int32_t id) {
                 flags |= kOnExpandedPath;
         }
     }
-    return found ? NameAndFlags(name, flags) : uivalue::Empty();
+    // [name, flags] for the page.
+    return found ? uivalue::Array({uivalue::Text(name.c_str()), uivalue::Int(flags)}) : uivalue::Empty();
 }
 
 void cPM::FillTreeSubFolder(int32_t id) {

@@ -12,6 +12,7 @@
 #include "FilePicker.h"
 #include "HostGlobals.h"
 #include "ImportPairs.h"
+#include "ItemRows.h"
 #include "MediaKind.h"
 #include "PageNames.h"
 #include "PathList.h"
@@ -336,13 +337,7 @@ void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) try {
                     const wchar_t* t = store_->GetString(it->text2);
                     text = t ? t : L"";
                 } else {
-                    MediaKind kind;
-                    std::memcpy(&kind, it->item.mediaKind, sizeof kind);
-                    if (kind.media == MEDIA_VIDEO) category = 1;
-                    else if (IsImageOrAnimation(kind)) category = 2;
-                    else if (IsWebVideo(kind)) category = 4;
-                    else if (kind.media == MEDIA_AUDIO) category = 3;
-                    else if (kind.source == SRC_URL) category = 5;
+                    category = itemrows::RowClass(itemrows::KindOf(*it));
                 }
             }
         }

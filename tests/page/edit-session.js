@@ -229,11 +229,13 @@ async function runEditSession(page, t) {
   await page.keyboard.up("Control");
   mark = (await calls()).length;
   await page.keyboard.press("Delete");
-  if (!(await visible("#remove-confirm"))) fail("no question before removing many");
-  await page.click("#remove-no");
+  if (!(await visible("#confirm"))) fail("no question before removing many");
+  const asked = await page.evaluate(() => [document.getElementById("confirm-text").textContent, document.getElementById("confirm-yes").textContent]);
+  if (!/^Remove the \d+ marked items/.test(asked[0]) || asked[1] !== "Remove") fail("the question reads " + JSON.stringify(asked));
+  await page.click("#confirm-no");
   if ((await since(mark)).some(c => c[0] === "TIS_PME")) fail("removed without a yes");
   await page.keyboard.press("Delete");
-  await page.click("#remove-yes");
+  await page.click("#confirm-yes");
   const all = (await since(mark)).filter(c => c[0] === "TIS_PME");
   if (!same(all, [["TIS_PME", 5, 0], ["TIS_PME", 8, 0]])) fail("removing many sent " + JSON.stringify(all));
   const emptied = await page.evaluate(() => ({ rows: document.querySelectorAll("#items li").length,

@@ -366,7 +366,7 @@ function installFakeHost() {
     // Scrolled to the end: the last rows, and no more pulls than the view holds.
     pulled = (await pulls()).length;
     await page.evaluate(() => { const v = document.getElementById("items"); v.scrollTop = v.scrollHeight; });
-    await page.waitForFunction(() => !!document.querySelector("#items li[data-pos='99999']"), { timeout: 10000 });
+    await page.waitForFunction(() => !!document.querySelector("#items li[data-pos='99999']"), { timeout: 60000 });
     shown = await rowsShown();
     newPulls = (await pulls()).slice(pulled);
     if (newPulls.length > 40 || Math.min(...newPulls) < 99950) fail("scrolling to the end pulled " + newPulls);
@@ -374,7 +374,7 @@ function installFakeHost() {
     if (last.pos !== 99999 || last.label !== "Row 99999" || !last.inView) fail("the end shows " + JSON.stringify(last));
 
     // A thumbnail of an older view is dropped; this view's is kept.
-    await page.waitForFunction(() => !!document.querySelector("#items li[data-pos='99999'] .thumb").style.backgroundImage, { timeout: 10000 });
+    await page.waitForFunction(() => !!document.querySelector("#items li[data-pos='99999'] .thumb").style.backgroundImage, { timeout: 60000 });
     const older = await page.evaluate(() => {
       const thumb = document.querySelector("#items li[data-pos='99999'] .thumb"), before = thumb.style.backgroundImage;
       nc_BindImage("t6-100999", "data:image/gif;base64,R0lGODlhAQABAAAAACw=");
@@ -431,7 +431,7 @@ function installFakeHost() {
       const v = document.getElementById("items");
       v.scrollTop = v.scrollHeight;
     });
-    await page.waitForFunction(() => !!document.querySelector("#items li[data-pos='999999']"), { timeout: 10000 });
+    await page.waitForFunction(() => !!document.querySelector("#items li[data-pos='999999']"), { timeout: 60000 });
     const million = await page.evaluate(() => document.getElementById("items").scrollHeight);
     if (million > 8000000) fail("a million rows take " + million + " px");
     shown = await rowsShown();

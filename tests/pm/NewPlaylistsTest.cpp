@@ -341,6 +341,8 @@ TEST_F(NewPlaylists, RenamingStoresTheNameAndRewritesTheFilesHead) {
     Call("TIS_LPL_AddNew_Items");
     const int32_t other = Entries().back().number;
     const std::wstring longName(300, L'n');
+    // A character of two units across the head's end is left out whole.
+    const std::wstring acrossEnd = std::wstring(259, L'n') + L"\U0001F338 and more";
     struct Case {
         const char* what;
         int32_t number;
@@ -351,6 +353,8 @@ TEST_F(NewPlaylists, RenamingStoresTheNameAndRewritesTheFilesHead) {
         {"the current one", first_, L"Films", L"Films"},
         {"a long name", other, longName, longName.substr(0, 260)},
         {"a Chinese name", other, L"\u590f\u5929\u7684\u65c5\u884c", L"\u590f\u5929\u7684\u65c5\u884c"},
+        {"a pair across the head's end", other, acrossEnd, acrossEnd.substr(0, 259)},
+        {"the same, the current one", first_, acrossEnd, acrossEnd.substr(0, 259)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "PlaylistListFile.h"
 #include "ZipMaker.h"
 #include "cRecordFile.h"
 
@@ -61,16 +60,6 @@ protected:
         for (const Entry& e : Entries())
             if (e.number == number) return e.name;
         return L"(none)";
-    }
-    // The playlist-list file once the engine's timer round saved it.
-    std::vector<int32_t> ListFile() {
-        EXPECT_TRUE(Until([&] { return shared()->playlistListDirty == 0; }));
-        std::vector<uint8_t> bytes;
-        std::vector<int32_t> numbers;
-        const std::wstring path = data_.path() + L"\\" + cLibrary::PlaylistListFileName();
-        if (!cRecordFile::ReadAll(path.c_str(), bytes) || !listfile::Parse(bytes.data(), bytes.size(), numbers))
-            return {-1};
-        return numbers;
     }
     int64_t PageWindow() { return static_cast<int64_t>(reinterpret_cast<uintptr_t>(instance_.block()->pageWindow)); }
     static json Select(const std::wstring& path) { return {{"select", {Utf8(path)}}}; }

@@ -146,8 +146,11 @@ protected:
             return 0;
         }
         const int32_t number = after.back();
+        // The bar was there for the playlist before: the new one is shown
+        // once its own view came (the item list is then the new playlist's).
         EXPECT_TRUE(Until([&] {
-            return shared()->currentPlaylist == number && shared()->playlistLoaded > 0 && Count("#edit-bar.hidden") == 0;
+            return shared()->currentPlaylist == number && shared()->playlistLoaded > 0 &&
+                   Probe("return Items.playlist;") == number && Count("#edit-bar.hidden") == 0;
         })) << "the engine loads it and the page offers its edit bar";
         return number;
     }
@@ -368,12 +371,13 @@ TEST_F(EditWindow, MovesAndRemovalsReachTheStoreTheFileAndTheEngine) {
     ASSERT_TRUE(Key("a", false, true));
     ASSERT_EQ(MarkedIds().size(), 10u);
     ASSERT_TRUE(Key("Delete"));
-    EXPECT_EQ(Count("#remove-confirm.hidden"), 0) << "asked before removing 10";
-    ASSERT_TRUE(Click("#remove-no"));
-    EXPECT_EQ(Count("#remove-confirm.hidden"), 1);
+    EXPECT_EQ(Count("#confirm.hidden"), 0) << "asked before removing 10";
+    EXPECT_NE(Text("#confirm-text").find("10 marked"), std::string::npos) << Text("#confirm-text");
+    ASSERT_TRUE(Click("#confirm-no"));
+    EXPECT_EQ(Count("#confirm.hidden"), 1);
     EXPECT_EQ(shared()->itemList.count, 10);
     ASSERT_TRUE(Key("Delete"));
-    ASSERT_TRUE(Click("#remove-yes"));
+    ASSERT_TRUE(Click("#confirm-yes"));
     EXPECT_EQ(shared()->itemList.count, 0);
     EXPECT_EQ(SavedPaths(number), std::vector<std::wstring>{});
     EXPECT_TRUE(Until([&] { return Count("#items-empty.hidden") == 0 && Count("#items li") == 0; }));

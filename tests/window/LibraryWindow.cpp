@@ -5,9 +5,11 @@
 #include "DomEngine.h"
 #include "LibraryPage.h"
 #include "PickScript.h"
+#include "PlaylistListFile.h"
 #include "Utf8Text.h"
 #include "StandInPlayer.h"
 #include "StoreLock.h"
+#include "cRecordFile.h"
 
 namespace {
 
@@ -307,6 +309,16 @@ bool LibraryWindow::Until(const std::function<bool()>& done) {
 }
 
 std::vector<int32_t> LibraryWindow::Numbers() { return opener_.PlaylistNumbers(); }
+
+std::vector<int32_t> LibraryWindow::ListFile() {
+    EXPECT_TRUE(Until([&] { return shared()->playlistListDirty == 0; })) << "saved by the engine's timer round";
+    std::vector<uint8_t> bytes;
+    std::vector<int32_t> numbers;
+    const std::wstring path = data_.path() + L"\\" + cLibrary::PlaylistListFileName();
+    if (!cRecordFile::ReadAll(path.c_str(), bytes) || !listfile::Parse(bytes.data(), bytes.size(), numbers))
+        return {-1};
+    return numbers;
+}
 
 std::string LibraryWindow::Utf8(const std::wstring& text) { return tb::Utf8(text); }
 

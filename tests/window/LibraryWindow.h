@@ -86,6 +86,9 @@ protected:
     bool Until(const std::function<bool()>& done);
     EngineSharedBlock* shared() { return opener_.shared(); }
     std::vector<int32_t> Numbers();
+    // The playlist numbers of the playlist-list file, once the engine's
+    // timer round saved it ({-1} when it cannot be read).
+    std::vector<int32_t> ListFile();
     const tb::DemoLibrary& library() const { return library_; }
     static std::string Utf8(const std::wstring& text);
     // Writes a serialized document for its picture: to the file the

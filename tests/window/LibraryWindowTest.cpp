@@ -58,7 +58,7 @@ TEST_F(Window, AMoveKeepsTheCurrentPlaylistByItsNumberAndReachesTheListFile) {
     EXPECT_EQ(Attr("#playlists li:nth-child(2)", "data-number"), std::to_string(current));
     EXPECT_EQ(Attr("#playlists li.selected", "data-number"), std::to_string(current));
     EXPECT_EQ(shared()->currentPlaylist, current) << "a move selects nothing";
-    ASSERT_TRUE(Until([&] { return shared()->playlistListDirty == 0; })) << "saved by the engine's timer round";
+    EXPECT_EQ(ListFile(), order) << "the playlist-list file has the new order";
     // Up again past the top changes nothing.
     ASSERT_TRUE(Click(Row(current) + " .up"));
     ASSERT_TRUE(Click(Row(current) + " .up"));
@@ -110,7 +110,13 @@ TEST_F(Window, ShuffleAndTheTransportButtonsReachTheEngine) {
 
 TEST_F(Window, ThePageCallsNothingWhileThePageProcessHoldsTheStoreLockAndAllOnItsThread) {
     for (size_t i = 1; i < library().numbers.size(); ++i) ASSERT_TRUE(Click(Row(library().numbers[i])));
-    ASSERT_TRUE(Until([&] { return shared()->currentPlaylist == library().numbers.back(); }));
+    // The engine names the playlist before the UI side hears of the load:
+    // the counts are read once the page shows it (the load's page calls,
+    // its view refresh among them, have been made by then).
+    const std::string last = Utf8(library().names.back());
+    ASSERT_TRUE(Until([&] {
+        return shared()->currentPlaylist == library().numbers.back() && Text("#current-name") == last;
+    })) << Text("#current-name");
     ASSERT_TRUE(Click(Row(library().numbers.back()) + " .up"));
     const nlohmann::json counts = NativeCounts();
     EXPECT_EQ(counts.value("threadViolations", -1), 0) << counts.dump();

@@ -15,6 +15,7 @@
 #include "InstallPaths.h"
 #include "ItemData.h"
 #include "KnownFolders.h"
+#include "PendingRecords.h"
 #include "cLibrary.h"
 #include "cStoreCore.h"
 
@@ -130,16 +131,13 @@ StoreItem* cLibrary::AddUrlItem(const wchar_t* url) {
     if (!itemdata::UnescapeUtf8(url, &unescaped, kUrlUnits)) unescaped.assign(url, wcsnlen(url, kUrlUnits - 1));
     const std::wstring title = itemdata::TitleFromName(PathFindFileNameW(unescaped.c_str()));
 
-    int32_t index = store::kNone;
-    StoreItem* record = store_->AllocItem(&index);
-    if (!record || index < 0) return nullptr;
-    const int32_t text = store_->AddString(url);
-    const int32_t text2 = title.empty() || text < 0 ? store::kNone : store_->AddString(title.c_str());
-    if (text < 0 || (!title.empty() && text2 < 0)) {
-        store_->FreeString(text);
-        store_->FreeItem(index);
-        return nullptr;
-    }
+    PendingRecords made(*store_);
+    StoreItem* record = made.Item();
+    const int32_t text = record ? made.Text(url, wcslen(url)) : store::kNone;
+    if (text < 0) return nullptr;
+    const int32_t text2 = title.empty() ? store::kNone : made.Text(title.c_str(), title.size());
+    if (!title.empty() && text2 < 0) return nullptr;
+    const int32_t index = made.item(0);
     const int32_t id = shared_->lastItemId + 1;
     record->id = id;
     record->text = text;
@@ -148,6 +146,7 @@ StoreItem* cLibrary::AddUrlItem(const wchar_t* url) {
     ClassifyMedia(&kind, url, false);
     memcpy(record->item.mediaKind, &kind, sizeof kind);
     store_->ListAppend(&shared_->itemList, record, index);
+    made.Keep();
     shared_->lastItemId = id;
     shared_->playlistDirty = 1;
     SetAtomic(&shared_->shuffleValid, 0);

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "EngineSharedBlock.h"
+#include "PendingRecords.h"
 #include "TreeRecords.h"
 #include "cStoreCore.h"
 
@@ -44,18 +45,15 @@ Change Save(cStoreCore& store, StoreItem* node) {
             memcpy(tree::SavedState(saved), bytes, tree::kStateBytes);
             return Change::kUpdated;
         }
-        const int32_t text = store.AddString(path, static_cast<size_t>(length));
+        PendingRecords made(store);
+        StoreItem* s = made.Item();
+        const int32_t text = s ? made.Text(path, static_cast<size_t>(length)) : store::kNone;
         if (text < 0) return Change::kNoRoom;
-        int32_t index = -1;
-        StoreItem* s = store.AllocItem(&index);
-        if (index < 0) {
-            store.FreeString(text);
-            return Change::kNoRoom;
-        }
         s->text = text;
         memcpy(tree::SavedState(s), bytes, tree::kStateBytes);
         tree::SetSavedPathLength(s, length);
-        store.ListAppend(states, s, index);
+        store.ListAppend(states, s, made.item(0));
+        made.Keep();
         return Change::kAdded;
     }
     if (!saved) return Change::kNone;

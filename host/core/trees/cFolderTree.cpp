@@ -13,6 +13,7 @@
 #include "FolderListing.h"
 #include "NameOrder.h"
 #include "PathJoin.h"
+#include "PathHeads.h"
 #include "PathList.h"
 #include "PendingRecords.h"
 #include "StoreTextList.h"
@@ -30,15 +31,6 @@ using Pending = PendingRecords;
 constexpr size_t kStoredChars = pathjoin::kMaxStoredChars;
 static_assert(pathjoin::kMaxStoredChars == static_cast<size_t>(store::kMaxStringLength), "one bound for both");
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-// A state of `statePath` covers `itemPath`: a proper head of it that ends
-// at a separator (the state's own last unit, as for a drive root, or the
-// item's next one).
-bool Covers(const wchar_t* statePath, size_t stateLength, const wchar_t* itemPath, size_t itemLength) {
-    if (stateLength >= itemLength || wmemcmp(statePath, itemPath, stateLength) != 0) return false;
-    return IsSeparator(itemPath[stateLength]) || (stateLength > 0 && IsSeparator(statePath[stateLength - 1]));
-}
 
 // What a scan knows beside the store so that pruning unlinks in constant
 // time: the record before each folder node in the node list, each folder's
@@ -150,7 +142,10 @@ uint8_t* cFolderTree::FindFolderState(const wchar_t* itemPath) {
         StoreItem* s = store_.GetItem(index);
         const wchar_t* p = store_.GetString(s->text);
         const int32_t stateLength = tree::SavedPathLength(s);
-        if (p && stateLength >= 0 && Covers(p, static_cast<size_t>(stateLength), itemPath, length))
+        // A state covers the paths it lies above.
+        if (p && stateLength >= 0 &&
+            pathheads::IsAbove(std::wstring_view(p, static_cast<size_t>(stateLength)),
+                               std::wstring_view(itemPath, length)))
             return tree::SavedState(s);
         index = s->next;
     }

@@ -41,9 +41,13 @@ std::wstring Cut(std::wstring text, size_t chars) {
     return text;
 }
 
+// A name cut at the field's end keeps a character of two units whole or
+// leaves it out: half of one would be kept in the file as broken text.
 void CopyName(wchar_t (&field)[kNameChars + 1], const std::wstring& name) {
     std::fill(std::begin(field), std::end(field), L'\0');
-    wmemcpy(field, name.c_str(), std::min<size_t>(name.size(), kNameChars));
+    size_t n = std::min<size_t>(name.size(), kNameChars);
+    if (n < name.size() && name[n - 1] >= 0xD800 && name[n - 1] <= 0xDBFF) --n;
+    wmemcpy(field, name.c_str(), n);
 }
 
 }  // namespace

@@ -8,8 +8,7 @@
 "use strict";
 
 var Edit = {
-  confirmAt: 10,    // removing this many items or more asks first
-  pendingRemove: 0  // the count a removal's confirmation is open for
+  confirmAt: 10  // removing this many items or more asks first
 };
 
 var kItemsType = 1, kTreeType = 4;
@@ -111,19 +110,13 @@ function removeItems() {
   removeNow(marked > 0, id);
 }
 
+// The page's question (library.js); kept, the keyboard goes back to the list.
 function askRemove(count) {
-  Edit.pendingRemove = count;
-  $("remove-text").textContent = "Remove the " + count.toLocaleString("en") + " marked items from the playlist?";
-  show("remove-confirm", true);
-  $("remove-no").focus();
-}
-
-function endRemoveQuestion(yes) {
-  var asked = Edit.pendingRemove;
-  Edit.pendingRemove = 0;
-  show("remove-confirm", false);
-  if (yes && asked) removeNow(true, 0);
-  else itemsView().focus();
+  askConfirm("Remove the " + count.toLocaleString("en") + " marked items from the playlist?", "Remove",
+             function () {
+               closeConfirm();
+               removeNow(true, 0);
+             }, itemsView());
 }
 
 // The playing item keeps playing while the list changes (the editing
@@ -260,9 +253,6 @@ function wireEdit() {
   $("link-form").addEventListener("submit", submitLinkForm);
   $("link-cancel").onclick = closeLinkForm;
   $("link-text").addEventListener("keydown", function (e) { if (e.key === "Escape") closeLinkForm(); });
-  $("remove-yes").onclick = function () { endRemoveQuestion(true); };
-  $("remove-no").onclick = function () { endRemoveQuestion(false); };
-  $("remove-confirm").addEventListener("keydown", function (e) { if (e.key === "Escape") endRemoveQuestion(false); });
   wireDropTarget("current", takesOnCurrent, dropOnCurrent);
   wireDropTarget("lists", takesOnLists, dropOnLists);
   updateEditBar();

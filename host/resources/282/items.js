@@ -220,11 +220,16 @@ function playItemRow(row) {
   showPlayingItem(row.id, row.pos);
 }
 
+// The row's mark as the page shows it (the native side keeps its own).
+function setRowMarked(row, on) {
+  row.flags = on ? row.flags | kMarkedFlag : row.flags & ~kMarkedFlag;
+  showRowState(row);
+}
+
 function markItemRow(row, on) {
   if (!row || !row.id) return;
   Bridge.call("TIS_PMC", 1, row.id, on ? 1 : 0);
-  row.flags = on ? row.flags | kMarkedFlag : row.flags & ~kMarkedFlag;
-  showRowState(row);
+  setRowMarked(row, on);
   countMarked();
 }
 
@@ -232,9 +237,7 @@ function markAllItems(on) {
   if (!Items.count) return;
   Bridge.call("TIS_PMC", 3, on ? 1 : 0, 0);
   Items.rows.forEach(function (row) {
-    if (!row.id) return;
-    row.flags = on ? row.flags | kMarkedFlag : row.flags & ~kMarkedFlag;
-    showRowState(row);
+    if (row.id) setRowMarked(row, on);
   });
   countMarked();
 }
@@ -314,7 +317,6 @@ function nc_ListView(type, count, currentId, viewOption, viewValue, generation) 
   Items.playlist = Page.current;
   Items.images.clear();  // the native side dropped them: rows ask again
   Page.viewGeneration = generation;
-  Page.currentId = currentId;
   sizeItems();
   if (fresh) {
     Items.focus = -1;
@@ -333,11 +335,9 @@ function nc_ListView(type, count, currentId, viewOption, viewValue, generation) 
 // The item at `position` plays and is the one marked row.
 function showPlayingItem(id, position) {
   Items.currentId = id;
-  Page.currentId = id;
   var stale = false;
   Items.rows.forEach(function (row) {
-    row.flags = row.id === id ? row.flags | kMarkedFlag : row.flags & ~kMarkedFlag;
-    showRowState(row);
+    setRowMarked(row, row.id === id);
     if (row.pos === position && row.id !== id) stale = true;
   });
   // The rows are not the list's any more (it changed): pulled again.

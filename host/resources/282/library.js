@@ -7,11 +7,10 @@
 var Page = {
   rows: [],          // playlist rows in list order: {number, type, name, li}
   current: 0,        // the number of the chosen playlist; 0 when none
-  pendingDelete: 0,  // the number of the playlist a confirmation is open for
-  confirmed: null,   // what the open confirmation does on its yes
+  confirmed: null,   // what the open question does on its yes
+  confirmBack: null, // where the keyboard goes when it is answered "keep"
   type: 0,
   viewGeneration: 0,
-  currentId: 0,
   seeking: false,    // the user holds the seek slider
   renaming: null,    // the open name editor: {number, input}
   holdSelection: false, heldSelection: -1  // a row the native side selected while held
@@ -150,7 +149,7 @@ function nc_ShowCurrentPlaylist(type, name, shuffle, kindMask) {
   show("items", type !== 4);
   updateHints();
   // A tree gets no list view after this, so the bar follows the type here.
-  if (typeof updateEditBar === "function") updateEditBar();
+  updateEditBar();
 }
 
 function nc_AnnounceType(type) { Page.type = type; }
@@ -294,14 +293,15 @@ function rowKey(number, e) {
 function askDelete(number) {
   var row = rowOf(number);
   if (!row) return;
-  Page.pendingDelete = number;
-  askConfirm("Delete the playlist \u201C" + row.name + "\u201D?", "Delete", confirmDelete);
+  askConfirm("Delete the playlist \u201C" + row.name + "\u201D?", "Delete", function () { confirmDelete(number); });
 }
 
 // The page's one question: `text`, answered by `yes` (the button's text)
-// or by keeping things as they are.
-function askConfirm(text, yes, action) {
+// or by keeping things as they are; kept, the keyboard goes to `back` when
+// one is given.
+function askConfirm(text, yes, action, back) {
   Page.confirmed = action;
+  Page.confirmBack = back || null;
   $("confirm-text").textContent = text;
   $("confirm-yes").textContent = yes;
   show("confirm", true);
@@ -309,9 +309,15 @@ function askConfirm(text, yes, action) {
 }
 
 function closeConfirm() {
-  Page.pendingDelete = 0;
   Page.confirmed = null;
+  Page.confirmBack = null;
   show("confirm", false);
+}
+
+function keepConfirm() {
+  var back = Page.confirmBack;
+  closeConfirm();
+  if (back) back.focus();
 }
 
 // Each action closes the question itself, once it has read what it needs.
@@ -320,8 +326,7 @@ function confirmYes() {
   else closeConfirm();
 }
 
-function confirmDelete() {
-  var number = Page.pendingDelete;
+function confirmDelete(number) {
   closeConfirm();
   var i = positionOf(number);
   if (i < 0) return;
@@ -440,8 +445,8 @@ function wireControls() {
   $("online-cancel").onclick = closeOnlineForm;
   $("online-link").addEventListener("keydown", function (e) { if (e.key === "Escape") closeOnlineForm(); });
   $("confirm-yes").onclick = confirmYes;
-  $("confirm-no").onclick = closeConfirm;
-  $("confirm").addEventListener("keydown", function (e) { if (e.key === "Escape") closeConfirm(); });
+  $("confirm-no").onclick = keepConfirm;
+  $("confirm").addEventListener("keydown", function (e) { if (e.key === "Escape") keepConfirm(); });
 }
 
 document.addEventListener("DOMContentLoaded", function () {

@@ -8,9 +8,10 @@
 // root, opening down to the playing item.
 "use strict";
 
+// A file's kind is a row class of the item list's, and shows its mark
+// (ItemMarks, items.js).
 var Tree = {
-  flags: { kindMask: 3, onPath: 8, playing: 32, leftOut: 128 },
-  kinds: { 0: "\u2022", 1: "\u25B6", 2: "\u25A8", 3: "\u266B" }
+  flags: { kindMask: 3, onPath: 8, playing: 32, leftOut: 128 }
 };
 
 function treeRoot() { return $("tree"); }
@@ -62,7 +63,7 @@ function decorateNode(node) {
   }
   row.querySelector(".name").textContent = String(answer[0]);
   node.title = String(answer[0]);
-  if (!folder) row.querySelector(".kind").textContent = Tree.kinds[answer[1] & Tree.flags.kindMask] || "";
+  if (!folder) row.querySelector(".kind").textContent = ItemMarks[answer[1] & Tree.flags.kindMask] || "";
   applyFlags(node, answer[1] | 0);
 }
 
@@ -226,7 +227,6 @@ function treeClick(e) {
 // ------------------------------------------------ the native side's calls
 
 function nc_TreeBegin(currentId) {
-  Page.currentId = currentId;
   treeRoot().textContent = "";
   // Counts of the list shown before.
   $("current-count").textContent = "";
@@ -241,7 +241,6 @@ function nc_TreeView(first, second) {
 }
 
 function nc_TreeCurrent(id) {
-  Page.currentId = id;
   // The native side forgot the opened path with the new item.
   Array.prototype.forEach.call(treeRoot().querySelectorAll(".on-path"), function (n) { n.classList.remove("on-path"); });
   Array.prototype.forEach.call(treeRoot().querySelectorAll("li.playing"), function (n) { n.classList.remove("playing"); });

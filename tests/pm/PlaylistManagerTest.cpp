@@ -613,6 +613,44 @@ TEST_F(PM, AScriptCallThatRunsOutOfMemoryAnswersAndLetsGoOfTheStore) {
     EXPECT_TRUE(logged);
 }
 
+// A window message whose handling runs out of memory, at each of its
+// allocations in turn (the playlist's name is long enough to be one):
+// nothing leaves the window procedure, and the store lock is free again.
+TEST_F(PM, AWindowMessageThatRunsOutOfMemoryLetsGoOfTheStore) {
+    const int32_t a = AddPlaylist(L"A playlist whose name is too long to be kept in place", PLT_ITEMS);
+    MakeCurrent(a, PLT_ITEMS, 2);
+    StartManager();
+    struct Case {
+        UINT message;
+        WPARAM wParam;
+    };
+    const Case cases[] = {{MSG_UI_IMPORT_TITLE, static_cast<WPARAM>(a)}, {MSG_UI_PLAYLIST_LOADED, 0}};
+    for (const Case& k : cases) {
+        int failed = 0;
+        for (long nth = 1; nth <= 60; ++nth) {
+            bool threw = false, hit = false;
+            {
+                ts::FailingAllocation fail(GetCurrentThreadId(), nth);
+                try {
+                    pm_->OnWindowMessage(k.message, k.wParam, 0);
+                } catch (...) {
+                    threw = true;
+                }
+                hit = fail.hit();
+            }
+            EXPECT_FALSE(threw) << k.message << " " << nth;
+            ASSERT_TRUE(storelock::TryLockExclusive(shared_)) << k.message << " " << nth;
+            storelock::UnlockExclusive(shared_);
+            if (!hit) break;
+            ++failed;
+        }
+        EXPECT_GT(failed, 0) << k.message;
+    }
+    bool logged = false;
+    for (const auto& r : log_.Decode()) logged = logged || (r.tag == pm::kLogSource && r.code == 103 && r.text == "memory");
+    EXPECT_TRUE(logged);
+}
+
 // A job that runs out of memory while it holds the store lock (here in the
 // title of a picked file with a 20,000-character name) ends as a logged
 // failure: the lock is free again, the thread lives on and runs the next

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 
+#include "FailingAllocation.h"
 #include "Handles.h"
 #include "MenuStream.h"
 #include "PmFixture.h"
@@ -444,6 +445,49 @@ TEST_F(PmTreePage, TheTreeOpensDownToThePlayingItemAndMarksThePath) {
     EXPECT_EQ(Ask("TIS_OnGetTreeFolder", a), Row("A", 0));
     EXPECT_EQ(Ask("TIS_OnGetTreeItem", c), Row("c.mp4", 1 + 32));
     EXPECT_EQ(engine_.WatchedCalls(), 0);
+}
+
+// Tree calls that run out of memory while they read under the read hold,
+// at each of their allocations in turn: each answers, and the store can be
+// written again.
+TEST_F(PmTreePage, TreeCallsThatRunOutOfMemoryLetGoOfTheStore) {
+    LoadTree();
+    const int32_t a = Folder(L"Tree\\A"), c = File(L"Tree\\A\\S\\c.mp4");
+    shared_->currentItemId = c;
+    Start();
+    struct Case {
+        const char* name;
+        std::vector<int32_t> args;
+    };
+    // The calls that allocate here (a node row's short name does not).
+    const Case cases[] = {
+        {"TIS_OnFillTreeSubFolder", {a}},
+        {"TIS_TreeExpand", {}},
+        {"TIS_TreePrepareSelected", {0, a}},
+        {"TIS_TreePrepareSelected", {1, c}},
+    };
+    for (const Case& k : cases) {
+        int failed = 0;
+        for (long nth = 1; nth <= 60; ++nth) {
+            std::vector<UIValue> argv;
+            for (int32_t v : k.args) argv.push_back(uivalue::Int(v));
+            UIValue result = uivalue::Empty();
+            bool answered = false, hit = false;
+            {
+                ts::FailingAllocation fail(GetCurrentThreadId(), nth);
+                answered = pm_->OnScriptCall(nullptr, k.name, static_cast<uint32_t>(argv.size()), argv.data(), &result);
+                hit = fail.hit();
+            }
+            uivalue::Clear(result);
+            for (UIValue& v : argv) uivalue::Clear(v);
+            EXPECT_TRUE(answered) << k.name << " " << nth;
+            ASSERT_TRUE(storelock::TryLockExclusive(shared_)) << k.name << " " << nth;
+            storelock::UnlockExclusive(shared_);
+            if (!hit) break;
+            ++failed;
+        }
+        EXPECT_GT(failed, 0) << k.name;
+    }
 }
 
 // The walk of the lists waits for a writer: another process holds the

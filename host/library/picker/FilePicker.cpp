@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <string>
 
+#include "BoundedCopy.h"
 #include "CPickFilesAndFoldersCallback.h"
 #include "ComHandles.h"
 #include "PathList.h"
@@ -24,18 +25,12 @@ FILEOPENDIALOGOPTIONS ModeOptions(PickMode mode) {
     }
 }
 
-void CopyCut(wchar_t* out, size_t capacity, const wchar_t* text) {
-    const size_t n = text ? wcsnlen(text, capacity - 1) : 0;
-    if (n) wmemcpy(out, text, n);
-    out[n] = L'\0';
-}
-
 }  // namespace
 
 void FilePicker::Run(PickMode pickMode, PickRequest* req) {
     mode = pickMode;
     request = req;
-    CopyCut(buttonCaption, picker::kCaptionChars, kDefaultCaption);
+    CopyTerminated(buttonCaption, kDefaultCaption, picker::kCaptionChars);
     cancelCaption[0] = L'\0';
     cancelCaptionSet_ = false;
     okButton = nullptr;
@@ -51,8 +46,8 @@ void FilePicker::Run(PickMode pickMode, PickRequest* req) {
         FILEOPENDIALOGOPTIONS options = 0;
         if (SUCCEEDED(dialog->GetOptions(&options))) {
             const std::wstring padded = L"   " + std::wstring(request->buttonText ? request->buttonText : L"") + L"   ";
-            CopyCut(buttonCaption, picker::kCaptionChars, padded.c_str());
-            CopyCut(cancelCaption, picker::kCaptionChars, request->cancelText);
+            CopyTerminated(buttonCaption, padded.c_str(), picker::kCaptionChars);
+            CopyTerminated(cancelCaption, request->cancelText, picker::kCaptionChars);
             cancelCaptionSet_ = true;
             dialog->SetTitle(request->title ? request->title : L"");
             dialog->SetOptions(options | ModeOptions(mode));
@@ -63,7 +58,7 @@ void FilePicker::Run(PickMode pickMode, PickRequest* req) {
         wchar_t names[picker::kFilterCount][picker::kFilterNameChars + 1] = {};
         COMDLG_FILTERSPEC filters[picker::kFilterCount];
         for (int i = 0; i < picker::kFilterCount; ++i) {
-            CopyCut(names[i], picker::kFilterNameChars + 1, request->filterNames[i]);
+            CopyTerminated(names[i], request->filterNames[i], picker::kFilterNameChars + 1);
             filters[i] = {names[i], picker::kFilterPatterns[i]};
         }
         if (mode == PICK_FILES) {

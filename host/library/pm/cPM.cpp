@@ -12,6 +12,7 @@
 #include "FilePicker.h"
 #include "HostGlobals.h"
 #include "ImportPairs.h"
+#include "ItemRows.h"
 #include "MediaKind.h"
 #include "PageNames.h"
 #include "PathList.h"
@@ -190,8 +191,7 @@ uint32_t cPM::Run() {
                         RunJob(*job);
                 }
             } catch (const std::exception& e) {
-                library_.ReleaseExclusiveHeldHere();
-                Log(103, dynamic_cast<const std::bad_alloc*>(&e) ? "memory" : "exception");
+                EndCaught(e);
             }
             continue;
         }
@@ -206,6 +206,11 @@ uint32_t cPM::Run() {
     UnregisterClassW(className, module);
     Log(46);
     return 0;
+}
+
+void cPM::EndCaught(const std::exception& e) {
+    library_.ReleaseExclusiveHeldHere();
+    Log(103, dynamic_cast<const std::bad_alloc*>(&e) ? "memory" : "exception");
 }
 
 bool cPM::Stop() {
@@ -281,7 +286,8 @@ void cPM::SetMarks(int32_t markedId) {
     }
 }
 
-void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+// Called from the UI host's window procedure: no exception leaves it.
+void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) try {
     if (!shared_) return;
     switch (message) {
     case WM_TIMER:
@@ -323,23 +329,18 @@ void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         std::wstring text;
         int category = 0;
         bool found = false;
-        library_.LockShared();
-        if (StoreItem* it = library_.FindItem(id)) {
-            found = true;
-            if (title) {
-                const wchar_t* t = store_->GetString(it->text2);
-                text = t ? t : L"";
-            } else {
-                MediaKind kind;
-                std::memcpy(&kind, it->item.mediaKind, sizeof kind);
-                if (kind.media == MEDIA_VIDEO) category = 1;
-                else if (IsImageOrAnimation(kind)) category = 2;
-                else if (IsWebVideo(kind)) category = 4;
-                else if (kind.media == MEDIA_AUDIO) category = 3;
-                else if (kind.source == SRC_URL) category = 5;
+        {
+            storelock::SharedGuard hold(shared_);
+            if (StoreItem* it = library_.FindItem(id)) {
+                found = true;
+                if (title) {
+                    const wchar_t* t = store_->GetString(it->text2);
+                    text = t ? t : L"";
+                } else {
+                    category = itemrows::RowClass(itemrows::KindOf(*it));
+                }
             }
         }
-        library_.UnlockShared();
         if (found && script_) {
             UIValue r = title ? script_->Call2(page::kItemTitle, uivalue::Int(id), uivalue::Text(text.c_str()))
                               : script_->Call2(page::kItemKind, uivalue::Int(id), uivalue::Int(category));
@@ -350,9 +351,11 @@ void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case MSG_UI_IMPORT_TITLE: {
         Log(191);
         PlaylistRow row;
-        library_.LockShared();
-        const bool listed = PlaylistRowOf(static_cast<int32_t>(wParam), &row);
-        library_.UnlockShared();
+        bool listed = false;
+        {
+            storelock::SharedGuard hold(shared_);
+            listed = PlaylistRowOf(static_cast<int32_t>(wParam), &row);
+        }
         if (listed && script_) {
             UIValue r = script_->Call2(page::kPlaylistName, uivalue::Int(row.number), uivalue::Text(row.name.c_str()));
             uivalue::Clear(r);
@@ -385,6 +388,8 @@ void cPM::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     default:  // MSG_UI_ITEM_PROBE and the rest: nothing here
         break;
     }
+} catch (const std::exception& e) {
+    EndCaught(e);
 }
 
 // Under the lock: the import's playlist is still the current one, and loaded.
@@ -483,17 +488,15 @@ void cPM::StatusText(float a, float b, const wchar_t* text) {
 bool cPM::GetCurrentItemText(std::wstring* text) {
     Log(194);
     text->clear();
-    bool found = false;
-    library_.LockShared();
+    storelock::SharedGuard hold(shared_);
     if (StoreItem* it = library_.FindItem(shared_->currentItemId)) {
         const wchar_t* t = store_->GetString(shared_->playlistHeader.type == PLT_TREE ? it->text : it->text2);
         if (t) {
             *text = t;
-            found = true;
+            return true;
         }
     }
-    library_.UnlockShared();
-    return found;
+    return false;
 }
 
 void cPM::BusyText() {

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -280,6 +281,10 @@ private:
                         const std::function<bool(int32_t number)>& writeFile);
     void LogCount(int code, const char* format);
     void ReleaseStoreState();
+    // An exception caught at an entry (the own thread's job, a window
+    // message, a script call): the write hold this thread took through the
+    // library goes, and the failure is logged.
+    void EndCaught(const std::exception& e);
 
     // Under the read lock: the rows of the playlist list and the position
     // of the current playlist among them.

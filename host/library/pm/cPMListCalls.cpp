@@ -33,10 +33,12 @@ bool cPM::ListScriptCall(PmScriptCall& c) {
         Log(237);
         // A number that names no playlist of the list selects nothing, and
         // the busy state of the change before it goes again.
-        library_.LockShared();
         PlaylistRow row;
-        const bool listed = PlaylistRowOf(c.args[0].integer, &row);
-        library_.UnlockShared();
+        bool listed = false;
+        {
+            storelock::SharedGuard hold(shared_);
+            listed = PlaylistRowOf(c.args[0].integer, &row);
+        }
         if (listed) {
             PostToEngine(MSG_ENG_SELECT_PLAYLIST, c.args[0].integer, 0);
         } else if (preChangeState_ >= 0) {
@@ -109,20 +111,21 @@ cPM::CurrentLine cPM::CollectCurrentLine() {
 }
 
 cPM::CurrentLine cPM::ReadCurrentLine() {
-    library_.LockShared();
-    CurrentLine line = CollectCurrentLine();
-    library_.UnlockShared();
-    return line;
+    storelock::SharedGuard hold(shared_);
+    return CollectCurrentLine();
 }
 
 // Page functions are called with no store lock held: a page that calls back
 // into a script call that takes the lock would otherwise spin for ever.
 void cPM::FillSequence() {
     int current = 0;
-    library_.LockShared();
-    std::vector<PlaylistRow> rows = CollectRows(&current);
-    const CurrentLine line = CollectCurrentLine();
-    library_.UnlockShared();
+    std::vector<PlaylistRow> rows;
+    CurrentLine line;
+    {
+        storelock::SharedGuard hold(shared_);
+        rows = CollectRows(&current);
+        line = CollectCurrentLine();
+    }
     FillPlaylistList(rows, current, line);
 }
 

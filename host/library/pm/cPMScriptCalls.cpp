@@ -4,9 +4,7 @@
 // the playlist list, the current playlist's items, the folder tree, the
 // menus and playback.
 #include <exception>
-#include <new>
 
-#include "EventRecorder.h"
 #include "PmCallKinds.h"
 #include "PmScriptCall.h"
 #include "UIEngineBinding.h"
@@ -71,24 +69,26 @@ void Answer(pmcalls::Answer kind, const PmScriptCall& c, UIValue* result) {
 
 // A call of the UI engine: no exception leaves it. One that runs out of
 // memory answers nothing, logged, and never keeps the store lock.
-bool cPM::OnScriptCall(UIElement element, const char* name, uint32_t argc, const UIValue* argv, UIValue* result) try {
+bool cPM::OnScriptCall(UIElement element, const char* name, uint32_t argc, const UIValue* argv, UIValue* result) {
     (void)element;
+    // Outside the handler below: the manager may be deleted as the mark goes.
     Entry entry(this);
     const pmcalls::Kinds* row = pmcalls::Find(name, argc);
     if (!row) return false;
-    PmScriptCall c;
-    c.call = row->call;
-    c.argc = argc;
-    c.argv = argv;
-    for (uint32_t i = 0; i < argc && i < 4; ++i) Convert(row->args[i], argv[i], &c.args[i]);
-    // Each concern answers its own rows (every row has its concern).
-    (void)(ListScriptCall(c) || ItemScriptCall(c) || TreeScriptCall(c) || MenuScriptCall(c) || PlaybackScriptCall(c));
-    for (uint32_t i = 0; i < argc && i < 4; ++i) uivalue::Clear(c.args[i].value);
-    Answer(row->answer, c, result);
-    uivalue::Clear(c.answer);
-    return true;
-} catch (const std::exception& e) {
-    library_.ReleaseExclusiveHeldHere();
-    LogEvent(pm::kLogSource, 103, dynamic_cast<const std::bad_alloc*>(&e) ? "memory" : "exception");
+    try {
+        PmScriptCall c;
+        c.call = row->call;
+        c.argc = argc;
+        c.argv = argv;
+        for (uint32_t i = 0; i < argc && i < 4; ++i) Convert(row->args[i], argv[i], &c.args[i]);
+        // Each concern answers its own rows (every row has its concern).
+        (void)(ListScriptCall(c) || ItemScriptCall(c) || TreeScriptCall(c) || MenuScriptCall(c) ||
+               PlaybackScriptCall(c));
+        for (uint32_t i = 0; i < argc && i < 4; ++i) uivalue::Clear(c.args[i].value);
+        Answer(row->answer, c, result);
+        uivalue::Clear(c.answer);
+    } catch (const std::exception& e) {
+        EndCaught(e);
+    }
     return true;
 }

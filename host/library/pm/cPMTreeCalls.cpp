@@ -18,8 +18,10 @@
 #include "PathHeads.h"
 #include "PmScriptCall.h"
 #include "SavedStates.h"
+#include "StoreLock.h"
 #include "TreeRecords.h"
 #include "UIEngineBinding.h"
+#include "UIValues.h"
 #include "cPM.h"
 #include "cStore.h"
 #include "cUIScript.h"
@@ -76,19 +78,6 @@ int32_t MediaClass(uint8_t media) {
 // The last element of a path, as the row's name.
 std::wstring NameOf(const wchar_t* path) { return path ? std::wstring(PathFindFileNameW(path)) : std::wstring(); }
 
-// [name, flags] for the page.
-UIValue NameAndFlags(const std::wstring& name, int32_t flags) {
-    const UIEngineApi* api = GetUIEngineApi();
-    UIValue array = uivalue::Empty();
-    api->ValueIntDataSet(&array, 2, kUIArray);
-    UIValue items[2] = {uivalue::Text(name.c_str()), uivalue::Int(flags)};
-    for (int i = 0; i < 2; ++i) {
-        api->ValueNthElementSet(&array, i, &items[i]);
-        uivalue::Clear(items[i]);
-    }
-    return array;
-}
-
 }  // namespace
 
 bool cPM::TreeScriptCall(PmScriptCall& c) {
@@ -144,37 +133,41 @@ UIValue cPM::TreeNodeRow(bool folder, int32_t id) {
     bool found = false;
     std::wstring name;
     int32_t flags = 0;
-    library_.LockShared();
-    if (StoreItem* node = folder ? nodeIndex_.Folder(*store_, id) : nodeIndex_.File(*store_, id)) {
-        found = true;
-        const wchar_t* path = store_->GetString(node->text);
-        name = NameOf(path);
-        if (LeftOut(node)) flags |= kLeftOut;
-        if (!folder) flags |= MediaClass(node->item.mediaKind[1]);
-        if (!folder && id == shared_->currentItemId) flags |= kPlaying;
-        if (path && !expandedPath_.empty() &&
-            (folder ? pathheads::IsAbove(path, expandedPath_) : expandedPath_ == path))
-            flags |= kOnExpandedPath;
+    {
+        storelock::SharedGuard hold(shared_);
+        if (StoreItem* node = folder ? nodeIndex_.Folder(*store_, id) : nodeIndex_.File(*store_, id)) {
+            found = true;
+            const wchar_t* path = store_->GetString(node->text);
+            name = NameOf(path);
+            if (LeftOut(node)) flags |= kLeftOut;
+            if (!folder) flags |= MediaClass(node->item.mediaKind[1]);
+            if (!folder && id == shared_->currentItemId) flags |= kPlaying;
+            if (path && !expandedPath_.empty() &&
+                (folder ? pathheads::IsAbove(path, expandedPath_) : expandedPath_ == path))
+                flags |= kOnExpandedPath;
+        }
     }
-    library_.UnlockShared();
-    return found ? NameAndFlags(name, flags) : uivalue::Empty();
+    // [name, flags] for the page.
+    return found ? uivalue::Array({uivalue::Text(name.c_str()), uivalue::Int(flags)}) : uivalue::Empty();
 }
 
 void cPM::FillTreeSubFolder(int32_t id) {
     Log(kEvFill);
     std::vector<int32_t> folders, files;
-    library_.LockShared();
-    StoreItem* node = nodeIndex_.Folder(*store_, id);
-    if (StoreLink* children = node && tree::ChildrenOf(node) >= 0 ? store_->GetLink(tree::ChildrenOf(node)) : nullptr) {
-        int32_t index = children->first;
-        for (int32_t n = children->count; index >= 0 && n > 0; --n) {
-            const StoreItem* child = store_->GetItem(index);
-            if (!child) break;
-            (tree::IsFolderRecord(child) ? folders : files).push_back(child->id);
-            index = child->next;
+    {
+        storelock::SharedGuard hold(shared_);
+        StoreItem* node = nodeIndex_.Folder(*store_, id);
+        if (StoreLink* children =
+                node && tree::ChildrenOf(node) >= 0 ? store_->GetLink(tree::ChildrenOf(node)) : nullptr) {
+            int32_t index = children->first;
+            for (int32_t n = children->count; index >= 0 && n > 0; --n) {
+                const StoreItem* child = store_->GetItem(index);
+                if (!child) break;
+                (tree::IsFolderRecord(child) ? folders : files).push_back(child->id);
+                index = child->next;
+            }
         }
     }
-    library_.UnlockShared();
     if ((folders.empty() && files.empty()) || !script_) return;
     // The folder's own "sub", found once for the whole level: sub-folders
     // first, then files, each in the order the scan sorted them.
@@ -271,23 +264,24 @@ void cPM::TreeExpand() {
     std::vector<int32_t> folders;
     std::wstring path;
     bool found = false;
-    library_.LockShared();
-    if (StoreItem* item = library_.FindItem(shared_->currentItemId)) {
-        const wchar_t* p = store_->GetString(item->text);
-        found = p != nullptr;
-        if (found) path = p;
-        // Folder nodes come parents first: the page can open each in turn.
-        const StoreList& nodes = shared_->treeNodeList;
-        int32_t index = nodes.first;
-        for (int32_t n = nodes.count; found && index >= 0 && n > 0; --n) {
-            const StoreItem* node = store_->GetItem(index);
-            if (!node) break;
-            const wchar_t* q = store_->GetString(node->text);
-            if (q && pathheads::IsAbove(q, path)) folders.push_back(node->id);
-            index = node->next;
+    {
+        storelock::SharedGuard hold(shared_);
+        if (StoreItem* item = library_.FindItem(shared_->currentItemId)) {
+            const wchar_t* p = store_->GetString(item->text);
+            found = p != nullptr;
+            if (found) path = p;
+            // Folder nodes come parents first: the page can open each in turn.
+            const StoreList& nodes = shared_->treeNodeList;
+            int32_t index = nodes.first;
+            for (int32_t n = nodes.count; found && index >= 0 && n > 0; --n) {
+                const StoreItem* node = store_->GetItem(index);
+                if (!node) break;
+                const wchar_t* q = store_->GetString(node->text);
+                if (q && pathheads::IsAbove(q, path)) folders.push_back(node->id);
+                index = node->next;
+            }
         }
     }
-    library_.UnlockShared();
     if (found && script_) {
         for (int32_t id : folders) {
             UIValue r = script_->Call1(page::kExpandFolder, uivalue::Int(id));
@@ -312,30 +306,31 @@ UIValue cPM::TreePrepareSelected(const UIValue& kind, int32_t id) {
     }
     bool found = false;
     std::wstring text;
-    library_.LockShared();
-    if (StoreItem* node = folder ? nodeIndex_.Folder(*store_, id) : nodeIndex_.File(*store_, id)) {
-        found = true;
-        InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->changeLock), 1);
-        t.targetId = id;
-        memcpy(t.stateBytes, tree::NodeState(node), sizeof t.stateBytes);
-        if (!folder) menuOrigin_.ids.push_back(id);  // a file node's id is its item's
-        const wchar_t* path = store_->GetString(node->text);
-        text = path ? path : L"";
-        if (folder) {
-            // The terminator and the added separator within the bound.
-            if (text.size() > kPreparedPathUnits - 1) text.resize(kPreparedPathUnits - 1);
-            if ((text.empty() || text.back() != L'\\') && text.size() < kPreparedPathUnits - 1) text += L'\\';
-        } else {
-            switch (node->item.mediaKind[1]) {
-            case MEDIA_VIDEO: t.hasVideo = 1; break;
-            case MEDIA_IMAGE: t.hasImage = 1; break;
-            case MEDIA_AUDIO: t.hasAudio = 1; break;
-            case MEDIA_GIF:
-            case MEDIA_ANIMATION: t.hasAnimation = 1; break;
-            default: break;
+    {
+        storelock::SharedGuard hold(shared_);
+        if (StoreItem* node = folder ? nodeIndex_.Folder(*store_, id) : nodeIndex_.File(*store_, id)) {
+            found = true;
+            InterlockedExchange(reinterpret_cast<volatile LONG*>(&shared_->changeLock), 1);
+            t.targetId = id;
+            memcpy(t.stateBytes, tree::NodeState(node), sizeof t.stateBytes);
+            if (!folder) menuOrigin_.ids.push_back(id);  // a file node's id is its item's
+            const wchar_t* path = store_->GetString(node->text);
+            text = path ? path : L"";
+            if (folder) {
+                // The terminator and the added separator within the bound.
+                if (text.size() > kPreparedPathUnits - 1) text.resize(kPreparedPathUnits - 1);
+                if ((text.empty() || text.back() != L'\\') && text.size() < kPreparedPathUnits - 1) text += L'\\';
+            } else {
+                switch (node->item.mediaKind[1]) {
+                case MEDIA_VIDEO: t.hasVideo = 1; break;
+                case MEDIA_IMAGE: t.hasImage = 1; break;
+                case MEDIA_AUDIO: t.hasAudio = 1; break;
+                case MEDIA_GIF:
+                case MEDIA_ANIMATION: t.hasAnimation = 1; break;
+                default: break;
+                }
             }
         }
     }
-    library_.UnlockShared();
     return found ? uivalue::Text(text.c_str()) : uivalue::Empty();
 }

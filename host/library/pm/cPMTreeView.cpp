@@ -7,6 +7,7 @@
 
 #include "EngineSharedBlock.h"
 #include "PageNames.h"
+#include "StoreLock.h"
 #include "TreeRecords.h"
 #include "UIEngineBinding.h"
 #include "UIValues.h"
@@ -69,21 +70,23 @@ void cPM::RefreshTreeView() {
         bool hasChildren;
     };
     std::vector<Root> roots;
-    library_.LockShared();
-    const int32_t current = shared_->currentItemId;
-    const int32_t first = shared_->viewState.pageValue2, second = shared_->viewState.pageValue1;
-    const StoreList& list = shared_->rootFolderList;
-    int32_t index = list.first;
-    for (int32_t n = list.count; index >= 0 && n > 0; --n) {
-        const StoreItem* root = store_->GetItem(index);
-        if (!root) break;
-        // A root whose folder node is gone (a rebuild that did not get to
-        // it) is not shown.
-        if (StoreItem* node = nodeIndex_.Folder(*store_, root->id))
-            roots.push_back({node->id, tree::ChildrenOf(node) >= 0});
-        index = root->next;
+    int32_t current = 0, first = 0, second = 0;
+    {
+        storelock::SharedGuard hold(shared_);
+        current = shared_->currentItemId;
+        first = shared_->viewState.pageValue2, second = shared_->viewState.pageValue1;
+        const StoreList& list = shared_->rootFolderList;
+        int32_t index = list.first;
+        for (int32_t n = list.count; index >= 0 && n > 0; --n) {
+            const StoreItem* root = store_->GetItem(index);
+            if (!root) break;
+            // A root whose folder node is gone (a rebuild that did not get to
+            // it) is not shown.
+            if (StoreItem* node = nodeIndex_.Folder(*store_, root->id))
+                roots.push_back({node->id, tree::ChildrenOf(node) >= 0});
+            index = root->next;
+        }
     }
-    library_.UnlockShared();
 
     if (!script_) return;
     UIValue r = script_->Call1(page::kTreeBegin, uivalue::Int(current));

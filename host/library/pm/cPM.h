@@ -147,9 +147,8 @@ public:
 
     // The current playlist in the page. Each is called with no store hold
     // and takes its own: the view after a load (the current item marked),
-    // the current-item mark in the page, a finished thumbnail.
+    // a finished thumbnail.
     void RefreshView();
-    void ShowCurrentItem(int32_t itemId);
     void BindThumbnail(int32_t entryId);
     void ReportItemsAdded(int32_t base, int32_t added);
     // The folder tree's part of the view refresh and of the current-item

@@ -40,15 +40,6 @@ void cPM::RefreshView() {
     uivalue::Clear(r);
 }
 
-void cPM::ShowCurrentItem(int32_t itemId) {
-    int32_t position = -1;
-    if (shared_->playlistHeader.type != PLT_TREE) {
-        storelock::SharedGuard hold(shared_);
-        position = store_->ListIndexOf(&shared_->itemList, itemId);
-    }
-    ShowCurrentItemAt(itemId, position);
-}
-
 void cPM::ShowCurrentItemAt(int32_t itemId, int32_t position) {
     if (shared_->playlistHeader.type == PLT_TREE) return ShowTreeCurrent(itemId);
     // An item the list does not hold has no row to mark.
